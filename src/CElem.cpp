@@ -1,0 +1,750 @@
+/*
+ * The drawing elements.  CElem owns a singly linked list of world points
+ * (index 0 is the head, the newest point) and the style, pick and group
+ * fields; CElemLines, CElemPolygon and CElemEllipse give it a shape.  The
+ * static members at the end act on a whole element list (normally elems).
+ *
+ * Nothing here converts coordinates: the primitives of paint.h take world
+ * points and world widths.  A failed allocation ends the program through
+ * error() with a constant line number per allocation site.
+ *
+ * Start reading at the point list, then one concrete kind, then the list
+ * operations.
+ */
+#include "CElem.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "algebra.h"
+#include "main.h"
+#include "paint.h"
+
+int32_t CElem::elemcnt = 0;
+
+namespace
+{
+
+const char MODULE[] = "CElem"; /* the file name error() reports */
+
+enum { FAILED_MALLOC = 1, FAILED_NEW = 2 };
+
+/* The line number error() reports for each allocation site. */
+enum {
+    LINE_ADD_POINT = 46,
+    LINE_SAVE = 123,
+    LINE_ALLOC_POINTS = 154,
+    LINE_LINES_DRAW = 411,
+    LINE_LINES_BOUNDARY = 437,
+    LINE_ELLIPSE_BOUNDARY = 540,
+    LINE_POLYGON_DRAW = 632,
+    LINE_POLYGON_BOUNDARY = 661,
+};
+
+/* Handle colours of picked elements, 16-bit channels. */
+const tColor HANDLE_GROUPED = {19200, 34816, 51968};
+const tColor HANDLE_UNGROUPED = {10000, 55000, 10000};
+
+/* Start values of nearest-point and extent searches. */
+double positive_infinity()
+{
+    return 1.0 / double_zero_zero;
+}
+
+double negative_infinity()
+{
+    return -1.0 / double_zero_zero;
+}
+
+/* ---- point list ---- */
+
+/* Where an index walk ends: the node at the index (null past the end) and
+ * the node before it (null at index 0 or on an empty list). */
+struct tWalk {
+    tPointNode *node;
+    tPointNode *predecessor;
+};
+
+tWalk walk_to(tPointNode *head, unsigned index)
+{
+    tWalk walk = {head, nullptr};
+    for (unsigned i = 0; walk.node && i < index; i++) {
+        walk.predecessor = walk.node;
+        walk.node = walk.node->next;
+    }
+    return walk;
+}
+
+tPointNode *new_node(double x, double y, tPointNode *next, int line)
+{
+    tPointNode *node = new (std::nothrow) tPointNode{x, y, next};
+    if (!node)
+        error(FAILED_NEW, MODULE, line);
+    return node;
+}
+
+/* ---- snapshot encoding: little-endian whatever the host ---- */
+
+/* Offsets inside the 40-byte common block (snapshot bytes 4 to 43). */
+enum {
+    COMMON_NPOINTS = 0,
+    COMMON_RESERVED = 4,
+    COMMON_SELECTED = 8,
+    COMMON_VISIBLE = 9,
+    COMMON_GROUP = 12,
+    COMMON_FG = 16,
+    COMMON_BG = 22,
+    COMMON_WIDTH = 28,
+    COMMON_SOLID = 32,
+    COMMON_FILLED = 36,
+    COMMON_SIZE = 40,
+};
+
+/* Offsets of one point record from its start; bytes 16 to 19 are the link
+ * word, always zero, so that a snapshot never carries a memory address. */
+enum { POINT_X = 0, POINT_Y = 8 };
+
+void put_le(unsigned char *dst, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; i++)
+        dst[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+uint64_t get_le(const unsigned char *src, int bytes)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; i++)
+        value |= static_cast<uint64_t>(src[i]) << (8 * i);
+    return value;
+}
+
+void put_u16(unsigned char *dst, uint16_t value)
+{
+    put_le(dst, value, 2);
+}
+
+void put_u32(unsigned char *dst, uint32_t value)
+{
+    put_le(dst, value, 4);
+}
+
+void put_double(unsigned char *dst, double value)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    put_le(dst, bits, 8);
+}
+
+uint16_t get_u16(const unsigned char *src)
+{
+    return static_cast<uint16_t>(get_le(src, 2));
+}
+
+uint32_t get_u32(const unsigned char *src)
+{
+    return static_cast<uint32_t>(get_le(src, 4));
+}
+
+void put_color(unsigned char *dst, tColor color)
+{
+    put_u16(dst, color.red);
+    put_u16(dst + 2, color.green);
+    put_u16(dst + 4, color.blue);
+}
+
+tColor get_color(const unsigned char *src)
+{
+    return {get_u16(src), get_u16(src + 2), get_u16(src + 4)};
+}
+
+/* ---- geometry shared by the kinds ---- */
+
+/* Bounds included, the corners a and b in either order on each axis. */
+bool in_rectangle(CElem::tPoint a, double x, double y, CElem::tPoint b)
+{
+    return betweend(a.x, x, b.x) && betweend(a.y, y, b.y);
+}
+
+double squared_distance(CElem::tPoint p, double x, double y)
+{
+    return (p.x - x) * (p.x - x) + (p.y - y) * (p.y - y);
+}
+
+/* Copies at most limit points in list order; returns how many it copied. */
+unsigned copy_points(const tPointNode *node, unsigned limit, CElem::tPoint *dst)
+{
+    unsigned copied = 0;
+    for (; node && copied < limit; node = node->next)
+        dst[copied++] = {node->x, node->y};
+    return copied;
+}
+
+/* A temporary array for one draw call, released with free().  One slot at
+ * least, since malloc(0) may yield null without having failed. */
+CElem::tPoint *alloc_draw_array(unsigned count, int line)
+{
+    size_t slots = std::max(count, 1u);
+    auto *array = static_cast<CElem::tPoint *>(malloc(sizeof(CElem::tPoint) * slots));
+    if (!array)
+        error(FAILED_MALLOC, MODULE, line);
+    return array;
+}
+
+/* A handle array, released by the caller with delete[]. */
+CElem::tPoint *alloc_handles(unsigned count, int line)
+{
+    CElem::tPoint *array = new (std::nothrow) CElem::tPoint[count]();
+    if (!array)
+        error(FAILED_NEW, MODULE, line);
+    return array;
+}
+
+/* Squared distance to the nearest vertex; +inf without vertices. */
+double nearest_vertex(const tPointNode *node, CElem::tPoint p)
+{
+    double nearest = positive_infinity();
+    for (; node; node = node->next) {
+        double d = squared_distance(p, node->x, node->y);
+        if (nearest > d)
+            nearest = d;
+    }
+    return nearest;
+}
+
+/* whole: every vertex in the rectangle; otherwise at least one.  Never
+ * inside without vertices. */
+bool vertices_inside(const tPointNode *node, CElem::tPoint a, CElem::tPoint b, bool whole)
+{
+    if (!node)
+        return false;
+    for (; node; node = node->next) {
+        bool in = in_rectangle(a, node->x, node->y, b);
+        if (whole && !in)
+            return false;
+        if (!whole && in)
+            return true;
+    }
+    return whole;
+}
+
+/* ---- list operations ---- */
+
+void draw_handles(const CElem &elem)
+{
+    unsigned count = 0;
+    CElem::tPoint *handles = elem.boundary(&count);
+    if (!handles)
+        return;
+    tColor color = elem.group != 0 ? HANDLE_GROUPED : HANDLE_UNGROUPED;
+    draw_points(handles, static_cast<int>(count), color.red, color.green, color.blue);
+    delete[] handles;
+}
+
+void unpick_all(std::vector<CElem *> &list)
+{
+    for (CElem *elem : list)
+        elem->selected = 0;
+}
+
+/* Picks a hit element and, when it is grouped, every member of its group,
+ * visible or not.  Returns one marking per element picked. */
+int pick_with_group(std::vector<CElem *> &list, CElem *hit)
+{
+    hit->selected = 1;
+    if (hit->group == 0)
+        return 1;
+    int marked = 0;
+    for (CElem *elem : list) {
+        if (elem->group == hit->group) {
+            elem->selected = 1;
+            marked++;
+        }
+    }
+    return marked;
+}
+
+int32_t largest_group(const std::vector<CElem *> &list)
+{
+    int32_t largest = 0;
+    for (const CElem *elem : list)
+        largest = std::max(largest, elem->group);
+    return largest;
+}
+
+void move_points(CElem &elem, double dx, double dy)
+{
+    tPointNode *node = elem.points;
+    for (unsigned i = 0; node && i < elem.npoints; i++, node = node->next) {
+        node->x += dx;
+        node->y += dy;
+    }
+}
+
+} // namespace
+
+/* ======== CElem: record and point list ======== */
+
+CElem::CElem()
+    : points(nullptr), kind(0), npoints(0), reserved(0), selected(0), visible(1), group(0),
+      fg{0, 0, 0}, bg{0, 0, 0}, width(1), solid(1), filled(0)
+{
+    elemcnt++;
+}
+
+CElem::~CElem()
+{
+    elemcnt--;
+}
+
+/* An index at or past the end appends. */
+void CElem::addPoint(unsigned index, double x, double y)
+{
+    tWalk walk = walk_to(points, index);
+    tPointNode *node = new_node(x, y, walk.node, LINE_ADD_POINT);
+    if (walk.predecessor)
+        walk.predecessor->next = node;
+    else
+        points = node;
+    npoints++;
+}
+
+bool CElem::delPoint(unsigned index)
+{
+    if (index >= npoints)
+        return false;
+    tWalk walk = walk_to(points, index);
+    if (!walk.node)
+        return false;
+    if (walk.predecessor)
+        walk.predecessor->next = walk.node->next;
+    else
+        points = walk.node->next;
+    delete walk.node;
+    npoints--;
+    return true;
+}
+
+bool CElem::movePoint(unsigned index, double x, double y)
+{
+    tPointNode *node = walk_to(points, index).node;
+    if (!node)
+        return false;
+    node->x = x;
+    node->y = y;
+    return true;
+}
+
+bool CElem::getPoint(unsigned index, double *x, double *y) const
+{
+    const tPointNode *node = walk_to(points, index).node;
+    if (!node)
+        return false;
+    *x = node->x;
+    *y = node->y;
+    return true;
+}
+
+/* Rebuilds the list with npoints nodes at (0, 0); the caller places them. */
+void CElem::allocPoints()
+{
+    unsigned count = npoints;
+    deallocPoints();
+    for (unsigned i = 0; i < count; i++)
+        points = new_node(0.0, 0.0, points, LINE_ALLOC_POINTS);
+}
+
+/* Leaves npoints alone: allocPoints() uses it to rebuild the list. */
+void CElem::deallocPoints()
+{
+    while (points) {
+        tPointNode *next = points->next;
+        delete points;
+        points = next;
+    }
+}
+
+/* ======== CElem: snapshot ======== */
+
+unsigned char *CElem::save(int *length) const
+{
+    size_t size = SNAPSHOT_HEADER + size_t(SNAPSHOT_POINT) * npoints;
+    auto *snapshot = static_cast<unsigned char *>(malloc(size));
+    if (!snapshot)
+        error(FAILED_MALLOC, MODULE, LINE_SAVE);
+    /* Filler, link words and any point the list is short of stay zero. */
+    memset(snapshot, 0, size);
+    put_u32(snapshot, static_cast<uint32_t>(kind));
+    saveCommon(snapshot + 4);
+    unsigned char *record = snapshot + SNAPSHOT_HEADER;
+    const tPointNode *node = points;
+    for (unsigned i = 0; node && i < npoints; i++, node = node->next) {
+        put_double(record + POINT_X, node->x);
+        put_double(record + POINT_Y, node->y);
+        record += SNAPSHOT_POINT;
+    }
+    *length = static_cast<int>(size);
+    return snapshot;
+}
+
+void CElem::saveCommon(unsigned char *dst) const
+{
+    memset(dst, 0, COMMON_SIZE);
+    put_u32(dst + COMMON_NPOINTS, npoints);
+    put_u32(dst + COMMON_RESERVED, reserved);
+    dst[COMMON_SELECTED] = selected ? 1 : 0;
+    dst[COMMON_VISIBLE] = visible ? 1 : 0;
+    put_u32(dst + COMMON_GROUP, static_cast<uint32_t>(group));
+    put_color(dst + COMMON_FG, fg);
+    put_color(dst + COMMON_BG, bg);
+    put_u32(dst + COMMON_WIDTH, static_cast<uint32_t>(width));
+    put_u32(dst + COMMON_SOLID, static_cast<uint32_t>(solid));
+    dst[COMMON_FILLED] = filled ? 1 : 0;
+}
+
+/* Sets npoints but keeps the point list: the caller rebuilds it. */
+void CElem::loadCommon(const unsigned char *src)
+{
+    npoints = get_u32(src + COMMON_NPOINTS);
+    reserved = get_u32(src + COMMON_RESERVED);
+    selected = src[COMMON_SELECTED] ? 1 : 0;
+    visible = src[COMMON_VISIBLE] ? 1 : 0;
+    group = static_cast<int32_t>(get_u32(src + COMMON_GROUP));
+    fg = get_color(src + COMMON_FG);
+    bg = get_color(src + COMMON_BG);
+    width = static_cast<int32_t>(get_u32(src + COMMON_WIDTH));
+    solid = static_cast<int32_t>(get_u32(src + COMMON_SOLID));
+    filled = src[COMMON_FILLED] ? 1 : 0;
+}
+
+/* Nothing restores an element from a snapshot yet. */
+int CElem::load(const unsigned char *)
+{
+    return 0;
+}
+
+/* ======== CElemLines: open polyline ======== */
+
+CElemLines::CElemLines(unsigned n)
+{
+    kind = KIND_LINES;
+    npoints = n;
+    if (n > 0)
+        allocPoints();
+}
+
+CElemLines::~CElemLines()
+{
+    deallocPoints();
+}
+
+void CElemLines::draw() const
+{
+    tPoint *array = alloc_draw_array(npoints, LINE_LINES_DRAW);
+    unsigned copied = copy_points(points, npoints, array);
+    if (copied > 0)
+        draw_multiline(array, static_cast<int>(copied), fg.red, fg.green, fg.blue, width, solid);
+    free(array);
+}
+
+/* The handles are the vertices. */
+CElem::tPoint *CElemLines::boundary(unsigned *count) const
+{
+    if (npoints == 0)
+        return nullptr;
+    *count = npoints;
+    tPoint *handles = alloc_handles(npoints, LINE_LINES_BOUNDARY);
+    copy_points(points, npoints, handles);
+    return handles;
+}
+
+/* Measured to the vertices only, not to the segments between them. */
+double CElemLines::distance(tPoint p) const
+{
+    return nearest_vertex(points, p);
+}
+
+bool CElemLines::inside(tPoint a, tPoint b, bool whole) const
+{
+    return vertices_inside(points, a, b, whole);
+}
+
+/* ======== CElemPolygon: closed polygon ======== */
+
+CElemPolygon::CElemPolygon(unsigned n)
+{
+    kind = KIND_POLYGON;
+    npoints = n;
+    if (n > 0)
+        allocPoints();
+}
+
+CElemPolygon::~CElemPolygon()
+{
+    deallocPoints();
+}
+
+/* The fill colour goes before the outline colour. */
+void CElemPolygon::draw() const
+{
+    tPoint *array = alloc_draw_array(npoints, LINE_POLYGON_DRAW);
+    unsigned copied = copy_points(points, npoints, array);
+    if (copied > 0)
+        draw_polygon(array, static_cast<int>(copied), bg.red, bg.green, bg.blue, fg.red,
+                     fg.green, fg.blue, width, solid, filled ? 1 : 0);
+    free(array);
+}
+
+/* The vertices, then the corners of their bounding box: top-left, top-right,
+ * bottom-right, bottom-left (y grows downwards). */
+CElem::tPoint *CElemPolygon::boundary(unsigned *count) const
+{
+    if (npoints == 0)
+        return nullptr;
+    *count = npoints + 4;
+    tPoint *handles = alloc_handles(npoints + 4, LINE_POLYGON_BOUNDARY);
+    unsigned copied = copy_points(points, npoints, handles);
+    double min_x = positive_infinity(), min_y = positive_infinity();
+    double max_x = negative_infinity(), max_y = negative_infinity();
+    for (unsigned i = 0; i < copied; i++) {
+        min_x = std::min(min_x, handles[i].x);
+        min_y = std::min(min_y, handles[i].y);
+        max_x = std::max(max_x, handles[i].x);
+        max_y = std::max(max_y, handles[i].y);
+    }
+    tPoint *corners = handles + npoints;
+    corners[0] = {min_x, min_y};
+    corners[1] = {max_x, min_y};
+    corners[2] = {max_x, max_y};
+    corners[3] = {min_x, max_y};
+    return handles;
+}
+
+/* Neither the outline nor the interior counts, only the vertices. */
+double CElemPolygon::distance(tPoint p) const
+{
+    return nearest_vertex(points, p);
+}
+
+bool CElemPolygon::inside(tPoint a, tPoint b, bool whole) const
+{
+    return vertices_inside(points, a, b, whole);
+}
+
+/* ======== CElemEllipse: axis-aligned ellipse ======== */
+
+namespace
+{
+
+/* Point 0 is the centre, point 1 a corner of the bounding box; the radii
+ * keep their signs (negative when the corner lies left of or above the
+ * centre), which changes only the order of the handles. */
+struct tEllipse {
+    double cx, cy, rx, ry;
+};
+
+tEllipse ellipse_of(const tPointNode *centre)
+{
+    const tPointNode *corner = centre->next;
+    return {centre->x, centre->y, corner->x - centre->x, corner->y - centre->y};
+}
+
+} // namespace
+
+CElemEllipse::CElemEllipse()
+{
+    kind = KIND_ELLIPSE;
+}
+
+CElemEllipse::~CElemEllipse()
+{
+    deallocPoints();
+}
+
+/* The fill colour goes before the outline colour. */
+void CElemEllipse::draw() const
+{
+    if (!points || !points->next)
+        return;
+    tEllipse e = ellipse_of(points);
+    draw_ellipse(e.cx, e.cy, e.rx, e.ry, bg.red, bg.green, bg.blue, fg.red, fg.green, fg.blue,
+                 width, solid, filled ? 1 : 0);
+}
+
+/* The centre, then once around the bounding box from the corner opposite
+ * point 1, a corner and an edge middle in turn. */
+CElem::tPoint *CElemEllipse::boundary(unsigned *count) const
+{
+    if (!points)
+        return nullptr;
+    bool has_corner = points->next != nullptr;
+    *count = has_corner ? 9 : 1;
+    tPoint *handles = alloc_handles(*count, LINE_ELLIPSE_BOUNDARY);
+    handles[0] = {points->x, points->y};
+    if (!has_corner)
+        return handles;
+    tEllipse e = ellipse_of(points);
+    handles[1] = {e.cx - e.rx, e.cy - e.ry};
+    handles[2] = {e.cx, e.cy - e.ry};
+    handles[3] = {e.cx + e.rx, e.cy - e.ry};
+    handles[4] = {e.cx + e.rx, e.cy};
+    handles[5] = {e.cx + e.rx, e.cy + e.ry};
+    handles[6] = {e.cx, e.cy + e.ry};
+    handles[7] = {e.cx - e.rx, e.cy + e.ry};
+    handles[8] = {e.cx - e.rx, e.cy};
+    return handles;
+}
+
+/* Nearest of the five pick points: the centre and the four axis ends.  The
+ * curve between the axis ends does not count. */
+double CElemEllipse::distance(tPoint p) const
+{
+    if (!points)
+        return positive_infinity();
+    double dx = p.x - points->x, dy = p.y - points->y;
+    double nearest = dx * dx + dy * dy;
+    if (!points->next)
+        return nearest;
+    tEllipse e = ellipse_of(points);
+    const double axis_ends[4] = {
+        (dx - e.rx) * (dx - e.rx) + dy * dy,
+        (dx + e.rx) * (dx + e.rx) + dy * dy,
+        dx * dx + (dy - e.ry) * (dy - e.ry),
+        dx * dx + (dy + e.ry) * (dy + e.ry),
+    };
+    for (double d : axis_ends)
+        if (d < nearest)
+            nearest = d;
+    return nearest;
+}
+
+/* Tests the centre, then the four axis ends: with whole set the ellipse is
+ * inside when its bounding box is. */
+bool CElemEllipse::inside(tPoint a, tPoint b, bool whole) const
+{
+    if (!points)
+        return false;
+    tPoint picks[5] = {{points->x, points->y}};
+    unsigned count = 1;
+    if (points->next) {
+        tEllipse e = ellipse_of(points);
+        picks[1] = {e.cx - e.rx, e.cy};
+        picks[2] = {e.cx + e.rx, e.cy};
+        picks[3] = {e.cx, e.cy - e.ry};
+        picks[4] = {e.cx, e.cy + e.ry};
+        count = 5;
+    }
+    for (unsigned i = 0; i < count; i++) {
+        bool in = in_rectangle(a, picks[i].x, picks[i].y, b);
+        if (whole && !in)
+            return false;
+        if (!whole && in)
+            return true;
+    }
+    return whole;
+}
+
+/* ======== operations over a whole element list ======== */
+
+/* In list order, each picked element's handles right after the element. */
+void CElem::drawElems(std::vector<CElem *> &list)
+{
+    for (const CElem *elem : list) {
+        if (!elem->visible)
+            continue;
+        elem->draw();
+        if (elem->selected)
+            draw_handles(*elem);
+    }
+}
+
+/* tolerance is a squared distance; a hit must lie strictly below it.
+ * Returns one marking per element picked by each hit. */
+int CElem::selectElems(std::vector<CElem *> &list, double x, double y, bool add,
+                       double tolerance)
+{
+    if (!add)
+        unpick_all(list);
+    int marked = 0;
+    for (CElem *elem : list)
+        if (elem->visible && elem->distance({x, y}) < tolerance)
+            marked += pick_with_group(list, elem);
+    return marked;
+}
+
+int CElem::selectElemsInside(std::vector<CElem *> &list, double x1, double y1, double x2,
+                             double y2, bool add, bool whole)
+{
+    if (!add)
+        unpick_all(list);
+    int marked = 0;
+    for (CElem *elem : list)
+        if (elem->visible && elem->inside({x1, y1}, {x2, y2}, whole))
+            marked += pick_with_group(list, elem);
+    return marked;
+}
+
+/* The new group takes a number above every one in use, so picked members of
+ * older groups leave them.  A group of one is no group. */
+int CElem::groupElems(std::vector<CElem *> &list)
+{
+    int32_t number = largest_group(list) + 1;
+    int grouped = 0;
+    CElem *last = nullptr;
+    for (CElem *elem : list) {
+        if (elem->selected) {
+            elem->group = number;
+            grouped++;
+            last = elem;
+        }
+    }
+    if (grouped == 1) {
+        last->group = 0;
+        return 0;
+    }
+    return grouped;
+}
+
+/* The elements stay picked. */
+int CElem::ungroupElems(std::vector<CElem *> &list)
+{
+    int ungrouped = 0;
+    for (CElem *elem : list) {
+        if (elem->selected) {
+            elem->group = 0;
+            ungrouped++;
+        }
+    }
+    return ungrouped;
+}
+
+/* dx, dy in world units; invisible picked elements move too. */
+int CElem::moveElems(std::vector<CElem *> &list, double dx, double dy)
+{
+    int moved = 0;
+    for (CElem *elem : list) {
+        if (elem->selected) {
+            move_points(*elem, dx, dy);
+            moved++;
+        }
+    }
+    return moved;
+}
+
+/* One pass: the survivors close up in place, in their order. */
+int CElem::delElems(std::vector<CElem *> &list)
+{
+    size_t kept = 0;
+    int deleted = 0;
+    for (CElem *elem : list) {
+        if (elem->selected) {
+            delete elem;
+            deleted++;
+        } else {
+            list[kept++] = elem;
+        }
+    }
+    list.resize(kept);
+    return deleted;
+}

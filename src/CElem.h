@@ -1,0 +1,124 @@
+/*
+ * The drawing elements: the abstract CElem with its point list, style, pick
+ * and group fields, its three concrete kinds, and the static operations over
+ * a whole element list (draw, pick, group, move, delete).
+ *
+ * Points are world coordinates; nothing here converts them.  Elements draw
+ * themselves through the primitives of paint.h.
+ */
+#ifndef PENTARI_CELEM_H
+#define PENTARI_CELEM_H
+
+#include <cstdint>
+#include <vector>
+
+/* One node of an element's singly linked point list. */
+struct tPointNode {
+    double x, y; /* world coordinates */
+    tPointNode *next;
+};
+
+/* A colour: three 16-bit channels. */
+struct tColor {
+    uint16_t red, green, blue;
+};
+
+class CElem
+{
+  public:
+    /* A point in world coordinates; arrays of it are packed x, y, x, y... */
+    struct tPoint {
+        double x, y;
+    };
+
+    enum { KIND_LINES = 0, KIND_ELLIPSE = 1, KIND_POLYGON = 3 };
+    enum { SNAPSHOT_HEADER = 44, SNAPSHOT_POINT = 20 };
+
+    tPointNode *points; /* head: the newest point; null when empty */
+    int32_t kind;
+    uint32_t npoints;  /* nodes in the list */
+    uint32_t reserved; /* carried in the snapshot, used by nothing */
+    uint8_t selected;  /* picked: shows handles, commands act on it */
+    uint8_t visible;   /* drawn and pickable */
+    int32_t group;     /* 0: not grouped */
+    tColor fg;         /* outline colour */
+    tColor bg;         /* fill colour */
+    int32_t width;     /* outline width, world units */
+    int32_t solid;     /* 1 solid outline, 0 dashed */
+    uint8_t filled;    /* interior painted with bg */
+
+    static int32_t elemcnt; /* live elements of every kind */
+
+    CElem();
+    CElem(const CElem &) = delete;
+    CElem &operator=(const CElem &) = delete;
+    virtual ~CElem();
+
+    virtual void draw() const = 0;
+    /* Handle points, or null without points; the caller delete[]s the array. */
+    virtual tPoint *boundary(unsigned *count) const = 0;
+    /* Squared world distance to the nearest pick point; +inf without points. */
+    virtual double distance(tPoint p) const = 0;
+    virtual bool inside(tPoint a, tPoint b, bool whole) const = 0;
+
+    void addPoint(unsigned index, double x, double y);
+    bool delPoint(unsigned index);
+    bool movePoint(unsigned index, double x, double y);
+    bool getPoint(unsigned index, double *x, double *y) const;
+    void allocPoints();
+    void deallocPoints();
+
+    /* Snapshot of SNAPSHOT_HEADER + SNAPSHOT_POINT * npoints bytes; free() it. */
+    unsigned char *save(int *length) const;
+    void saveCommon(unsigned char *dst) const;
+    void loadCommon(const unsigned char *src);
+    int load(const unsigned char *snapshot);
+
+    static void drawElems(std::vector<CElem *> &list);
+    static int selectElems(std::vector<CElem *> &list, double x, double y, bool add,
+                           double tolerance);
+    static int selectElemsInside(std::vector<CElem *> &list, double x1, double y1, double x2,
+                                 double y2, bool add, bool whole);
+    static int groupElems(std::vector<CElem *> &list);
+    static int ungroupElems(std::vector<CElem *> &list);
+    static int moveElems(std::vector<CElem *> &list, double dx, double dy);
+    static int delElems(std::vector<CElem *> &list);
+};
+
+/* Open polyline: the Line and Multiline tools. */
+class CElemLines : public CElem
+{
+  public:
+    explicit CElemLines(unsigned n);
+    ~CElemLines() override;
+    void draw() const override;
+    tPoint *boundary(unsigned *count) const override;
+    double distance(tPoint p) const override;
+    bool inside(tPoint a, tPoint b, bool whole) const override;
+};
+
+/* Axis-aligned ellipse: point 0 the centre, point 1 a bounding-box corner. */
+class CElemEllipse : public CElem
+{
+  public:
+    CElemEllipse();
+    ~CElemEllipse() override;
+    void draw() const override;
+    tPoint *boundary(unsigned *count) const override;
+    double distance(tPoint p) const override;
+    bool inside(tPoint a, tPoint b, bool whole) const override;
+};
+
+/* Closed polygon: the Triangle, Rectangle and Polygon tools. */
+class CElemPolygon : public CElem
+{
+  public:
+    explicit CElemPolygon(unsigned n);
+    ~CElemPolygon() override;
+    void draw() const override;
+    tPoint *boundary(unsigned *count) const override;
+    double distance(tPoint p) const override;
+    bool inside(tPoint a, tPoint b, bool whole) const override;
+};
+
+#endif

@@ -1,0 +1,581 @@
+/*
+ * The main window.  create_main_window() builds the widget tree, gives the
+ * toggles their starting states, wires every signal and accelerator, and
+ * registers the named widgets on the window.  The handlers of callbacks.cpp
+ * reach the controls through the globals below, never by name.
+ *
+ * Also here: the three toggles that show their state by their icon, and
+ * the zoom limits that grey out the zoom controls.
+ *
+ * Start reading at create_main_window(), after the builder steps it calls.
+ */
+#include "interface.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <map>
+#include <string>
+
+#include "callbacks.h"
+#include "main.h"
+#include "support.h"
+
+GtkWidget *canvas;                             /* the drawing area */
+GtkWidget *hscr, *vscr;                        /* scroll bars; their values are world units */
+GtkObject *hsa, *vsa;                          /* the scroll bars' adjustments */
+GtkWidget *zoom_in1, *zoom_out1, *zoom_reset1; /* the View menu items */
+GtkWidget *tool_zoomin, *tool_zoomout, *tool_zoom100; /* the zoom tool buttons */
+GtkWidget *pick_color_fg, *pick_color_bg;             /* outline and fill colour */
+GtkWidget *pick_font;                                 /* a font choice that nothing uses */
+GtkWidget *spin_width;                                /* line width in world units, 1 to 20 */
+GtkWidget *toolbutton_whole, *toolbutton_filled, *toolbutton_dashed;
+GtkWidget *whole_img[2], *filled_img[2], *dashed_img[2]; /* [0] inactive, [1] active icon */
+
+/* Icon files of the two-icon toggles, by state: inactive, active. */
+static const char *const whole_files[2] = {"partial.png", "whole.png"};
+static const char *const filled_files[2] = {"filled_no.png", "filled_yes.png"};
+static const char *const dashed_files[2] = {"dash_solid.png", "dash_dash.png"};
+
+static const double ZOOM_MIN = 0.125, ZOOM_MAX = 8.0; /* pixels per world unit, inclusive */
+
+/* User data of the handlers that several controls share. */
+enum { ZOOM_RESET = 0, ZOOM_OUT = 1, ZOOM_IN = 2 };
+enum { GROUP = 0, UNGROUP = 1 };
+enum { FOREGROUND = 0, BACKGROUND = 1 };
+enum { HORIZONTAL = 0, VERTICAL = 1 };
+
+namespace
+{
+
+/*
+ * What the building steps share: the window, the one tooltips object, the
+ * accelerator group, and the widgets that get registered under their names.
+ */
+struct WindowBuilder {
+    GtkWidget *window = nullptr;
+    GtkTooltips *tooltips = nullptr;
+    GtkAccelGroup *accel_group = nullptr;
+    std::map<std::string, GtkWidget *> named;
+
+    /* Remembers the widget for registration; a null name leaves it unregistered. */
+    GtkWidget *keep(const char *name, GtkWidget *widget)
+    {
+        if (name != nullptr)
+            named[name] = widget;
+        return widget;
+    }
+    GtkWidget *widget(const char *name) const { return named.at(name); }
+};
+
+/* A menu entry: an image item, a plain item (no image) or a separator (no label). */
+struct MenuEntry {
+    const char *name;
+    const char *label; /* with its mnemonic */
+    const char *image_name;
+    const char *stock_id;
+    guint accel_key; /* 0: no accelerator */
+    GdkModifierType accel_mods;
+    GtkWidget **global; /* where the handlers find the item, if they need it */
+};
+
+/* A top item of the menu bar and its submenu (unregistered when the name is null). */
+struct Menu {
+    const char *item_name;
+    const char *label;
+    const char *menu_name;
+    const MenuEntry *entries;
+    size_t entry_count;
+};
+
+/* A button of the vertical toolbar; the tool index is its slot in togbut and toghandlers. */
+struct ToolButton {
+    int tool;
+    const char *name;
+    const char *icon_file;
+    const char *tooltip;
+};
+
+} // namespace
+
+static const GdkModifierType NO_MODIFIERS = GdkModifierType(0);
+
+static const MenuEntry file_entries[] = {
+    {"new1", "_New", "image10", "gtk-new", GDK_N, GDK_CONTROL_MASK, nullptr},
+    {"separatormenuitem1", nullptr, nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
+    {"quit1", "_Quit", "image14", "gtk-quit", GDK_Q, GDK_CONTROL_MASK, nullptr},
+};
+static const MenuEntry edit_entries[] = {
+    {"delete1", "_Delete", "image18", "gtk-delete", GDK_Delete, NO_MODIFIERS, nullptr},
+};
+static const MenuEntry view_entries[] = {
+    {"zoom_in1", "Zoom _In", "image19", "gtk-zoom-in", 0, NO_MODIFIERS, &zoom_in1},
+    {"zoom_out1", "Zoom _Out", "image20", "gtk-zoom-out", 0, NO_MODIFIERS, &zoom_out1},
+    {"zoom_reset1", "Zoom _Reset", "image21", "gtk-zoom-100", 0, NO_MODIFIERS, &zoom_reset1},
+};
+static const MenuEntry help_entries[] = {
+    {"about1", "_About", nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
+};
+
+static const Menu menus[] = {
+    {"menuitem4", "_File", "menuitem4_menu", file_entries, G_N_ELEMENTS(file_entries)},
+    {"menuitem5", "_Edit", "menuitem5_menu", edit_entries, G_N_ELEMENTS(edit_entries)},
+    {"menuitem6", "_View", nullptr, view_entries, G_N_ELEMENTS(view_entries)},
+    {"menuitem7", "_Help", "menuitem7_menu", help_entries, G_N_ELEMENTS(help_entries)},
+};
+
+/* From top to bottom; the tool indices are those of the tool table in callbacks.cpp. */
+static const ToolButton tool_buttons[] = {
+    {0, "toolbutton_select", "pointer.png", "Select"},
+    {10, "toolbutton_move", "move.png", "Move selected"},
+    {1, "toolbutton_line", "line.png", "Line"},
+    {2, "toolbutton_multiline", "multiline.png", "Multiline"},
+    {3, "toolbutton_triangle", "triangle.png", "Triangle"},
+    {4, "toolbutton_rectangle", "rectangle.png", "Rectangle"},
+    {5, "toolbutton_ellipse", "ellipse.png", "Ellipse"},
+    {7, "toolbutton_polygon", "polygon.png", "Polygon"},
+};
+
+/* The names under which the window carries its widgets, in the order they are registered. */
+static const char *const registered_names[] = {
+    "vbox1",
+    "menubar1",
+    "menuitem4",
+    "menuitem4_menu",
+    "new1",
+    "image10",
+    "separatormenuitem1",
+    "quit1",
+    "image14",
+    "menuitem5",
+    "menuitem5_menu",
+    "delete1",
+    "image18",
+    "zoom_in1",
+    "image19",
+    "zoom_out1",
+    "image20",
+    "zoom_reset1",
+    "image21",
+    "menuitem6",
+    "menuitem7",
+    "menuitem7_menu",
+    "about1",
+    "toolbar1",
+    "toolbutton_new",
+    "toolitem1",
+    "vseparator1",
+    "toolbutton_group",
+    "toolbutton_ungroup",
+    "toolbutton_grid",
+    "tool_zoomin",
+    "tool_zoomout",
+    "tool_zoom100",
+    "toolitem2",
+    "vseparator2",
+    "pick_color_fg",
+    "pick_color_bg",
+    "pick_font",
+    "hbox1",
+    "toolbar2",
+    "toolbutton_select",
+    "toolbutton_move",
+    "toolbutton_line",
+    "toolbutton_multiline",
+    "toolbutton_triangle",
+    "toolbutton_rectangle",
+    "toolbutton_ellipse",
+    "toolbutton_polygon",
+    "hscr",
+    "vscr",
+    "canvas",
+    "statusbar1",
+};
+
+/* Every widget but the window and the submenus is shown as soon as it exists. */
+static GtkWidget *shown(GtkWidget *widget)
+{
+    gtk_widget_show(widget);
+    return widget;
+}
+
+static void pack(GtkWidget *box, GtkWidget *child, gboolean expand_and_fill)
+{
+    gtk_box_pack_start(GTK_BOX(box), child, expand_and_fill, expand_and_fill, 0);
+}
+
+/* ---- Menus ---------------------------------------------------------------- */
+
+static void add_menu_entry(WindowBuilder &b, GtkWidget *menu, const MenuEntry &entry)
+{
+    GtkWidget *item;
+    if (entry.label == nullptr)
+        item = gtk_separator_menu_item_new();
+    else if (entry.image_name == nullptr)
+        item = gtk_menu_item_new_with_mnemonic(entry.label);
+    else
+        item = gtk_image_menu_item_new_with_mnemonic(entry.label);
+    b.keep(entry.name, shown(item));
+    gtk_container_add(GTK_CONTAINER(menu), item);
+    if (entry.label == nullptr)
+        gtk_widget_set_sensitive(item, FALSE);
+    if (entry.accel_key != 0)
+        gtk_widget_add_accelerator(item, "activate", b.accel_group, entry.accel_key,
+                                   entry.accel_mods, GTK_ACCEL_VISIBLE);
+    if (entry.image_name != nullptr) {
+        GtkWidget *image = gtk_image_new_from_stock(entry.stock_id, GTK_ICON_SIZE_MENU);
+        b.keep(entry.image_name, shown(image));
+        gtk_image_menu_item_set_image(GTK_IMAGE_MENU_ITEM(item), image);
+    }
+    if (entry.global != nullptr)
+        *entry.global = item;
+}
+
+static GtkWidget *build_menubar(WindowBuilder &b)
+{
+    GtkWidget *menubar = b.keep("menubar1", shown(gtk_menu_bar_new()));
+    for (const Menu &spec : menus) {
+        GtkWidget *item =
+            b.keep(spec.item_name, shown(gtk_menu_item_new_with_mnemonic(spec.label)));
+        gtk_container_add(GTK_CONTAINER(menubar), item);
+        /* The submenu shows itself when it pops up. */
+        GtkWidget *menu = b.keep(spec.menu_name, gtk_menu_new());
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
+        for (size_t i = 0; i < spec.entry_count; i++)
+            add_menu_entry(b, menu, spec.entries[i]);
+    }
+    return menubar;
+}
+
+/* ---- Toolbar of commands and style controls ------------------------------- */
+
+/* The tooltip of an item belongs to the item, also where the item holds a control. */
+static GtkWidget *add_tool_item(WindowBuilder &b, GtkWidget *toolbar, GtkWidget *item,
+                                const char *tooltip)
+{
+    gtk_toolbar_insert(GTK_TOOLBAR(toolbar), GTK_TOOL_ITEM(shown(item)), -1);
+    if (tooltip != nullptr)
+        gtk_tooltips_set_tip(b.tooltips, item, tooltip, nullptr);
+    return item;
+}
+
+static void add_separator(WindowBuilder &b, GtkWidget *toolbar, const char *item_name,
+                          const char *separator_name)
+{
+    GtkWidget *item = b.keep(item_name, GTK_WIDGET(gtk_tool_item_new()));
+    add_tool_item(b, toolbar, item, nullptr);
+    GtkWidget *separator = b.keep(separator_name, shown(gtk_vseparator_new()));
+    gtk_container_add(GTK_CONTAINER(item), separator);
+}
+
+/* Returns the control, which the item holds. */
+static GtkWidget *add_control(WindowBuilder &b, GtkWidget *toolbar, const char *name,
+                              GtkWidget *control, const char *tooltip)
+{
+    GtkWidget *item = add_tool_item(b, toolbar, GTK_WIDGET(gtk_tool_item_new()), tooltip);
+    gtk_container_add(GTK_CONTAINER(item), b.keep(name, shown(control)));
+    return control;
+}
+
+static GtkWidget *add_icon_button(WindowBuilder &b, GtkWidget *toolbar, const char *name,
+                                  const char *icon_file, const char *label, const char *tooltip)
+{
+    GtkWidget *icon = shown(create_pixmap(b.window, icon_file));
+    GtkWidget *button = GTK_WIDGET(gtk_tool_button_new(icon, label));
+    return add_tool_item(b, toolbar, b.keep(name, button), tooltip);
+}
+
+static GtkWidget *add_stock_button(WindowBuilder &b, GtkWidget *toolbar, const char *name,
+                                   const char *stock_id, const char *tooltip)
+{
+    GtkWidget *button = GTK_WIDGET(gtk_tool_button_new_from_stock(stock_id));
+    return add_tool_item(b, toolbar, b.keep(name, button), tooltip);
+}
+
+/* A toggle tool button with no label and the given icon. */
+static GtkWidget *new_toggle(GtkWidget *icon)
+{
+    GtkWidget *button = GTK_WIDGET(gtk_toggle_tool_button_new());
+    gtk_tool_button_set_icon_widget(GTK_TOOL_BUTTON(button), icon);
+    return button;
+}
+
+/*
+ * A toggle that shows its state by its icon: it starts inactive with the
+ * icon of slot 0, and the icon of slot 1 waits, shown but unplaced.
+ */
+static GtkWidget *add_icon_toggle(WindowBuilder &b, GtkWidget *toolbar, GtkWidget *images[2],
+                                  const char *const files[2], const char *tooltip)
+{
+    images[0] = shown(create_pixmap(b.window, files[0]));
+    images[1] = shown(create_pixmap(b.window, files[1]));
+    return add_tool_item(b, toolbar, new_toggle(images[0]), tooltip);
+}
+
+static GtkWidget *new_color_button(guint16 level)
+{
+    GdkColor color = {0, level, level, level};
+    return gtk_color_button_new_with_color(&color);
+}
+
+static GtkWidget *new_width_spin()
+{
+    GtkObject *width = gtk_adjustment_new(1, 1, 20, 1, 4, 4);
+    return gtk_spin_button_new(GTK_ADJUSTMENT(width), 1, 0);
+}
+
+static GtkWidget *build_command_toolbar(WindowBuilder &b)
+{
+    GtkWidget *toolbar = b.keep("toolbar1", shown(gtk_toolbar_new()));
+    gtk_toolbar_set_style(GTK_TOOLBAR(toolbar), GTK_TOOLBAR_ICONS);
+
+    GtkIconSize icon_size = gtk_toolbar_get_icon_size(GTK_TOOLBAR(toolbar));
+    GtkWidget *new_icon = shown(gtk_image_new_from_stock("gtk-new", icon_size));
+    GtkWidget *new_button = GTK_WIDGET(gtk_tool_button_new(new_icon, ""));
+    add_tool_item(b, toolbar, b.keep("toolbutton_new", new_button), "New file");
+    add_separator(b, toolbar, "toolitem1", "vseparator1");
+
+    add_icon_button(b, toolbar, "toolbutton_group", "group.png", "Group", "Group");
+    add_icon_button(b, toolbar, "toolbutton_ungroup", "ungroup.png", "Ungroup", "Ungroup");
+    toolbutton_whole =
+        add_icon_toggle(b, toolbar, whole_img, whole_files, "Select Partial / Whole object");
+    GtkWidget *grid = new_toggle(shown(create_pixmap(b.window, "grid.png")));
+    add_tool_item(b, toolbar, b.keep("toolbutton_grid", grid), "Snap to grid");
+    add_separator(b, toolbar, "toolitem2", "vseparator2");
+
+    tool_zoomin = add_stock_button(b, toolbar, "tool_zoomin", "gtk-zoom-in", "Zoom In");
+    tool_zoomout = add_stock_button(b, toolbar, "tool_zoomout", "gtk-zoom-out", "Zoom Out");
+    tool_zoom100 = add_stock_button(b, toolbar, "tool_zoom100", "gtk-zoom-100", "Zoom 100%");
+    add_separator(b, toolbar, nullptr, nullptr);
+
+    pick_color_fg =
+        add_control(b, toolbar, "pick_color_fg", new_color_button(0), "Foreground color");
+    pick_color_bg =
+        add_control(b, toolbar, "pick_color_bg", new_color_button(65535), "Background color");
+    pick_font = add_control(b, toolbar, "pick_font", gtk_font_button_new(), "Select font");
+    add_separator(b, toolbar, nullptr, nullptr);
+
+    toolbutton_filled =
+        add_icon_toggle(b, toolbar, filled_img, filled_files, "Transparent / Filled objects");
+    toolbutton_dashed =
+        add_icon_toggle(b, toolbar, dashed_img, dashed_files, "Solid / Dashed objects");
+    spin_width = add_control(b, toolbar, nullptr, new_width_spin(), "Line width");
+    return toolbar;
+}
+
+/* ---- Toolbar of drawing tools --------------------------------------------- */
+
+static GtkWidget *build_tool_toolbar(WindowBuilder &b)
+{
+    GtkWidget *toolbar = b.keep("toolbar2", shown(gtk_toolbar_new()));
+    gtk_toolbar_set_style(GTK_TOOLBAR(toolbar), GTK_TOOLBAR_ICONS);
+    gtk_toolbar_set_orientation(GTK_TOOLBAR(toolbar), GTK_ORIENTATION_VERTICAL);
+    for (const ToolButton &tool : tool_buttons) {
+        GtkWidget *button = new_toggle(shown(create_pixmap(b.window, tool.icon_file)));
+        togbut[tool.tool] = add_tool_item(b, toolbar, b.keep(tool.name, button), tool.tooltip);
+    }
+    return toolbar;
+}
+
+/* ---- Canvas and scroll bars ----------------------------------------------- */
+
+static GtkWidget *build_canvas_table(WindowBuilder &b)
+{
+    const GtkAttachOptions bar = GtkAttachOptions(GTK_SHRINK | GTK_FILL);
+    const GtkAttachOptions area = GtkAttachOptions(GTK_EXPAND | GTK_FILL);
+    GtkWidget *table = shown(gtk_table_new(2, 2, FALSE));
+
+    /* Scroll bar positions are the world coordinates of the view's top-left corner. */
+    hsa = gtk_adjustment_new(0, -1500, 1500, 10, 100, 100);
+    hscr = b.keep("hscr", shown(gtk_hscrollbar_new(GTK_ADJUSTMENT(hsa))));
+    gtk_table_attach(GTK_TABLE(table), hscr, 0, 1, 1, 2, bar, bar, 0, 0);
+    vsa = gtk_adjustment_new(0, -1500, 1500, 10, 100, 100);
+    vscr = b.keep("vscr", shown(gtk_vscrollbar_new(GTK_ADJUSTMENT(vsa))));
+    gtk_table_attach(GTK_TABLE(table), vscr, 1, 2, 0, 1, bar, bar, 0, 0);
+
+    canvas = b.keep("canvas", shown(gtk_drawing_area_new()));
+    gtk_table_attach(GTK_TABLE(table), canvas, 0, 1, 0, 1, area, area, 0, 0);
+    /* The view starts where the scroll bars stand. */
+    scroll[0] = scroll[1] = 0.0;
+    return table;
+}
+
+/* ---- The window ----------------------------------------------------------- */
+
+static GtkWidget *new_main_window()
+{
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Pentari");
+    gtk_window_set_default_size(GTK_WINDOW(window), 640, 480);
+    GdkPixbuf *icon = create_pixbuf("main.png");
+    if (icon != nullptr) {
+        gtk_window_set_icon(GTK_WINDOW(window), icon);
+        g_object_unref(icon);
+    }
+    return window;
+}
+
+static void build_widget_tree(WindowBuilder &b)
+{
+    b.window = new_main_window();
+    GtkWidget *vbox = b.keep("vbox1", shown(gtk_vbox_new(FALSE, 0)));
+    gtk_container_add(GTK_CONTAINER(b.window), vbox);
+    pack(vbox, build_menubar(b), FALSE);
+    pack(vbox, build_command_toolbar(b), FALSE);
+
+    GtkWidget *hbox = b.keep("hbox1", shown(gtk_hbox_new(FALSE, 0)));
+    pack(vbox, hbox, TRUE);
+    pack(hbox, build_tool_toolbar(b), FALSE);
+    pack(hbox, build_canvas_table(b), TRUE);
+
+    pack(vbox, b.keep("statusbar1", shown(gtk_statusbar_new())), FALSE);
+}
+
+/* Set before any signal is connected, so that no handler runs for them. */
+static void set_starting_states(const WindowBuilder &b)
+{
+    GtkToggleToolButton *grid = GTK_TOGGLE_TOOL_BUTTON(b.widget("toolbutton_grid"));
+    gtk_toggle_tool_button_set_active(grid, snap_to_grid != 0);
+    gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(togbut[pointer]), TRUE);
+}
+
+/* ---- Signals -------------------------------------------------------------- */
+
+static gulong connect(GtkWidget *widget, const char *signal, GCallback handler, int data)
+{
+    return g_signal_connect(widget, signal, handler, GINT_TO_POINTER(data));
+}
+
+static void connect_menus(const WindowBuilder &b)
+{
+    connect(b.window, "destroy", G_CALLBACK(menu_quit_clicked), 0);
+    connect(b.widget("new1"), "activate", G_CALLBACK(menu_new_clicked), 0);
+    connect(b.widget("quit1"), "activate", G_CALLBACK(menu_quit_clicked), 0);
+    connect(b.widget("delete1"), "activate", G_CALLBACK(menu_delete_clicked), 0);
+    connect(zoom_in1, "activate", G_CALLBACK(zoom_clicked), ZOOM_IN);
+    connect(zoom_out1, "activate", G_CALLBACK(zoom_clicked), ZOOM_OUT);
+    connect(zoom_reset1, "activate", G_CALLBACK(zoom_clicked), ZOOM_RESET);
+    connect(b.widget("about1"), "activate", G_CALLBACK(menu_about_clicked), 0);
+}
+
+static void connect_command_toolbar(const WindowBuilder &b)
+{
+    connect(b.widget("toolbutton_new"), "clicked", G_CALLBACK(menu_new_clicked), 0);
+    connect(b.widget("toolbutton_group"), "clicked", G_CALLBACK(tool_group_clicked), GROUP);
+    connect(b.widget("toolbutton_ungroup"), "clicked", G_CALLBACK(tool_group_clicked), UNGROUP);
+    connect(b.widget("toolbutton_grid"), "toggled", G_CALLBACK(tool_grid_toggled), 0);
+    connect(tool_zoomin, "clicked", G_CALLBACK(zoom_clicked), ZOOM_IN);
+    connect(tool_zoomout, "clicked", G_CALLBACK(zoom_clicked), ZOOM_OUT);
+    connect(tool_zoom100, "clicked", G_CALLBACK(zoom_clicked), ZOOM_RESET);
+    connect(pick_color_fg, "color-set", G_CALLBACK(tool_color_set), FOREGROUND);
+    connect(pick_color_bg, "color-set", G_CALLBACK(tool_color_set), BACKGROUND);
+    connect(pick_font, "font-set", G_CALLBACK(tool_font_set), 0);
+    connect(spin_width, "value-changed", G_CALLBACK(spin_width_change), 0);
+    connect(toolbutton_filled, "toggled", G_CALLBACK(switch_filled_icon), 0);
+    connect(toolbutton_dashed, "toggled", G_CALLBACK(switch_dashed_icon), 0);
+    connect(toolbutton_whole, "toggled", G_CALLBACK(switch_whole_icon), 0);
+}
+
+/* tool_toggled() blocks these connections while it sets the buttons' states. */
+static void connect_tool_buttons()
+{
+    for (const ToolButton &tool : tool_buttons)
+        toghandlers[tool.tool] =
+            connect(togbut[tool.tool], "clicked", G_CALLBACK(tool_toggled), tool.tool);
+}
+
+static void connect_view()
+{
+    connect(hscr, "change-value", G_CALLBACK(scroll_change), HORIZONTAL);
+    connect(vscr, "change-value", G_CALLBACK(scroll_change), VERTICAL);
+    connect(canvas, "expose_event", G_CALLBACK(canvas_expose), 0);
+    connect(canvas, "configure_event", G_CALLBACK(canvas_configure), 0);
+    /* With motion hints, the next motion event comes only after the pointer is asked for. */
+    gtk_widget_add_events(canvas, GDK_POINTER_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK |
+                                      GDK_BUTTON_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
+                                      GDK_BUTTON_RELEASE_MASK);
+    connect(canvas, "button_press_event", G_CALLBACK(canvas_mouse_down), 0);
+    connect(canvas, "button_release_event", G_CALLBACK(canvas_mouse_up), 0);
+    connect(canvas, "motion-notify-event", G_CALLBACK(canvas_mouse_move), 0);
+}
+
+/* ---- Registry ------------------------------------------------------------- */
+
+static void register_named_widgets(const WindowBuilder &b)
+{
+    g_assert(b.named.size() == G_N_ELEMENTS(registered_names));
+    register_widget_no_ref(b.window, b.window, "main_window");
+    for (const char *name : registered_names)
+        register_widget(b.window, b.widget(name), name);
+    register_widget_no_ref(b.window, b.tooltips, "tooltips");
+}
+
+GtkWidget *create_main_window()
+{
+    WindowBuilder b;
+    b.tooltips = gtk_tooltips_new();
+    b.accel_group = gtk_accel_group_new();
+
+    build_widget_tree(b);
+    set_starting_states(b);
+    connect_menus(b);
+    connect_command_toolbar(b);
+    connect_tool_buttons();
+    connect_view();
+    /* A focused text field, such as the width spin button, gets its editing keys first. */
+    connect(b.window, "key_press_event", G_CALLBACK(main_window_key_press), 0);
+    register_named_widgets(b);
+
+    gtk_window_add_accel_group(GTK_WINDOW(b.window), b.accel_group);
+    g_object_unref(b.accel_group); /* the window keeps it */
+    return b.window;
+}
+
+/* ---- Icon toggles --------------------------------------------------------- */
+
+/*
+ * Installs the icon of the button's new state and returns that state.  The
+ * button drops the icon it showed, which destroys it, so the other slot gets
+ * a freshly loaded spare.
+ */
+static int show_state_icon(GtkWidget *button, GtkWidget *images[2], const char *const files[2])
+{
+    int active = gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(button)) ? 1 : 0;
+    int spare = 1 - active;
+    gtk_tool_button_set_icon_widget(GTK_TOOL_BUTTON(button), images[active]);
+    images[spare] = shown(create_pixmap(nullptr, files[spare]));
+    return active;
+}
+
+void switch_filled_icon(GtkToggleToolButton * /* button */, gpointer /* data */)
+{
+    toggle_filled(show_state_icon(toolbutton_filled, filled_img, filled_files));
+}
+
+void switch_dashed_icon(GtkToggleToolButton * /* button */, gpointer /* data */)
+{
+    toggle_dashed(show_state_icon(toolbutton_dashed, dashed_img, dashed_files));
+}
+
+/* The state itself is read when a selection rectangle is released. */
+void switch_whole_icon(GtkToggleToolButton * /* button */, gpointer /* data */)
+{
+    show_state_icon(toolbutton_whole, whole_img, whole_files);
+}
+
+/* ---- Zoom limits ---------------------------------------------------------- */
+
+void check_zoom_gray()
+{
+    gtk_widget_set_sensitive(tool_zoomout, TRUE);
+    gtk_widget_set_sensitive(zoom_out1, TRUE);
+    gtk_widget_set_sensitive(tool_zoomin, TRUE);
+    gtk_widget_set_sensitive(zoom_in1, TRUE);
+    if (zoom <= ZOOM_MIN) {
+        zoom = ZOOM_MIN;
+        gtk_widget_set_sensitive(tool_zoomout, FALSE);
+        gtk_widget_set_sensitive(zoom_out1, FALSE);
+    } else if (zoom >= ZOOM_MAX) {
+        zoom = ZOOM_MAX;
+        gtk_widget_set_sensitive(tool_zoomin, FALSE);
+        gtk_widget_set_sensitive(zoom_in1, FALSE);
+    }
+}

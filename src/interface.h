@@ -1,0 +1,31 @@
+/*
+ * The main window: its widget tree and the globals through which the
+ * handlers reach its controls, the three icon toggles, the zoom limits and
+ * the wiring of every signal and accelerator.
+ */
+#ifndef PENTARI_INTERFACE_H
+#define PENTARI_INTERFACE_H
+
+#include <gtk/gtk.h>
+
+extern GtkWidget *canvas;
+extern GtkWidget *hscr, *vscr;
+extern GtkObject *hsa, *vsa;
+extern GtkWidget *zoom_in1, *zoom_out1, *zoom_reset1;
+extern GtkWidget *tool_zoomin, *tool_zoomout, *tool_zoom100;
+extern GtkWidget *pick_color_fg, *pick_color_bg;
+extern GtkWidget *pick_font;
+extern GtkWidget *spin_width;
+extern GtkWidget *toolbutton_whole, *toolbutton_filled, *toolbutton_dashed;
+/* Icon pairs of the three toggles: slot 0 inactive, slot 1 active. */
+extern GtkWidget *whole_img[2], *filled_img[2], *dashed_img[2];
+
+GtkWidget *create_main_window();
+
+void switch_filled_icon(GtkToggleToolButton *button, gpointer data);
+void switch_dashed_icon(GtkToggleToolButton *button, gpointer data);
+void switch_whole_icon(GtkToggleToolButton *button, gpointer data);
+/* Clamps zoom to 0.125 .. 8 and greys the zoom controls at the limits. */
+void check_zoom_gray();
+
+#endif

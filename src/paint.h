@@ -1,0 +1,47 @@
+/*
+ * Rendering: the mapping between world coordinates (doubles) and picture
+ * coordinates (integer canvas pixels), grid snapping, the back buffer with
+ * its grid, and the primitives that draw into it.
+ *
+ * Every primitive takes world coordinates and a world line width and
+ * converts them itself; nothing here draws into the window directly.
+ */
+#ifndef PENTARI_PAINT_H
+#define PENTARI_PAINT_H
+
+#include <gtk/gtk.h>
+
+#include "CElem.h"
+
+extern GdkPixmap *bbuf; /* the back buffer: the whole current picture */
+
+/* picture = (world - scroll) * zoom, truncated toward zero */
+void world_to_picture(double wx, double wy, int *px, int *py);
+void picture_to_world(int px, int py, double *wx, double *wy);
+/* Rounds to the 16-unit grid; the inputs may be the outputs. */
+void snapToGrid(double wx, double wy, double *sx, double *sy);
+/* Pen width in pixels for a width in world units, at least 1. */
+int zoom_thickness(int width);
+
+void draw_points(const CElem::tPoint *points, int count, guint16 red, guint16 green,
+                 guint16 blue);
+void draw_line(double x1, double y1, double x2, double y2, guint16 red, guint16 green,
+               guint16 blue, int width, int solid);
+void draw_multiline(const CElem::tPoint *points, int count, guint16 red, guint16 green,
+                    guint16 blue, int width, int solid);
+void draw_polygon(const CElem::tPoint *points, int count, guint16 fill_red, guint16 fill_green,
+                  guint16 fill_blue, guint16 red, guint16 green, guint16 blue, int width,
+                  int solid, int filled);
+void draw_arch(double cx, double cy, double rx, double ry, double start_angle, double end_angle,
+               guint16 fill_red, guint16 fill_green, guint16 fill_blue, guint16 red,
+               guint16 green, guint16 blue, int width, int solid, int filled);
+void draw_ellipse(double cx, double cy, double rx, double ry, guint16 fill_red,
+                  guint16 fill_green, guint16 fill_blue, guint16 red, guint16 green,
+                  guint16 blue, int width, int solid, int filled);
+
+/* White background and the 16-unit grid over the whole back buffer. */
+void draw_grid();
+/* Queues the canvas for repainting from the back buffer. */
+void repaint();
+
+#endif

@@ -1,0 +1,23 @@
+/*
+ * Image lookup in the registered image directories, and the registry of
+ * named widgets kept in the object data of their top-level window.
+ */
+#ifndef PENTARI_SUPPORT_H
+#define PENTARI_SUPPORT_H
+
+#include <gtk/gtk.h>
+
+void add_pixmap_directory(const gchar *directory);
+/* Never null: an empty image when the file is not found. */
+GtkWidget *create_pixmap(GtkWidget *widget, const gchar *filename);
+/* Null when the file is not found or cannot be loaded. */
+GdkPixbuf *create_pixbuf(const gchar *filename);
+
+void register_widget(GtkWidget *window, GtkWidget *widget, const gchar *name);
+void register_widget_no_ref(GtkWidget *window, gpointer object, const gchar *name);
+GtkWidget *lookup_widget(GtkWidget *widget, const gchar *name);
+
+void glade_set_atk_action_description(AtkAction *action, const gchar *action_name,
+                                      const gchar *description);
+
+#endif

@@ -1,0 +1,119 @@
+/*
+ * A back buffer of the test's own, without the main window, and the pixels
+ * read back from it as a user would see them after the next expose.
+ */
+#ifndef PENTARI_TEST_PAINT_BUFFER_H
+#define PENTARI_TEST_PAINT_BUFFER_H
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sstream>
+#include <string>
+
+#include "main.h"
+#include "paint.h"
+
+/* 0xRRGGBB as a 24-bit display shows a colour given in 16-bit channels. */
+constexpr guint32 rgb8(guint16 red, guint16 green, guint16 blue)
+{
+    return guint32(red >> 8) << 16 | guint32(green >> 8) << 8 | guint32(blue >> 8);
+}
+
+/* A copy of the back buffer's pixels. */
+class Picture
+{
+  public:
+    explicit Picture(GdkPixbuf *pixbuf) : pixbuf_(pixbuf) {}
+    Picture(const Picture &) = delete;
+    Picture &operator=(const Picture &) = delete;
+    ~Picture() { g_object_unref(pixbuf_); }
+
+    int width() const { return gdk_pixbuf_get_width(pixbuf_); }
+    int height() const { return gdk_pixbuf_get_height(pixbuf_); }
+
+    /* The colour at a picture position, 0xRRGGBB. */
+    guint32 at(int x, int y) const
+    {
+        const guchar *pixel = gdk_pixbuf_get_pixels(pixbuf_) +
+                              y * gdk_pixbuf_get_rowstride(pixbuf_) +
+                              x * gdk_pixbuf_get_n_channels(pixbuf_);
+        return guint32(pixel[0]) << 16 | guint32(pixel[1]) << 8 | pixel[2];
+    }
+
+    /* Where the picture differs from the expected colours: empty when nowhere. */
+    std::string differences(const std::function<guint32(int, int)> &expected) const
+    {
+        std::ostringstream report;
+        int count = 0;
+        for (int y = 0; y < height(); y++)
+            for (int x = 0; x < width(); x++)
+                if (at(x, y) != expected(x, y) && count++ < 5)
+                    report << " (" << x << "," << y << ") is " << hex(at(x, y)) << " not "
+                           << hex(expected(x, y)) << ";";
+        if (count > 0)
+            report << " " << count << " pixels differ";
+        return report.str();
+    }
+
+  private:
+    GdkPixbuf *pixbuf_;
+
+    static std::string hex(guint32 rgb)
+    {
+        char text[8];
+        g_snprintf(text, sizeof text, "%06x", rgb);
+        return text;
+    }
+};
+
+/* Replaces bbuf by a new back buffer of the given size, painted in one colour. */
+inline void make_back_buffer(int width, int height, guint32 rgb)
+{
+    if (bbuf != nullptr)
+        g_object_unref(bbuf);
+    bbuf = gdk_pixmap_new(gdk_get_default_root_window(), width, height, -1);
+    can_width = width;
+    can_height = height;
+    GdkColor colour = {0, guint16((rgb >> 16 & 0xff) * 257), guint16((rgb >> 8 & 0xff) * 257),
+                       guint16((rgb & 0xff) * 257)};
+    GdkGC *gc = gdk_gc_new(bbuf);
+    gdk_gc_set_rgb_fg_color(gc, &colour);
+    gdk_draw_rectangle(bbuf, gc, TRUE, 0, 0, width, height);
+    g_object_unref(gc);
+}
+
+inline Picture read_back_buffer()
+{
+    int width = 0, height = 0;
+    gdk_drawable_get_size(bbuf, &width, &height);
+    GdkColormap *colormap = gdk_screen_get_system_colormap(gdk_screen_get_default());
+    return Picture(
+        gdk_pixbuf_get_from_drawable(nullptr, bbuf, colormap, 0, 0, 0, 0, width, height));
+}
+
+/* Every test starts at zoom 1 with the world origin in the top-left corner. */
+class BackBufferTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_NE(gdk_display_get_default(), nullptr) << "no X display";
+        set_view(1.0, 0.0, 0.0);
+    }
+    void TearDown() override
+    {
+        if (bbuf != nullptr)
+            g_object_unref(bbuf);
+        bbuf = nullptr;
+    }
+
+    static void set_view(double new_zoom, double scroll_x, double scroll_y)
+    {
+        zoom = new_zoom;
+        scroll[0] = scroll_x;
+        scroll[1] = scroll_y;
+    }
+};
+
+#endif

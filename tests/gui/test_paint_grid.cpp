@@ -1,0 +1,140 @@
+/*
+ * The grid behind every picture, read back from a real back buffer: a line
+ * every 16 world units, every fifth one (world multiple of 80) solid and two
+ * pixels wide, the others dashed and one pixel wide, over a white background.
+ *
+ * Each axis is checked as a profile, one character per column (or row):
+ * '#' solid grey, ':' grey with gaps, '.' white, sampled away from the lines
+ * of the other axis.
+ */
+#include <vector>
+
+#include "test_paint_buffer.h"
+
+namespace
+{
+
+const guint32 white = rgb8(65535, 65535, 65535);
+const guint32 grey = rgb8(50000, 50000, 50000);
+const guint32 unpainted = rgb8(0x8080, 0x2020, 0x2020);
+
+/* Where the lines of one axis should lie, in pixels. */
+struct Lines {
+    int first;       /* the first line, possibly outside the buffer */
+    int step;        /* pixels between lines */
+    int first_major; /* a major line; the others are every 5 * step from it */
+};
+
+/* The profile a user should see along an axis of the given length. */
+std::string expected_profile(const Lines &lines, int length)
+{
+    std::string profile(length, '.');
+    for (int pos = lines.first; pos < length; pos += lines.step)
+        if (pos >= 0)
+            profile[pos] = ':';
+    /* A major line two pixels wide at p covers p - 1 and p. */
+    for (int pos = lines.first_major % (5 * lines.step) - 5 * lines.step; pos < length;
+         pos += 5 * lines.step)
+        for (int covered = pos - 1; covered <= pos; covered++)
+            if (covered >= 0 && covered < length)
+                profile[covered] = '#';
+    return profile;
+}
+
+/* Classifies each column (vertical) or row by the grey among the sample positions across it. */
+std::string actual_profile(const Picture &picture, bool vertical, const std::string &across)
+{
+    int length = vertical ? picture.width() : picture.height();
+    std::string profile;
+    for (int pos = 0; pos < length; pos++) {
+        int samples = 0, greys = 0;
+        for (int other = 0; other < int(across.size()); other++) {
+            if (across[other] != '.')
+                continue; /* a line of the other axis crosses here */
+            samples++;
+            greys += (vertical ? picture.at(pos, other) : picture.at(other, pos)) == grey;
+        }
+        profile += greys == 0 ? '.' : greys == samples ? '#' : ':';
+    }
+    return profile;
+}
+
+/* Any pixel neither white nor grey: the background left a hole or something else was drawn. */
+int foreign_pixels(const Picture &picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); y++)
+        for (int x = 0; x < picture.width(); x++)
+            count += picture.at(x, y) != white && picture.at(x, y) != grey;
+    return count;
+}
+
+struct GridCase {
+    const char *name;
+    double zoom, scroll_x, scroll_y;
+    int width, height;
+    Lines vertical, horizontal;
+};
+
+std::string case_name(const testing::TestParamInfo<GridCase> &info)
+{
+    return info.param.name;
+}
+
+class GridPicture : public BackBufferTest, public testing::WithParamInterface<GridCase>
+{
+};
+
+TEST_P(GridPicture, ShowsTheLinesWhereTheWorldGridLies)
+{
+    const GridCase &c = GetParam();
+    set_view(c.zoom, c.scroll_x, c.scroll_y);
+    make_back_buffer(c.width, c.height, unpainted);
+
+    draw_grid();
+
+    Picture picture = read_back_buffer();
+    std::string columns = expected_profile(c.vertical, c.width);
+    std::string rows = expected_profile(c.horizontal, c.height);
+    EXPECT_EQ(foreign_pixels(picture), 0);
+    EXPECT_EQ(actual_profile(picture, true, rows), columns) << "vertical lines";
+    EXPECT_EQ(actual_profile(picture, false, columns), rows) << "horizontal lines";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GridPicture,
+    testing::Values(
+        GridCase{
+            "AtZoom1TheWorldOriginIsAMajorCorner", 1.0, 0, 0, 200, 100, {0, 16, 0}, {0, 16, 0}},
+        GridCase{
+            "ScrolledRightTheFirstLineIsClipped", 1.0, 37, 0, 200, 100, {-5, 16, 43}, {0, 16, 0}},
+        GridCase{"ScrolledLeftByAFractionTheFirstLineIsMajor",
+                 1.0,
+                 -15.5,
+                 0,
+                 200,
+                 100,
+                 {15, 16, 15},
+                 {0, 16, 0}},
+        GridCase{"FarLeftAtZoom2EveryFifthLineStaysMajor",
+                 2.0,
+                 -1500,
+                 0,
+                 400,
+                 100,
+                 {24, 32, 120},
+                 {0, 32, 0}},
+        GridCase{"FarUpAtZoom2TheRowsFollowTheScroll",
+                 2.0,
+                 37,
+                 -1500,
+                 200,
+                 300,
+                 {-10, 32, 86},
+                 {24, 32, 120}},
+        GridCase{"ZoomedOutALineOnEverySecondPixel", 0.125, 0, 0, 60, 40, {0, 2, 0}, {0, 2, 0}},
+        GridCase{
+            "ZoomedInTheLinesSpreadOut", 8.0, -3, 5, 700, 300, {24, 128, 24}, {-40, 128, -40}}),
+    case_name);
+
+} // namespace

@@ -1,0 +1,315 @@
+/*
+ * The operations over a whole drawing: drawing with handles, picking by a
+ * click and by a rectangle, grouping, ungrouping, moving and deleting.
+ */
+#include <gtest/gtest.h>
+
+#include "model_fixtures.h"
+
+namespace
+{
+
+const double TOLERANCE = 100; /* the select tool's: within 10 world units */
+const tColor GROUPED_HANDLES = {19200, 34816, 51968};
+const tColor UNGROUPED_HANDLES = {10000, 55000, 10000};
+
+/* Three upright lines 40 long, far apart, at x = 0, 100 and 200; the first
+ * one is picked. */
+class ThreeLines : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        for (double x : {0.0, 100.0, 200.0})
+            drawing.add(Kind::lines, {{x, 0}, {x, 40}});
+        drawing.list[0]->selected = 1;
+    }
+
+    /* Back to the picks SetUp() made. */
+    void reset_picks()
+    {
+        for (CElem *elem : drawing.list)
+            elem->selected = 0;
+        drawing.list[0]->selected = 1;
+    }
+
+    Drawing drawing;
+};
+
+TEST(EmptyDrawing, EveryOperationReturnsZeroAndDrawsNothing)
+{
+    Drawing drawing;
+    paint_calls.clear();
+    CElem::drawElems(drawing.list);
+    EXPECT_TRUE(paint_calls.empty());
+    EXPECT_EQ(CElem::selectElems(drawing.list, 0, 0, false, TOLERANCE), 0);
+    EXPECT_EQ(CElem::selectElemsInside(drawing.list, -1e9, -1e9, 1e9, 1e9, false, false), 0);
+    EXPECT_EQ(CElem::groupElems(drawing.list), 0);
+    EXPECT_EQ(CElem::ungroupElems(drawing.list), 0);
+    EXPECT_EQ(CElem::moveElems(drawing.list, 16, -16), 0);
+    EXPECT_EQ(CElem::delElems(drawing.list), 0);
+    EXPECT_TRUE(drawing.list.empty());
+}
+
+TEST_F(ThreeLines, ClickPicksWhatIsStrictlyWithinTheTolerance)
+{
+    struct Case {
+        const char *what;
+        double x, y;
+        bool add;
+        int marked;
+        std::vector<bool> picks;
+    } cases[] = {
+        {"on a vertex", 100, 40, false, 1, {false, true, false}},
+        {"just within reach", 209.99, 40, false, 1, {false, false, true}},
+        {"exactly at the tolerance", 10, 0, false, 0, {false, false, false}},
+        {"segment middle, far from vertices", 100, 20, false, 0, {false, false, false}},
+        {"nothing hit unpicks everything", 50, 50, false, 0, {false, false, false}},
+        {"additive hit keeps the others", 200, 0, true, 1, {true, false, true}},
+        {"additive miss changes nothing", 50, 50, true, 0, {true, false, false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_picks();
+        EXPECT_EQ(CElem::selectElems(drawing.list, c.x, c.y, c.add, TOLERANCE), c.marked);
+        EXPECT_EQ(drawing.picks(), c.picks);
+    }
+}
+
+TEST_F(ThreeLines, InvisibleElementIsNotHitButANonAdditivePickUnpicksIt)
+{
+    drawing.list[1]->visible = 0;
+    drawing.list[1]->selected = 1;
+    EXPECT_EQ(CElem::selectElems(drawing.list, 100, 0, false, TOLERANCE), 0);
+    EXPECT_EQ(drawing.picks(), (std::vector<bool>{false, false, false}));
+
+    EXPECT_EQ(CElem::selectElemsInside(drawing.list, 90, -5, 110, 45, false, true), 0);
+    EXPECT_EQ(drawing.picks(), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(ThreeLines, ClickOnOneMemberPicksTheWholeGroupInvisibleMembersToo)
+{
+    drawing.add(Kind::lines, {{300, 0}, {300, 40}});
+    for (int i : {0, 2, 3})
+        drawing.list[i]->group = 7;
+    drawing.list[3]->visible = 0;
+
+    EXPECT_EQ(CElem::selectElems(drawing.list, 0, 0, false, TOLERANCE), 3);
+    EXPECT_EQ(drawing.picks(), (std::vector<bool>{true, false, true, true}));
+
+    EXPECT_EQ(CElem::selectElems(drawing.list, 100, 0, false, TOLERANCE), 1);
+    EXPECT_EQ(drawing.picks(), (std::vector<bool>{false, true, false, false}));
+}
+
+TEST(GroupPicking, GroupHitThroughTwoMembersCountsEachMemberTwice)
+{
+    Drawing drawing;
+    drawing.add(Kind::lines, {{0, 0}, {50, 0}}, 3);
+    drawing.add(Kind::lines, {{5, 0}, {50, 50}}, 3);
+    EXPECT_EQ(CElem::selectElems(drawing.list, 2, 0, false, TOLERANCE), 4);
+    EXPECT_EQ(drawing.picks(), (std::vector<bool>{true, true}));
+}
+
+TEST_F(ThreeLines, RectanglePicksByPickPointsWholeOrPartly)
+{
+    struct Case {
+        const char *what;
+        double x1, y1, x2, y2;
+        bool add, whole;
+        int marked;
+        std::vector<bool> picks;
+    } cases[] = {
+        {"whole line inside", -5, -5, 5, 45, false, true, 1, {true, false, false}},
+        {"dragged up and left", 205, 45, 95, -5, false, true, 2, {false, true, true}},
+        {"one end in, whole", 95, -5, 205, 10, false, true, 0, {false, false, false}},
+        {"one end in, partly", 95, -5, 205, 10, false, false, 2, {false, true, true}},
+        {"bounds count", 0, 0, 0, 40, false, true, 1, {true, false, false}},
+        {"additive keeps earlier picks", 195, -5, 205, 45, true, true, 1, {true, false, true}},
+        {"empty rectangle unpicks", 40, 40, 60, 60, false, false, 0, {false, false, false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_picks();
+        EXPECT_EQ(CElem::selectElemsInside(drawing.list, c.x1, c.y1, c.x2, c.y2, c.add, c.whole),
+                  c.marked);
+        EXPECT_EQ(drawing.picks(), c.picks);
+    }
+}
+
+TEST_F(ThreeLines, RectangleAroundOneMemberPicksTheWholeGroup)
+{
+    drawing.list[0]->group = 2;
+    drawing.list[2]->group = 2;
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "whole" : "partly");
+        EXPECT_EQ(CElem::selectElemsInside(drawing.list, -5, -5, 5, 45, false, whole), 2);
+        EXPECT_EQ(drawing.picks(), (std::vector<bool>{true, false, true}));
+    }
+}
+
+/* ---- grouping ---- */
+
+/* Five lines: groups 2 and 4 in use, nothing picked. */
+class Groups : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        for (int32_t group : {2, 0, 4, 0, 0})
+            drawing.add(Kind::lines, {{0, 0}, {1, 1}}, group);
+    }
+
+    void pick(std::initializer_list<int> indices)
+    {
+        for (CElem *elem : drawing.list)
+            elem->selected = 0;
+        for (int i : indices)
+            drawing.list[i]->selected = 1;
+    }
+
+    Drawing drawing;
+};
+
+TEST_F(Groups, NewGroupTakesANumberAboveEveryNumberInUse)
+{
+    pick({0, 1, 3});
+    EXPECT_EQ(CElem::groupElems(drawing.list), 3);
+    EXPECT_EQ(drawing.groups(), (std::vector<int32_t>{5, 5, 4, 5, 0}));
+
+    pick({2, 4});
+    EXPECT_EQ(CElem::groupElems(drawing.list), 2);
+    EXPECT_EQ(drawing.groups(), (std::vector<int32_t>{5, 5, 6, 5, 6}));
+}
+
+TEST_F(Groups, NumbersOfUnpickedAndInvisibleElementsCountToo)
+{
+    drawing.list[2]->visible = 0;
+    pick({0, 1});
+    EXPECT_EQ(CElem::groupElems(drawing.list), 2);
+    EXPECT_EQ(drawing.groups(), (std::vector<int32_t>{5, 5, 4, 0, 0}));
+}
+
+TEST_F(Groups, ASinglePickedElementIsLeftUngrouped)
+{
+    for (int index : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "element " << index);
+        pick({index});
+        EXPECT_EQ(CElem::groupElems(drawing.list), 0);
+        EXPECT_EQ(drawing.list[index]->group, 0);
+    }
+    EXPECT_EQ(drawing.groups(), (std::vector<int32_t>{2, 0, 0, 0, 0}));
+}
+
+TEST_F(Groups, NothingPickedGroupsNothing)
+{
+    EXPECT_EQ(CElem::groupElems(drawing.list), 0);
+    EXPECT_EQ(drawing.groups(), (std::vector<int32_t>{2, 0, 4, 0, 0}));
+}
+
+TEST_F(Groups, UngroupClearsThePickedOnesAndKeepsThemPicked)
+{
+    pick({0, 1});
+    EXPECT_EQ(CElem::ungroupElems(drawing.list), 2);
+    EXPECT_EQ(drawing.groups(), (std::vector<int32_t>{0, 0, 4, 0, 0}));
+    EXPECT_EQ(drawing.picks(), (std::vector<bool>{true, true, false, false, false}));
+}
+
+/* ---- drawing the list ---- */
+
+TEST(DrawElems, DrawsVisibleElementsInOrderEachPickedOneFollowedByItsHandles)
+{
+    Drawing drawing;
+    drawing.add(Kind::lines, {{0, 0}, {10, 0}}, 0, true);
+    drawing.add(Kind::polygon, {{0, 0}, {9, 0}, {0, 9}});
+    drawing.add(Kind::lines, {{50, 50}, {60, 60}}, 0, true).visible = 0;
+    drawing.add(Kind::ellipse, {{5, 5}, {6, 7}}, 3, true);
+    drawing.add(Kind::lines, {}, 0, true); /* picked, but no handles */
+    paint_calls.clear();
+
+    CElem::drawElems(drawing.list);
+
+    struct Expected {
+        Primitive primitive;
+        size_t count;
+        tColor handles;
+    } expected[] = {
+        {Primitive::multiline, 2, {0, 0, 0}},
+        {Primitive::points, 2, UNGROUPED_HANDLES},
+        {Primitive::polygon, 3, {0, 0, 0}},
+        {Primitive::ellipse, 0, {0, 0, 0}},
+        {Primitive::points, 9, GROUPED_HANDLES},
+    };
+    ASSERT_EQ(paint_calls.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); i++) {
+        SCOPED_TRACE(testing::Message() << "call " << i);
+        EXPECT_EQ(paint_calls[i].primitive, expected[i].primitive);
+        EXPECT_EQ(paint_calls[i].points.size(), expected[i].count);
+        if (expected[i].primitive == Primitive::points) {
+            EXPECT_EQ(paint_calls[i].outline, expected[i].handles);
+        }
+    }
+    EXPECT_EQ(paint_calls[1].points, (Points{{0, 0}, {10, 0}}));
+}
+
+TEST(DrawElems, UngroupedElementsShowUngroupedHandlesAtTheNextRedraw)
+{
+    Drawing drawing;
+    drawing.add(Kind::lines, {{0, 0}}, 8, true);
+    drawing.add(Kind::lines, {{9, 9}}, 8, true);
+    CElem::ungroupElems(drawing.list);
+    paint_calls.clear();
+    CElem::drawElems(drawing.list);
+    ASSERT_EQ(paint_calls.size(), 4u);
+    EXPECT_EQ(paint_calls[1].outline, UNGROUPED_HANDLES);
+    EXPECT_EQ(paint_calls[3].outline, UNGROUPED_HANDLES);
+}
+
+/* ---- moving and deleting ---- */
+
+TEST(MoveElems, MovesEveryPointOfEveryPickedElementAndNothingElse)
+{
+    Drawing drawing;
+    drawing.add(Kind::polygon, {{0, 0}, {30, 0}, {0, 40}}, 0, true);
+    drawing.add(Kind::lines, {{5, 5}, {6, 6}});
+    drawing.add(Kind::ellipse, {{100, 100}, {130, 80}}, 0, true).visible = 0;
+    drawing.add(Kind::lines, {}, 0, true);
+
+    EXPECT_EQ(CElem::moveElems(drawing.list, 16, -16), 3);
+
+    EXPECT_EQ(list_points(*drawing.list[0]), (Points{{16, -16}, {46, -16}, {16, 24}}));
+    EXPECT_EQ(list_points(*drawing.list[1]), (Points{{5, 5}, {6, 6}}));
+    EXPECT_EQ(list_points(*drawing.list[2]), (Points{{116, 84}, {146, 64}}));
+    EXPECT_EQ(list_points(*drawing.list[3]), Points{});
+}
+
+TEST(DelElems, DeletesThePickedElementsAndKeepsTheOrderOfTheRest)
+{
+    struct Case {
+        const char *what;
+        std::vector<bool> picked;
+    } cases[] = {
+        {"two adjacent", {false, true, true, false, false}},
+        {"first and last", {true, false, false, false, true}},
+        {"every other", {true, false, true, false, true}},
+        {"all", {true, true, true, true, true}},
+        {"none", {false, false, false, false, false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawing drawing;
+        std::vector<CElem *> survivors;
+        for (size_t i = 0; i < c.picked.size(); i++) {
+            CElem &elem = drawing.add(Kind::lines, {{double(i), 0}}, 0, c.picked[i]);
+            if (!c.picked[i])
+                survivors.push_back(&elem);
+        }
+        const int32_t live = CElem::elemcnt;
+        int deleted = static_cast<int>(c.picked.size() - survivors.size());
+
+        EXPECT_EQ(CElem::delElems(drawing.list), deleted);
+        EXPECT_EQ(drawing.list, survivors);
+        EXPECT_EQ(CElem::elemcnt, live - deleted);
+    }
+}
+
+} // namespace

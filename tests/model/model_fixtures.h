@@ -1,0 +1,117 @@
+/*
+ * Small helpers for the element model tests: build elements from points in
+ * list order, read their points and handles back, and own a drawing.
+ */
+#ifndef PENTARI_MODEL_FIXTURES_H
+#define PENTARI_MODEL_FIXTURES_H
+
+#include <memory>
+#include <vector>
+
+#include "CElem.h"
+#include "recording_paint.h"
+
+using Points = std::vector<CElem::tPoint>;
+
+enum class Kind { lines, polygon, ellipse };
+
+inline const char *kind_name(Kind kind)
+{
+    switch (kind) {
+    case Kind::lines:
+        return "lines";
+    case Kind::polygon:
+        return "polygon";
+    case Kind::ellipse:
+        return "ellipse";
+    }
+    return "?";
+}
+
+/* Appends each point, so points[0] ends up at index 0. */
+inline void add_in_list_order(CElem &elem, const Points &points)
+{
+    for (const CElem::tPoint &p : points)
+        elem.addPoint(elem.npoints, p.x, p.y);
+}
+
+/* A new element of the kind with the points in list order. */
+inline std::unique_ptr<CElem> make_elem(Kind kind, const Points &points = {})
+{
+    std::unique_ptr<CElem> elem;
+    switch (kind) {
+    case Kind::lines:
+        elem = std::make_unique<CElemLines>(0);
+        break;
+    case Kind::polygon:
+        elem = std::make_unique<CElemPolygon>(0);
+        break;
+    case Kind::ellipse:
+        elem = std::make_unique<CElemEllipse>();
+        break;
+    }
+    add_in_list_order(*elem, points);
+    return elem;
+}
+
+/* The list, node by node, whatever npoints says. */
+inline Points list_points(const CElem &elem)
+{
+    Points points;
+    for (const tPointNode *node = elem.points; node; node = node->next)
+        points.push_back({node->x, node->y});
+    return points;
+}
+
+/* The handles, copied out of the array boundary() hands over. */
+inline Points handles_of(const CElem &elem)
+{
+    unsigned count = 0;
+    CElem::tPoint *handles = elem.boundary(&count);
+    if (!handles)
+        return {};
+    Points copy(handles, handles + count);
+    delete[] handles;
+    return copy;
+}
+
+/* A drawing that owns its elements, like elems. */
+struct Drawing {
+    std::vector<CElem *> list;
+
+    Drawing() = default;
+    Drawing(const Drawing &) = delete;
+    Drawing &operator=(const Drawing &) = delete;
+    ~Drawing()
+    {
+        for (CElem *elem : list)
+            delete elem;
+    }
+
+    CElem &add(Kind kind, const Points &points, int32_t group = 0, bool selected = false)
+    {
+        CElem *elem = make_elem(kind, points).release();
+        elem->group = group;
+        elem->selected = selected;
+        list.push_back(elem);
+        return *elem;
+    }
+
+    std::vector<bool> picks() const
+    {
+        std::vector<bool> flags;
+        for (const CElem *elem : list)
+            flags.push_back(elem->selected != 0);
+        return flags;
+    }
+
+    std::vector<int32_t> groups() const
+    {
+        std::vector<int32_t> numbers;
+        for (const CElem *elem : list)
+            numbers.push_back(elem->group);
+        return numbers;
+    }
+};
+
+#endif

@@ -1,0 +1,164 @@
+/* The byte snapshot of one element: little-endian, no memory addresses. */
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "model_fixtures.h"
+
+namespace
+{
+
+uint64_t read_le(const unsigned char *bytes, int size)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < size; i++)
+        value |= uint64_t(bytes[i]) << (8 * i);
+    return value;
+}
+
+uint32_t read_u32(const unsigned char *bytes)
+{
+    return uint32_t(read_le(bytes, 4));
+}
+
+uint16_t read_u16(const unsigned char *bytes)
+{
+    return uint16_t(read_le(bytes, 2));
+}
+
+double read_double(const unsigned char *bytes)
+{
+    uint64_t bits = read_le(bytes, 8);
+    double value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+/* A polygon with every field set to a value of its own. */
+class Snapshot : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        elem.reserved = 0xA1B2C3D4;
+        elem.selected = 1;
+        elem.visible = 0;
+        elem.group = -2;
+        elem.fg = {0x0102, 0x0304, 0x0506};
+        elem.bg = {0xF1F2, 0xE3E4, 0xD5D6};
+        elem.width = 20;
+        elem.solid = 0;
+        elem.filled = 1;
+    }
+
+    /* The snapshot, released after the test. */
+    const unsigned char *save(int *length)
+    {
+        bytes.reset(elem.save(length));
+        return bytes.get();
+    }
+
+    CElemPolygon elem{0};
+    std::unique_ptr<unsigned char, decltype(&free)> bytes{nullptr, &free};
+};
+
+TEST_F(Snapshot, ElementWithoutPointsIsTheFortyFourByteHeader)
+{
+    int length = -1;
+    const unsigned char *s = save(&length);
+    ASSERT_EQ(length, 44);
+
+    EXPECT_EQ(read_u32(s + 0), 3u) << "kind";
+    EXPECT_EQ(read_u32(s + 4), 0u) << "npoints";
+    EXPECT_EQ(read_u32(s + 8), 0xA1B2C3D4u) << "reserved";
+    EXPECT_EQ(s[8], 0xD4) << "least significant byte first";
+    EXPECT_EQ(s[12], 1) << "selected";
+    EXPECT_EQ(s[13], 0) << "visible";
+    EXPECT_EQ(read_u16(s + 14), 0) << "filler";
+    EXPECT_EQ(int32_t(read_u32(s + 16)), -2) << "group";
+    EXPECT_EQ(read_u16(s + 20), 0x0102) << "fg red";
+    EXPECT_EQ(read_u16(s + 22), 0x0304) << "fg green";
+    EXPECT_EQ(read_u16(s + 24), 0x0506) << "fg blue";
+    EXPECT_EQ(read_u16(s + 26), 0xF1F2) << "bg red";
+    EXPECT_EQ(read_u16(s + 28), 0xE3E4) << "bg green";
+    EXPECT_EQ(read_u16(s + 30), 0xD5D6) << "bg blue";
+    EXPECT_EQ(read_u32(s + 32), 20u) << "width";
+    EXPECT_EQ(read_u32(s + 36), 0u) << "solid";
+    EXPECT_EQ(s[40], 1) << "filled";
+    EXPECT_EQ(read_le(s + 41, 3), 0u) << "filler";
+}
+
+TEST_F(Snapshot, PointsFollowInListOrderWithZeroLinkWords)
+{
+    const Points points = {{1.5, -2.25}, {1e10, 0}, {-0.0, 3}};
+    add_in_list_order(elem, points);
+    elem.addPoint(0, 7, 8); /* the new head comes first */
+
+    int length = -1;
+    const unsigned char *s = save(&length);
+    ASSERT_EQ(length, 44 + 20 * 4);
+    EXPECT_EQ(read_u32(s + 4), 4u) << "npoints";
+
+    const Points expected = {{7, 8}, {1.5, -2.25}, {1e10, 0}, {-0.0, 3}};
+    for (size_t i = 0; i < expected.size(); i++) {
+        SCOPED_TRACE(testing::Message() << "point " << i);
+        const unsigned char *record = s + 44 + 20 * i;
+        EXPECT_EQ(read_double(record), expected[i].x);
+        EXPECT_EQ(read_double(record + 8), expected[i].y);
+        EXPECT_EQ(read_u32(record + 16), 0u) << "link word";
+    }
+    EXPECT_TRUE(std::signbit(read_double(s + 44 + 60))) << "-0.0 keeps its sign";
+}
+
+TEST_F(Snapshot, ThreePointsMakeOneHundredAndFourBytesHeadFirst)
+{
+    add_in_list_order(elem, {{10, 20}, {30, 40}, {50, 60}});
+    int length = -1;
+    const unsigned char *s = save(&length);
+    ASSERT_EQ(length, 104);
+    EXPECT_EQ(read_double(s + 44), 10);
+    EXPECT_EQ(read_double(s + 52), 20);
+    EXPECT_EQ(read_double(s + 84), 50);
+    EXPECT_EQ(read_double(s + 92), 60);
+}
+
+TEST_F(Snapshot, CommonBlockCarriesTheFieldsToAnotherElementButNotThePoints)
+{
+    add_in_list_order(elem, {{1, 2}, {3, 4}});
+    unsigned char block[40];
+    memset(block, 0xEE, sizeof block);
+    elem.saveCommon(block);
+    EXPECT_EQ(block[10], 0) << "filler";
+    EXPECT_EQ(block[39], 0) << "filler";
+
+    CElemLines copy(0);
+    add_in_list_order(copy, {{9, 9}});
+    copy.loadCommon(block);
+
+    EXPECT_EQ(copy.kind, 0) << "kind is not in the common block";
+    EXPECT_EQ(copy.npoints, 2u);
+    EXPECT_EQ(list_points(copy), (Points{{9, 9}})) << "the list is not touched";
+    EXPECT_EQ(copy.reserved, elem.reserved);
+    EXPECT_EQ(copy.selected, 1);
+    EXPECT_EQ(copy.visible, 0);
+    EXPECT_EQ(copy.group, -2);
+    EXPECT_EQ(copy.fg, elem.fg);
+    EXPECT_EQ(copy.bg, elem.bg);
+    EXPECT_EQ(copy.width, 20);
+    EXPECT_EQ(copy.solid, 0);
+    EXPECT_EQ(copy.filled, 1);
+}
+
+TEST_F(Snapshot, LoadReadsNothing)
+{
+    int length = 0;
+    const unsigned char *s = save(&length);
+    CElemLines other(0);
+    EXPECT_EQ(other.load(s), 0);
+    EXPECT_EQ(other.visible, 1);
+    EXPECT_EQ(other.npoints, 0u);
+}
+
+} // namespace
