@@ -33,8 +33,8 @@ enum { FAILED_MALLOC = 1, FAILED_NEW = 2 };
 
 /* The line number error() reports for each allocation site. */
 enum {
-    LINE_ADD_POINT = 46,
-    LINE_SAVE = 123,
+    LINE_ADD_POINT = 45,
+    LINE_SAVE = 122,
     LINE_ALLOC_POINTS = 154,
     LINE_LINES_DRAW = 411,
     LINE_LINES_BOUNDARY = 437,
@@ -287,8 +287,8 @@ void move_points(CElem &elem, double dx, double dy)
 /* ======== CElem: record and point list ======== */
 
 CElem::CElem()
-    : points(nullptr), kind(0), npoints(0), reserved(0), selected(0), visible(1), group(0),
-      fg{0, 0, 0}, bg{0, 0, 0}, width(1), solid(1), filled(0)
+    : points(nullptr), kind(0), npoints(0), reserved(0), selected(0), visible(1),
+      group(0), fg{0, 0, 0}, bg{0, 0, 0}, width(1), solid(1), filled(0)
 {
     elemcnt++;
 }
@@ -491,8 +491,8 @@ void CElemPolygon::draw() const
     tPoint *array = alloc_draw_array(npoints, LINE_POLYGON_DRAW);
     unsigned copied = copy_points(points, npoints, array);
     if (copied > 0)
-        draw_polygon(array, static_cast<int>(copied), bg.red, bg.green, bg.blue, fg.red,
-                     fg.green, fg.blue, width, solid, filled ? 1 : 0);
+        draw_polygon(array, static_cast<int>(copied), bg.red, bg.green, bg.blue, fg.red, fg.green,
+                     fg.blue, width, solid, filled ? 1 : 0);
     free(array);
 }
 
@@ -661,8 +661,7 @@ void CElem::drawElems(std::vector<CElem *> &list)
 
 /* tolerance is a squared distance; a hit must lie strictly below it.
  * Returns one marking per element picked by each hit. */
-int CElem::selectElems(std::vector<CElem *> &list, double x, double y, bool add,
-                       double tolerance)
+int CElem::selectElems(std::vector<CElem *> &list, double x, double y, bool add, double tolerance)
 {
     if (!add)
         unpick_all(list);
@@ -673,8 +672,8 @@ int CElem::selectElems(std::vector<CElem *> &list, double x, double y, bool add,
     return marked;
 }
 
-int CElem::selectElemsInside(std::vector<CElem *> &list, double x1, double y1, double x2,
-                             double y2, bool add, bool whole)
+int CElem::selectElemsInside(std::vector<CElem *> &list, double x1, double y1, double x2, double y2,
+                             bool add, bool whole)
 {
     if (!add)
         unpick_all(list);

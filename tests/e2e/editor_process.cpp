@@ -82,6 +82,9 @@ EditorProcess::EditorProcess(const std::string &directory, bool with_display,
     dup2(err, 2);
     if (!with_display)
         unsetenv("DISPLAY");
+    /* Every widget window a real X window, so that xwininfo can locate the canvas and
+     * the tool buttons. */
+    setenv("GDK_NATIVE_WINDOWS", "1", 1);
     std::vector<char *> argv = {const_cast<char *>(binary.c_str())};
     for (const std::string &argument : arguments)
         argv.push_back(const_cast<char *>(argument.c_str()));

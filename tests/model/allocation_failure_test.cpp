@@ -30,6 +30,10 @@ extern "C" const char *__asan_default_options()
 {
     return "allocator_may_return_null=1:max_allocation_size_mb=4096";
 }
+/* The sanitizer warns of the refused size before error() speaks. */
+const char LINE_START[] = "(^|\n)";
+#else
+const char LINE_START[] = "^";
 #endif
 
 namespace
@@ -83,8 +87,8 @@ void claim_impossible_size(CElem &elem)
 
 std::string expected_line(const char *message, int line)
 {
-    return std::string("^error: ") + message + " in file: CElem, line: " + std::to_string(line) +
-           "\n$";
+    return std::string(LINE_START) + "error: " + message +
+           " in file: CElem, line: " + std::to_string(line) + "\n$";
 }
 
 TEST(AllocationFailure, FailedNewEndsTheProgramNamingItsSite)

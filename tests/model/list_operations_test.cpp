@@ -233,10 +233,8 @@ TEST(DrawElems, DrawsVisibleElementsInOrderEachPickedOneFollowedByItsHandles)
         size_t count;
         tColor handles;
     } expected[] = {
-        {Primitive::multiline, 2, {0, 0, 0}},
-        {Primitive::points, 2, UNGROUPED_HANDLES},
-        {Primitive::polygon, 3, {0, 0, 0}},
-        {Primitive::ellipse, 0, {0, 0, 0}},
+        {Primitive::multiline, 2, {0, 0, 0}},    {Primitive::points, 2, UNGROUPED_HANDLES},
+        {Primitive::polygon, 3, {0, 0, 0}},      {Primitive::ellipse, 0, {0, 0, 0}},
         {Primitive::points, 9, GROUPED_HANDLES},
     };
     ASSERT_EQ(paint_calls.size(), std::size(expected));

@@ -15,8 +15,7 @@ static PaintCall make_call(Primitive primitive, const CElem::tPoint *points, int
     return call;
 }
 
-void draw_points(const CElem::tPoint *points, int count, guint16 red, guint16 green,
-                 guint16 blue)
+void draw_points(const CElem::tPoint *points, int count, guint16 red, guint16 green, guint16 blue)
 {
     PaintCall call = make_call(Primitive::points, points, count);
     call.outline = {red, green, blue};
@@ -34,8 +33,8 @@ void draw_multiline(const CElem::tPoint *points, int count, guint16 red, guint16
 }
 
 void draw_polygon(const CElem::tPoint *points, int count, guint16 fill_red, guint16 fill_green,
-                  guint16 fill_blue, guint16 red, guint16 green, guint16 blue, int width,
-                  int solid, int filled)
+                  guint16 fill_blue, guint16 red, guint16 green, guint16 blue, int width, int solid,
+                  int filled)
 {
     PaintCall call = make_call(Primitive::polygon, points, count);
     call.fill = {fill_red, fill_green, fill_blue};
@@ -46,9 +45,9 @@ void draw_polygon(const CElem::tPoint *points, int count, guint16 fill_red, guin
     paint_calls.push_back(call);
 }
 
-void draw_ellipse(double cx, double cy, double rx, double ry, guint16 fill_red,
-                  guint16 fill_green, guint16 fill_blue, guint16 red, guint16 green,
-                  guint16 blue, int width, int solid, int filled)
+void draw_ellipse(double cx, double cy, double rx, double ry, guint16 fill_red, guint16 fill_green,
+                  guint16 fill_blue, guint16 red, guint16 green, guint16 blue, int width, int solid,
+                  int filled)
 {
     PaintCall call = make_call(Primitive::ellipse, nullptr, 0);
     call.cx = cx;

@@ -1,0 +1,335 @@
+/*
+ * One full redraw of the canvas picture (the grid, then every element with
+ * the handles of the picked ones) into a 1024 x 768 back buffer, including
+ * the wait for the X server to finish drawing it.
+ *
+ * Beside it, in the same iterations, the same picture is drawn by a plain
+ * loop of GDK calls that reuses one graphics context and already holds the
+ * pixel coordinates: the floor that the primitives' one-GC-per-call
+ * convention and the element model are measured against.  Each iteration
+ * reports the redraw's time; the counters give the floor's time per redraw
+ * (floor_ms) and how many times slower the redraw is (vs_floor).
+ */
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <gtk/gtk.h>
+#include <random>
+#include <vector>
+
+#include "CElem.h"
+#include "main.h"
+#include "paint.h"
+
+namespace
+{
+
+const int buffer_width = 1024, buffer_height = 768; /* pixels */
+
+/* ---- the drawing ---- */
+
+tColor random_colour(std::mt19937 &random)
+{
+    std::uniform_int_distribution<int> channel(0, 65535);
+    return {uint16_t(channel(random)), uint16_t(channel(random)), uint16_t(channel(random))};
+}
+
+/* A mix of kinds and styles: some wide, filled or dashed, a tenth picked. */
+CElem *make_element(int index, std::mt19937 &random)
+{
+    std::uniform_real_distribution<double> x(0, buffer_width), y(0, buffer_height);
+    std::uniform_real_distribution<double> spread(-60, 60);
+    std::uniform_int_distribution<int> vertices(2, 7);
+    CElem *elem = nullptr;
+    double cx = x(random), cy = y(random);
+    switch (index % 3) {
+    case 0:
+        elem = new CElemLines(0);
+        for (int i = vertices(random); i > 0; i--)
+            elem->addPoint(0, cx + spread(random), cy + spread(random));
+        break;
+    case 1:
+        elem = new CElemPolygon(0);
+        for (int i = vertices(random) + 1; i > 0; i--)
+            elem->addPoint(0, cx + spread(random), cy + spread(random));
+        break;
+    default:
+        elem = new CElemEllipse();
+        elem->addPoint(0, cx, cy);
+        elem->addPoint(1, cx + spread(random), cy + spread(random));
+        break;
+    }
+    elem->fg = random_colour(random);
+    elem->bg = random_colour(random);
+    elem->width = index % 8 == 0 ? 6 + index % 7 : 1;
+    elem->solid = index % 5 != 0;
+    elem->filled = index % 2 == 0 && elem->kind != CElem::KIND_LINES;
+    elem->selected = index % 10 == 0;
+    elem->group = index % 20 == 0 ? 1 : 0;
+    return elem;
+}
+
+void make_drawing(int count)
+{
+    std::mt19937 random(20060526);
+    for (int i = 0; i < count; i++)
+        elems.push_back(make_element(i, random));
+}
+
+void release_drawing()
+{
+    for (CElem *elem : elems)
+        delete elem;
+    elems.clear();
+}
+
+/* The redraw cycle without queueing the canvas, which has no window here. */
+void redraw_picture()
+{
+    draw_grid();
+    CElem::drawElems(elems);
+}
+
+/* Lets the X server finish everything sent so far, so that its drawing counts. */
+void wait_for_server()
+{
+    gdk_flush();
+    gdk_display_sync(gdk_display_get_default());
+}
+
+/* ---- the floor: the same picture from a list of shapes in pixels ---- */
+
+enum ShapeKind { GRID_LINE, SEGMENTS, POLYGON, ELLIPSE, HANDLES };
+
+struct Shape {
+    ShapeKind kind;
+    std::vector<GdkPoint> points; /* picture; an ellipse's box is corner, then size */
+    GdkColor outline, fill;
+    int pen;
+    bool solid, filled, major;
+};
+
+GdkColor gdk_colour(tColor c)
+{
+    return {0, c.red, c.green, c.blue};
+}
+
+std::vector<GdkPoint> picture_points(const CElem::tPoint *points, unsigned count)
+{
+    std::vector<GdkPoint> pixels(count);
+    for (unsigned i = 0; i < count; i++)
+        world_to_picture(points[i].x, points[i].y, &pixels[i].x, &pixels[i].y);
+    return pixels;
+}
+
+/* The grid of zoom 1 at scroll 0: a line every 16 pixels, a major one every 80. */
+void add_grid(std::vector<Shape> &shapes)
+{
+    for (int x = 0; x < buffer_width; x += 16)
+        shapes.push_back(
+            {GRID_LINE, {{x, 0}, {x, buffer_height}}, {}, {}, 0, false, false, x % 80 == 0});
+    for (int y = 0; y < buffer_height; y += 16)
+        shapes.push_back(
+            {GRID_LINE, {{0, y}, {buffer_width, y}}, {}, {}, 0, false, false, y % 80 == 0});
+}
+
+Shape element_shape(const CElem &elem)
+{
+    Shape shape{SEGMENTS,
+                {},
+                gdk_colour(elem.fg),
+                gdk_colour(elem.bg),
+                zoom_thickness(elem.width),
+                elem.solid != 0,
+                elem.filled != 0,
+                false};
+    std::vector<CElem::tPoint> points(elem.npoints);
+    for (unsigned i = 0; i < elem.npoints; i++)
+        elem.getPoint(i, &points[i].x, &points[i].y);
+    if (elem.kind == CElem::KIND_ELLIPSE) {
+        double rx = points[1].x - points[0].x, ry = points[1].y - points[0].y;
+        CElem::tPoint corners[] = {{points[0].x - rx, points[0].y - ry},
+                                   {points[0].x + rx, points[0].y + ry}};
+        shape.kind = ELLIPSE;
+        shape.points = picture_points(corners, 2);
+        GdkPoint &a = shape.points[0], &b = shape.points[1];
+        GdkPoint box = {std::min(a.x, b.x), std::min(a.y, b.y)};
+        shape.points = {box, {std::max(a.x, b.x) - box.x, std::max(a.y, b.y) - box.y}};
+    } else {
+        shape.kind = elem.kind == CElem::KIND_POLYGON ? POLYGON : SEGMENTS;
+        shape.points = picture_points(points.data(), elem.npoints);
+    }
+    return shape;
+}
+
+Shape handles_shape(const CElem &elem)
+{
+    unsigned count = 0;
+    CElem::tPoint *points = elem.boundary(&count);
+    tColor colour = elem.group != 0 ? tColor{19200, 34816, 51968} : tColor{10000, 55000, 10000};
+    Shape shape{HANDLES, picture_points(points, count), {}, gdk_colour(colour), 1, true, false,
+                false};
+    delete[] points;
+    return shape;
+}
+
+std::vector<Shape> picture_shapes()
+{
+    std::vector<Shape> shapes;
+    add_grid(shapes);
+    for (const CElem *elem : elems) {
+        shapes.push_back(element_shape(*elem));
+        if (elem->selected)
+            shapes.push_back(handles_shape(*elem));
+    }
+    return shapes;
+}
+
+void set_pen(GdkGC *gc, const Shape &shape)
+{
+    gdk_gc_set_line_attributes(gc, shape.pen, shape.solid ? GDK_LINE_SOLID : GDK_LINE_ON_OFF_DASH,
+                               GDK_CAP_ROUND, GDK_JOIN_ROUND);
+    gdk_gc_set_rgb_fg_color(gc, &shape.outline);
+}
+
+void draw_grid_line(GdkGC *gc, const Shape &line)
+{
+    static const GdkColor grey = {0, 50000, 50000, 50000};
+    gdk_gc_set_line_attributes(gc, line.major ? 2 : 1,
+                               line.major ? GDK_LINE_SOLID : GDK_LINE_ON_OFF_DASH, GDK_CAP_BUTT,
+                               GDK_JOIN_MITER);
+    gdk_gc_set_rgb_fg_color(gc, &grey);
+    const GdkPoint *p = line.points.data();
+    gdk_draw_line(bbuf, gc, p[0].x, p[0].y, p[1].x, p[1].y);
+}
+
+void draw_handles(GdkGC *gc, const Shape &handles)
+{
+    static const GdkColor black = {0, 0, 0, 0};
+    gdk_gc_set_line_attributes(gc, 1, GDK_LINE_SOLID, GDK_CAP_ROUND, GDK_JOIN_ROUND);
+    for (const GdkPoint &p : handles.points) {
+        gdk_gc_set_rgb_fg_color(gc, &handles.fill);
+        gdk_draw_rectangle(bbuf, gc, TRUE, p.x - 4, p.y - 4, 8, 8);
+        gdk_gc_set_rgb_fg_color(gc, &black);
+        gdk_draw_rectangle(bbuf, gc, FALSE, p.x - 5, p.y - 5, 9, 9);
+    }
+}
+
+void draw_shape(GdkGC *gc, const Shape &shape)
+{
+    const std::vector<GdkPoint> &p = shape.points;
+    GdkPoint *corners = const_cast<GdkPoint *>(p.data());
+    if (shape.filled)
+        gdk_gc_set_rgb_fg_color(gc, &shape.fill); /* the fill goes first, as in the primitives */
+    switch (shape.kind) {
+    case GRID_LINE:
+        draw_grid_line(gc, shape);
+        break;
+    case HANDLES:
+        draw_handles(gc, shape);
+        break;
+    case SEGMENTS:
+        set_pen(gc, shape);
+        for (size_t i = 1; i < p.size(); i++)
+            gdk_draw_line(bbuf, gc, p[i - 1].x, p[i - 1].y, p[i].x, p[i].y);
+        break;
+    case POLYGON:
+        if (shape.filled)
+            gdk_draw_polygon(bbuf, gc, TRUE, corners, int(p.size()));
+        set_pen(gc, shape);
+        gdk_draw_polygon(bbuf, gc, FALSE, corners, int(p.size()));
+        break;
+    case ELLIPSE:
+        if (shape.filled)
+            gdk_draw_arc(bbuf, gc, TRUE, p[0].x, p[0].y, p[1].x, p[1].y, 0, 360 * 64);
+        set_pen(gc, shape);
+        gdk_draw_arc(bbuf, gc, FALSE, p[0].x, p[0].y, p[1].x, p[1].y, 0, 360 * 64);
+        break;
+    }
+}
+
+void draw_floor(GdkGC *gc, const std::vector<Shape> &shapes)
+{
+    static const GdkColor white = {0, 65535, 65535, 65535};
+    gdk_gc_set_rgb_fg_color(gc, &white);
+    gdk_draw_rectangle(bbuf, gc, TRUE, 0, 0, buffer_width, buffer_height);
+    for (const Shape &shape : shapes)
+        draw_shape(gc, shape);
+}
+
+/* ---- the benchmark ---- */
+
+std::vector<guchar> buffer_pixels()
+{
+    GdkPixbuf *pixbuf = gdk_pixbuf_get_from_drawable(
+        nullptr, bbuf, gdk_screen_get_system_colormap(gdk_screen_get_default()), 0, 0, 0, 0,
+        buffer_width, buffer_height);
+    const guchar *start = gdk_pixbuf_get_pixels(pixbuf);
+    std::vector<guchar> pixels(start, start + gdk_pixbuf_get_rowstride(pixbuf) * buffer_height);
+    g_object_unref(pixbuf);
+    return pixels;
+}
+
+/* A floor that drew another picture would measure nothing. */
+bool floor_draws_the_same_picture(GdkGC *gc, const std::vector<Shape> &shapes)
+{
+    redraw_picture();
+    std::vector<guchar> redrawn = buffer_pixels();
+    draw_floor(gc, shapes);
+    return buffer_pixels() == redrawn;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_full_redraw(benchmark::State &state)
+{
+    zoom = 1.0;
+    scroll[0] = scroll[1] = 0.0;
+    bbuf = gdk_pixmap_new(gdk_get_default_root_window(), buffer_width, buffer_height, -1);
+    can_width = buffer_width;
+    can_height = buffer_height;
+    make_drawing(int(state.range(0)));
+    std::vector<Shape> shapes = picture_shapes();
+    GdkGC *floor_gc = gdk_gc_new(bbuf);
+
+    if (!floor_draws_the_same_picture(floor_gc, shapes))
+        state.SkipWithError("the one-GC floor draws another picture");
+    double redraw_total = 0, floor_total = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        redraw_picture();
+        wait_for_server();
+        double redraw_seconds = seconds_since(start);
+
+        start = std::chrono::steady_clock::now();
+        draw_floor(floor_gc, shapes);
+        wait_for_server();
+        floor_total += seconds_since(start);
+
+        redraw_total += redraw_seconds;
+        state.SetIterationTime(redraw_seconds);
+    }
+    if (floor_total > 0) {
+        state.counters["floor_ms"] =
+            benchmark::Counter(floor_total * 1e3, benchmark::Counter::kAvgIterations);
+        state.counters["vs_floor"] = redraw_total / floor_total;
+    }
+
+    g_object_unref(floor_gc);
+    release_drawing();
+    g_object_unref(bbuf);
+    bbuf = nullptr;
+}
+
+BENCHMARK(BM_full_redraw)
+    ->ArgName("elements")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
