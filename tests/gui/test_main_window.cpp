@@ -829,6 +829,8 @@ TEST(MainWindowBuild, starts_from_the_current_tool_and_snapping_without_running_
     snap_to_grid = 0;
     pointer = 3;
     clicked_points = 1;
+    scroll[0] = 50;
+    scroll[1] = -20;
     GtkWidget *window = create_main_window();
 
     EXPECT_FALSE(active(GTK_WIDGET(g_object_get_data(G_OBJECT(window), "toolbutton_grid"))));
@@ -839,5 +841,7 @@ TEST(MainWindowBuild, starts_from_the_current_tool_and_snapping_without_running_
     EXPECT_EQ(snap_to_grid, 0);
     EXPECT_EQ(pointer, 3);
     EXPECT_EQ(clicked_points, 1) << "switching tools would have reset the click count";
+    EXPECT_EQ(scroll[0], 0.0) << "the view starts where the scroll bars stand";
+    EXPECT_EQ(scroll[1], 0.0);
     EXPECT_FALSE(GTK_WIDGET_VISIBLE(window)) << "the caller shows the window";
 }

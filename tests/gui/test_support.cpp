@@ -111,7 +111,10 @@ class TempDir
     {
         std::ofstream(path_of(name)) << "not a picture\n";
     }
-    void make_dir(const std::string &name) const { std::filesystem::create_directory(path_of(name)); }
+    void make_dir(const std::string &name) const
+    {
+        std::filesystem::create_directory(path_of(name));
+    }
 
     std::string path;
 };
