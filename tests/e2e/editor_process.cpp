@@ -54,23 +54,13 @@ std::string make_temp_dir()
     return mkdtemp(buffer.data()) ? std::string(buffer.data()) : std::string();
 }
 
-static const char *binary_path()
-{
-    const char *path = getenv("PENTARI_BINARY");
-    return path ? path : "./build/pentari";
-}
-
 EditorProcess::EditorProcess(const std::string &directory, bool with_display,
                              const std::vector<std::string> &arguments)
 {
     std::string base = make_temp_dir();
     out_path = base + "/stdout";
     err_path = base + "/stderr";
-    std::string binary = binary_path();
-    if (binary[0] != '/') {
-        char cwd[4096];
-        binary = std::string(getcwd(cwd, sizeof cwd)) + "/" + binary;
-    }
+    std::string binary = PENTARI_BINARY_PATH;
     pid = fork();
     if (pid != 0)
         return;
@@ -85,6 +75,8 @@ EditorProcess::EditorProcess(const std::string &directory, bool with_display,
     /* Every widget window a real X window, so that xwininfo can locate the canvas and
      * the tool buttons. */
     setenv("GDK_NATIVE_WINDOWS", "1", 1);
+    /* A sanitizer build of the editor reports only leaks of its own. */
+    setenv("LSAN_OPTIONS", "suppressions=" PENTARI_LSAN_SUPPRESSIONS, 1);
     std::vector<char *> argv = {const_cast<char *>(binary.c_str())};
     for (const std::string &argument : arguments)
         argv.push_back(const_cast<char *>(argument.c_str()));

@@ -9,11 +9,7 @@ namespace {
 
 const char *const BANNER = "Pentari 0.1.0, May 26 2006";
 
-std::string source_dir()
-{
-    const char *dir = getenv("PENTARI_SOURCE_DIR");
-    return dir ? dir : ".";
-}
+std::string source_dir() { return PENTARI_SOURCE_DIR; }
 
 TEST(Binary, prints_the_banner_first_and_closing_the_window_ends_with_status_0)
 {
