@@ -179,3 +179,45 @@ TEST_F(RealInput, delete_removes_the_picked_line)
 }
 
 } // namespace
+
+namespace {
+
+/* A directory whose res/ holds files that are not images where images belong. */
+std::string hostile_images_dir()
+{
+    std::string dir = make_temp_dir();
+    std::string res = dir + "/res";
+    shell_output("mkdir -p '" + res + "' && cd '" + res + "' && : > main.png && : > line.png" +
+                 " && head -c 40 '" + source_dir() + "/res/pointer.png' > pointer.png" +
+                 " && echo 'not an image' > grid.png && mkdir move.png");
+    return dir;
+}
+
+TEST(Binary, broken_images_are_reported_and_the_window_still_comes_up)
+{
+    EditorProcess editor(hostile_images_dir(), true);
+    ASSERT_NE(editor.wait_for_window(), "");
+    std::string errors = editor.standard_error();
+    EXPECT_NE(errors.find("Failed to load pixbuf file: ./res/main.png: "), std::string::npos)
+        << errors;
+    /* The other icons are found and shown as the toolkit's broken-image picture. */
+    EXPECT_EQ(errors.find("Couldn't find pixmap file: line.png"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Couldn't find pixmap file: ellipse.png"), std::string::npos) << errors;
+    editor.request_close();
+    EXPECT_EQ(editor.wait_for_exit(10000), 0);
+}
+
+TEST(Binary, a_window_icon_that_is_a_directory_is_reported_too)
+{
+    std::string dir = hostile_images_dir();
+    shell_output("cd '" + dir + "/res' && rm main.png && mkdir main.png");
+    EditorProcess editor(dir, true);
+    ASSERT_NE(editor.wait_for_window(), "");
+    EXPECT_NE(editor.standard_error().find("Failed to load pixbuf file: ./res/main.png: "),
+              std::string::npos)
+        << editor.standard_error();
+    editor.request_close();
+    EXPECT_EQ(editor.wait_for_exit(10000), 0);
+}
+
+} // namespace
