@@ -167,6 +167,15 @@ TEST_F(Commands, the_view_never_scrolls_past_the_bar)
     }
 }
 
+TEST_F(Commands, a_page_step_at_the_end_of_the_bar_stops_the_view_there_too)
+{
+    gboolean handled;
+    g_signal_emit_by_name(hscr, "change-value", GTK_SCROLL_JUMP, 1350.0, &handled);
+    g_signal_emit_by_name(hscr, "move-slider", GTK_SCROLL_PAGE_FORWARD);
+    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(hscr)), 1400.0);
+    EXPECT_EQ(scroll[0], 1400.0);
+}
+
 TEST_F(Commands, the_grid_toggle_switches_snapping_for_later_clicks)
 {
     GtkWidget *grid = lookup_widget(window, "toolbutton_grid");
