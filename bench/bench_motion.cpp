@@ -17,9 +17,13 @@
 #include "paint.h"
 #include "support.h"
 
-namespace {
+namespace
+{
 
-Display *x_display() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+Display *x_display()
+{
+    return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+}
 
 /* Runs the toolkit until the X server has drawn everything asked of it. */
 void settle()
@@ -122,8 +126,14 @@ void drag_benchmark(benchmark::State &state, int tool)
     report_drawing_size(state);
 }
 
-void BM_MotionSelectionRectangle(benchmark::State &state) { drag_benchmark(state, 0); }
-void BM_MotionMoveTool(benchmark::State &state) { drag_benchmark(state, 10); }
+void BM_MotionSelectionRectangle(benchmark::State &state)
+{
+    drag_benchmark(state, 0);
+}
+void BM_MotionMoveTool(benchmark::State &state)
+{
+    drag_benchmark(state, 10);
+}
 
 BENCHMARK(BM_PlainRedraw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionSelectionRectangle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

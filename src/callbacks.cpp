@@ -40,7 +40,10 @@ static const double PICK_TOLERANCE = 100.0;
 
 /* ---- redraw cycle ---- */
 
-void redraw_elements() { CElem::drawElems(elems); }
+void redraw_elements()
+{
+    CElem::drawElems(elems);
+}
 
 void redraw()
 {
@@ -68,14 +71,17 @@ gboolean canvas_expose(GtkWidget *widget, GdkEventExpose *event, gpointer)
     if (bbuf == nullptr)
         return FALSE;
     const GdkRectangle &area = event->area;
-    gdk_draw_drawable(widget->window, widget->style->fg_gc[GTK_WIDGET_STATE(widget)], bbuf,
-                      area.x, area.y, area.x, area.y, area.width, area.height);
+    gdk_draw_drawable(widget->window, widget->style->fg_gc[GTK_WIDGET_STATE(widget)], bbuf, area.x,
+                      area.y, area.x, area.y, area.width, area.height);
     return FALSE; /* further handlers may run */
 }
 
 /* ---- tools ---- */
 
-static bool is_construction_tool(int tool) { return tool != TOOL_SELECT && tool != TOOL_MOVE; }
+static bool is_construction_tool(int tool)
+{
+    return tool != TOOL_SELECT && tool != TOOL_MOVE;
+}
 
 /* The last element: while clicked_points is above 0 under a construction
  * tool, the element under construction. */
@@ -152,7 +158,10 @@ static CurrentStyle read_current_style()
     return style;
 }
 
-static tColor to_color(const GdkColor &color) { return {color.red, color.green, color.blue}; }
+static tColor to_color(const GdkColor &color)
+{
+    return {color.red, color.green, color.blue};
+}
 
 /* The world point of a button event; the pixel position is truncated toward zero. */
 static void event_world_point(const GdkEventButton *event, double *wx, double *wy)
@@ -168,8 +177,7 @@ static void snap_if_on(double *wx, double *wy)
 
 /* Un-picks the drawing, styles the new element, gives it `count` points at
  * (wx, wy) and appends it: it is the element under construction from now on. */
-static void start_element(CElem *elem, const CurrentStyle &style, int count, double wx,
-                          double wy)
+static void start_element(CElem *elem, const CurrentStyle &style, int count, double wx, double wy)
 {
     unselect_all();
     elem->fg = to_color(style.fg);
@@ -185,26 +193,10 @@ static void start_element(CElem *elem, const CurrentStyle &style, int count, dou
     elems.push_back(elem);
 }
 
-/* Allocation failures end the program, reported with the line of the creation. */
-static CElem *new_lines(int line)
+/* A new element, or the end of the program when it could not be allocated;
+ * `line` names the creation in the report. */
+static CElem *allocated(CElem *elem, int line)
 {
-    CElem *elem = new (std::nothrow) CElemLines(0);
-    if (elem == nullptr)
-        error(2, "callbacks", line);
-    return elem;
-}
-
-static CElem *new_polygon(int line)
-{
-    CElem *elem = new (std::nothrow) CElemPolygon(0);
-    if (elem == nullptr)
-        error(2, "callbacks", line);
-    return elem;
-}
-
-static CElem *new_ellipse(int line)
-{
-    CElem *elem = new (std::nothrow) CElemEllipse();
     if (elem == nullptr)
         error(2, "callbacks", line);
     return elem;
@@ -240,24 +232,24 @@ static void construction_click(int c, const CurrentStyle &style, double wx, doub
     case TOOL_LINE:
         clicked_points = c % 2;
         if (clicked_points == 1)
-            start_element(new_lines(291), style, 2, wx, wy);
+            start_element(allocated(new (std::nothrow) CElemLines(0), 291), style, 2, wx, wy);
         place_point(wx, wy, false);
         break;
     case TOOL_MULTILINE:
         if (c == 1)
-            start_element(new_lines(311), style, 1, wx, wy);
+            start_element(allocated(new (std::nothrow) CElemLines(0), 311), style, 1, wx, wy);
         place_point(wx, wy, true);
         break;
     case TOOL_TRIANGLE:
         clicked_points = c % 3;
         if (clicked_points == 1)
-            start_element(new_polygon(332), style, 2, wx, wy);
+            start_element(allocated(new (std::nothrow) CElemPolygon(0), 332), style, 2, wx, wy);
         place_point(wx, wy, clicked_points == 2);
         break;
     case TOOL_RECTANGLE:
         clicked_points = c % 2;
         if (clicked_points == 1) {
-            start_element(new_polygon(360), style, 4, wx, wy);
+            start_element(allocated(new (std::nothrow) CElemPolygon(0), 360), style, 4, wx, wy);
         } else if (!spread_rectangle(wx, wy)) {
             clicked_points = 0;
             discard_last_element();
@@ -266,13 +258,13 @@ static void construction_click(int c, const CurrentStyle &style, double wx, doub
     case TOOL_ELLIPSE:
         clicked_points = c % 2;
         if (clicked_points == 1)
-            start_element(new_ellipse(397), style, 2, wx, wy);
+            start_element(allocated(new (std::nothrow) CElemEllipse(), 397), style, 2, wx, wy);
         else
             last_element()->movePoint(1, wx, wy);
         break;
     case TOOL_POLYGON:
         if (c == 1)
-            start_element(new_polygon(425), style, 1, wx, wy);
+            start_element(allocated(new (std::nothrow) CElemPolygon(0), 425), style, 1, wx, wy);
         place_point(wx, wy, true);
         break;
     default:

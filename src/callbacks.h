@@ -7,9 +7,9 @@
 
 #include <gtk/gtk.h>
 
-extern double lx, ly;        /* world anchor of a Select or Move drag; -1 when none */
-extern int clicked_points;   /* left releases counted for the element under construction */
-extern int left_mouse_hold;  /* 1 between a left press on the canvas and its release */
+extern double lx, ly;       /* world anchor of a Select or Move drag; -1 when none */
+extern int clicked_points;  /* left releases counted for the element under construction */
+extern int left_mouse_hold; /* 1 between a left press on the canvas and its release */
 
 void redraw();
 void redraw_elements();

@@ -10,16 +10,16 @@
 
 #include "CElem.h"
 
-int pointer = 0;                      /* the Select tool */
-int snap_to_grid = 1;                 /* snapping starts on */
-double zoom = 1.0;                    /* pixels per world unit */
-double scroll[2] = {0.0, 0.0};        /* world x, y at the canvas's top-left pixel */
-int can_width = 0, can_height = 0;    /* set by every configure of the canvas */
-int min_points[TOOL_COUNT];           /* filled by fill_min_points() */
-std::vector<CElem *> elems;           /* the drawing */
-double double_zero_zero = 0.0;        /* never changed */
-GtkWidget *togbut[TOOL_COUNT];        /* filled by the main window */
-gulong toghandlers[TOOL_COUNT];       /* filled by the main window's wiring */
+int pointer = 0;                   /* the Select tool */
+int snap_to_grid = 1;              /* snapping starts on */
+double zoom = 1.0;                 /* pixels per world unit */
+double scroll[2] = {0.0, 0.0};     /* world x, y at the canvas's top-left pixel */
+int can_width = 0, can_height = 0; /* set by every configure of the canvas */
+int min_points[TOOL_COUNT];        /* filled by fill_min_points() */
+std::vector<CElem *> elems;        /* the drawing */
+double double_zero_zero = 0.0;     /* never changed */
+GtkWidget *togbut[TOOL_COUNT];     /* filled by the main window */
+gulong toghandlers[TOOL_COUNT];    /* filled by the main window's wiring */
 
 /*
  * Releases whatever the drawing still holds when the process ends normally.

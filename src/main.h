@@ -16,16 +16,16 @@ class CElem;
 
 enum { TOOL_COUNT = 11 };
 
-extern int pointer;                     /* index of the current tool, 0 to 10 */
-extern int snap_to_grid;                /* 1: clicks snap to the 16-unit grid */
-extern double zoom;                     /* pixels per world unit */
-extern double scroll[2];                /* world point shown at picture (0, 0): x, y */
-extern int can_width, can_height;       /* canvas and back buffer size, pixels */
-extern int min_points[TOOL_COUNT];      /* clicks that make an interrupted element worth keeping */
-extern std::vector<CElem *> elems;      /* the drawing, in drawing order; owns its elements */
-extern double double_zero_zero;         /* always 0.0: 1.0 / it is +infinity */
-extern GtkWidget *togbut[TOOL_COUNT];   /* tool buttons by tool index; null at 6, 8, 9 */
-extern gulong toghandlers[TOOL_COUNT];  /* ids of their "clicked" connections */
+extern int pointer;                    /* index of the current tool, 0 to 10 */
+extern int snap_to_grid;               /* 1: clicks snap to the 16-unit grid */
+extern double zoom;                    /* pixels per world unit */
+extern double scroll[2];               /* world point shown at picture (0, 0): x, y */
+extern int can_width, can_height;      /* canvas and back buffer size, pixels */
+extern int min_points[TOOL_COUNT];     /* clicks that make an interrupted element worth keeping */
+extern std::vector<CElem *> elems;     /* the drawing, in drawing order; owns its elements */
+extern double double_zero_zero;        /* always 0.0: 1.0 / it is +infinity */
+extern GtkWidget *togbut[TOOL_COUNT];  /* tool buttons by tool index; null at 6, 8, 9 */
+extern gulong toghandlers[TOOL_COUNT]; /* ids of their "clicked" connections */
 
 /* Ends the process: code 1 after a failed malloc, 2 after a failed new. */
 [[noreturn]] void error(int code, const char *file, int line);

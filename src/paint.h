@@ -23,21 +23,20 @@ void snapToGrid(double wx, double wy, double *sx, double *sy);
 /* Pen width in pixels for a width in world units, at least 1. */
 int zoom_thickness(int width);
 
-void draw_points(const CElem::tPoint *points, int count, guint16 red, guint16 green,
-                 guint16 blue);
-void draw_line(double x1, double y1, double x2, double y2, guint16 red, guint16 green,
-               guint16 blue, int width, int solid);
+void draw_points(const CElem::tPoint *points, int count, guint16 red, guint16 green, guint16 blue);
+void draw_line(double x1, double y1, double x2, double y2, guint16 red, guint16 green, guint16 blue,
+               int width, int solid);
 void draw_multiline(const CElem::tPoint *points, int count, guint16 red, guint16 green,
                     guint16 blue, int width, int solid);
 void draw_polygon(const CElem::tPoint *points, int count, guint16 fill_red, guint16 fill_green,
-                  guint16 fill_blue, guint16 red, guint16 green, guint16 blue, int width,
-                  int solid, int filled);
+                  guint16 fill_blue, guint16 red, guint16 green, guint16 blue, int width, int solid,
+                  int filled);
 void draw_arch(double cx, double cy, double rx, double ry, double start_angle, double end_angle,
-               guint16 fill_red, guint16 fill_green, guint16 fill_blue, guint16 red,
-               guint16 green, guint16 blue, int width, int solid, int filled);
-void draw_ellipse(double cx, double cy, double rx, double ry, guint16 fill_red,
-                  guint16 fill_green, guint16 fill_blue, guint16 red, guint16 green,
-                  guint16 blue, int width, int solid, int filled);
+               guint16 fill_red, guint16 fill_green, guint16 fill_blue, guint16 red, guint16 green,
+               guint16 blue, int width, int solid, int filled);
+void draw_ellipse(double cx, double cy, double rx, double ry, guint16 fill_red, guint16 fill_green,
+                  guint16 fill_blue, guint16 red, guint16 green, guint16 blue, int width, int solid,
+                  int filled);
 
 /* White background and the 16-unit grid over the whole back buffer. */
 void draw_grid();

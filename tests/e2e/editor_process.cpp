@@ -204,7 +204,10 @@ static void xdotool(const std::string &arguments)
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
 
-void mouse_move(int x, int y) { xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)); }
+void mouse_move(int x, int y)
+{
+    xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+}
 
 void mouse_click(int x, int y, int button)
 {
@@ -212,6 +215,15 @@ void mouse_click(int x, int y, int button)
     xdotool("click " + std::to_string(button));
 }
 
-void mouse_down(int button) { xdotool("mousedown " + std::to_string(button)); }
-void mouse_up(int button) { xdotool("mouseup " + std::to_string(button)); }
-void press_keys(const std::string &keys) { xdotool("key " + keys); }
+void mouse_down(int button)
+{
+    xdotool("mousedown " + std::to_string(button));
+}
+void mouse_up(int button)
+{
+    xdotool("mouseup " + std::to_string(button));
+}
+void press_keys(const std::string &keys)
+{
+    xdotool("key " + keys);
+}

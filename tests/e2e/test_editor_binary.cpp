@@ -5,11 +5,15 @@
 
 #include "editor_process.h"
 
-namespace {
+namespace
+{
 
 const char *const BANNER = "Pentari 0.1.0, May 26 2006";
 
-std::string source_dir() { return PENTARI_SOURCE_DIR; }
+std::string source_dir()
+{
+    return PENTARI_SOURCE_DIR;
+}
 
 TEST(Binary, prints_the_banner_first_and_closing_the_window_ends_with_status_0)
 {
@@ -50,10 +54,10 @@ TEST(Binary, without_images_warns_once_per_file_in_build_order_and_still_shows_t
     EditorProcess editor(empty, true);
     ASSERT_NE(editor.wait_for_window(), "");
     const char *const files[] = {
-        "main.png",      "group.png",      "ungroup.png",    "partial.png",  "whole.png",
-        "grid.png",      "filled_no.png",  "filled_yes.png", "dash_solid.png", "dash_dash.png",
-        "pointer.png",   "move.png",       "line.png",       "multiline.png", "triangle.png",
-        "rectangle.png", "ellipse.png",    "polygon.png"};
+        "main.png",      "group.png",     "ungroup.png",    "partial.png",    "whole.png",
+        "grid.png",      "filled_no.png", "filled_yes.png", "dash_solid.png", "dash_dash.png",
+        "pointer.png",   "move.png",      "line.png",       "multiline.png",  "triangle.png",
+        "rectangle.png", "ellipse.png",   "polygon.png"};
     std::vector<std::string> warnings;
     for (const std::string &line : lines_of(editor.standard_error()))
         if (line.find("Couldn't find pixmap file") != std::string::npos)
@@ -180,7 +184,8 @@ TEST_F(RealInput, delete_removes_the_picked_line)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 /* A directory whose res/ holds files that are not images where images belong. */
 std::string hostile_images_dir()

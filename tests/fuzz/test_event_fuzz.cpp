@@ -18,10 +18,11 @@
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
 
-namespace {
+namespace
+{
 
 const int TOOLS_WITH_BUTTONS[] = {0, 1, 2, 3, 4, 5, 7, 10};
-const char *const ZOOM_CONTROLS[] = {"zoom_in1", "zoom_out1", "zoom_reset1",
+const char *const ZOOM_CONTROLS[] = {"zoom_in1",    "zoom_out1",    "zoom_reset1",
                                      "tool_zoomin", "tool_zoomout", "tool_zoom100"};
 
 /* Points of the element under construction for a tool after c clicks. */

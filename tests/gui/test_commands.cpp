@@ -4,7 +4,8 @@
 #include "canvas_input.h"
 #include "editor_window.h"
 
-namespace {
+namespace
+{
 
 /* One picked line and one unpicked triangle. */
 class Commands : public EditorWindow
@@ -115,9 +116,9 @@ struct ZoomStep {
 TEST_F(Commands, zoom_controls_stop_at_the_limits_and_grey_out)
 {
     const ZoomStep steps[] = {
-        {"zoom_in1", 2}, {"tool_zoomin", 4}, {"zoom_in1", 8}, {"tool_zoomout", 4},
-        {"zoom_reset1", 1}, {"zoom_out1", 0.5}, {"tool_zoomout", 0.25}, {"zoom_out1", 0.125},
-        {"tool_zoom100", 1},
+        {"zoom_in1", 2},        {"tool_zoomin", 4},   {"zoom_in1", 8},
+        {"tool_zoomout", 4},    {"zoom_reset1", 1},   {"zoom_out1", 0.5},
+        {"tool_zoomout", 0.25}, {"zoom_out1", 0.125}, {"tool_zoom100", 1},
     };
     for (const ZoomStep &step : steps) {
         GtkWidget *control = lookup_widget(window, step.control);

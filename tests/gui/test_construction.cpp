@@ -5,22 +5,33 @@
 #include "canvas_input.h"
 #include "editor_window.h"
 
-namespace {
+namespace
+{
 
-enum { SELECT = 0, LINE = 1, MULTILINE = 2, TRIANGLE = 3, RECTANGLE = 4, ELLIPSE = 5,
-       POLYGON = 7, MOVE = 10 };
+enum {
+    SELECT = 0,
+    LINE = 1,
+    MULTILINE = 2,
+    TRIANGLE = 3,
+    RECTANGLE = 4,
+    ELLIPSE = 5,
+    POLYGON = 7,
+    MOVE = 10
+};
 
 struct ClickCase {
     const char *name;
     int tool;
     bool snapping;
-    std::vector<WorldPoint> clicks;    /* canvas pixels at zoom 1, scroll 0 */
-    int kind;                          /* kind of the element built */
-    std::vector<WorldPoint> points;    /* its points in list order afterwards */
-    int clicked_points;                /* count afterwards */
+    std::vector<WorldPoint> clicks; /* canvas pixels at zoom 1, scroll 0 */
+    int kind;                       /* kind of the element built */
+    std::vector<WorldPoint> points; /* its points in list order afterwards */
+    int clicked_points;             /* count afterwards */
 };
 
-class Construction : public EditorWindow, public ::testing::WithParamInterface<ClickCase> {};
+class Construction : public EditorWindow, public ::testing::WithParamInterface<ClickCase>
+{
+};
 
 TEST_P(Construction, clicks_build_the_element)
 {
@@ -43,24 +54,53 @@ TEST_P(Construction, clicks_build_the_element)
 const ClickCase construction_cases[] = {
     {"line_snapped", LINE, true, {{10, 10}, {40, 20}}, 0, {{48, 16}, {16, 16}}, 0},
     {"line_free", LINE, false, {{10, 10}, {40, 20}}, 0, {{40, 20}, {10, 10}}, 0},
-    {"line_truncates_fractions", LINE, false, {{10.7, 3.9}, {40.2, 20.9}}, 0,
-     {{40, 20}, {10, 3}}, 0},
+    {"line_truncates_fractions",
+     LINE,
+     false,
+     {{10.7, 3.9}, {40.2, 20.9}},
+     0,
+     {{40, 20}, {10, 3}},
+     0},
     {"line_after_one_click", LINE, false, {{10, 10}}, 0, {{10, 10}, {10, 10}}, 1},
-    {"multiline_three_clicks", MULTILINE, false, {{10, 10}, {50, 10}, {50, 60}}, 0,
-     {{50, 60}, {50, 60}, {50, 10}, {10, 10}}, 3},
+    {"multiline_three_clicks",
+     MULTILINE,
+     false,
+     {{10, 10}, {50, 10}, {50, 60}},
+     0,
+     {{50, 60}, {50, 60}, {50, 10}, {10, 10}},
+     3},
     {"triangle_one_click", TRIANGLE, false, {{10, 10}}, 3, {{10, 10}, {10, 10}}, 1},
-    {"triangle_two_clicks", TRIANGLE, false, {{10, 10}, {60, 10}}, 3,
-     {{60, 10}, {60, 10}, {10, 10}}, 2},
-    {"triangle_done", TRIANGLE, true, {{10, 10}, {60, 10}, {30, 50}}, 3,
-     {{32, 48}, {64, 16}, {16, 16}}, 0},
-    {"rectangle_snapped", RECTANGLE, true, {{1, 2}, {33, 15}}, 3,
-     {{0, 16}, {32, 16}, {32, 0}, {0, 0}}, 0},
-    {"rectangle_one_click", RECTANGLE, false, {{5, 6}}, 3,
-     {{5, 6}, {5, 6}, {5, 6}, {5, 6}}, 1},
+    {"triangle_two_clicks",
+     TRIANGLE,
+     false,
+     {{10, 10}, {60, 10}},
+     3,
+     {{60, 10}, {60, 10}, {10, 10}},
+     2},
+    {"triangle_done",
+     TRIANGLE,
+     true,
+     {{10, 10}, {60, 10}, {30, 50}},
+     3,
+     {{32, 48}, {64, 16}, {16, 16}},
+     0},
+    {"rectangle_snapped",
+     RECTANGLE,
+     true,
+     {{1, 2}, {33, 15}},
+     3,
+     {{0, 16}, {32, 16}, {32, 0}, {0, 0}},
+     0},
+    {"rectangle_one_click", RECTANGLE, false, {{5, 6}}, 3, {{5, 6}, {5, 6}, {5, 6}, {5, 6}}, 1},
     {"ellipse_free", ELLIPSE, false, {{100, 100}, {150, 120}}, 1, {{100, 100}, {150, 120}}, 0},
     {"ellipse_snapped", ELLIPSE, true, {{100, 100}, {150, 120}}, 1, {{96, 96}, {144, 128}}, 0},
-    {"polygon_four_clicks", POLYGON, false, {{10, 10}, {90, 10}, {90, 90}, {10, 90}}, 3,
-     {{10, 90}, {10, 90}, {90, 90}, {90, 10}, {10, 10}}, 4},
+    {"polygon_four_clicks",
+     POLYGON,
+     false,
+     {{10, 10}, {90, 10}, {90, 90}, {10, 90}},
+     3,
+     {{10, 90}, {10, 90}, {90, 90}, {90, 10}, {10, 10}},
+     4},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, Construction, ::testing::ValuesIn(construction_cases),
@@ -78,7 +118,9 @@ struct InterruptCase {
     unsigned points_left; /* 0: the element is gone */
 };
 
-class Interrupted : public EditorWindow, public ::testing::WithParamInterface<InterruptCase> {};
+class Interrupted : public EditorWindow, public ::testing::WithParamInterface<InterruptCase>
+{
+};
 
 TEST_P(Interrupted, keeps_or_discards_the_unfinished_element)
 {

@@ -5,7 +5,8 @@
 #include "editor_window.h"
 #include "x_input.h"
 
-namespace {
+namespace
+{
 
 /* A drawing of three lines: two apart and one far away, all unpicked. */
 class Picking : public EditorWindow
@@ -96,7 +97,9 @@ struct BoundCase {
     bool is_click;
 };
 
-class ClickBound : public Picking, public ::testing::WithParamInterface<BoundCase> {};
+class ClickBound : public Picking, public ::testing::WithParamInterface<BoundCase>
+{
+};
 
 /* A click picks the element near the release point; a rectangle from the
  * press point to the release point next to the line's end picks nothing. */
@@ -109,7 +112,10 @@ TEST_P(ClickBound, press_and_release_closer_than_three_world_units_is_a_click)
 }
 
 const BoundCase bound_cases[] = {
-    {1.0, 2, true}, {1.0, 3, false}, {2.0, 5, true}, {2.0, 6, false},
+    {1.0, 2, true},
+    {1.0, 3, false},
+    {2.0, 5, true},
+    {2.0, 6, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(ZoomOneAndTwo, ClickBound, ::testing::ValuesIn(bound_cases));

@@ -7,7 +7,8 @@
 #include "editor_window.h"
 #include "x_input.h"
 
-namespace {
+namespace
+{
 
 class Motion : public EditorWindow
 {

@@ -2,15 +2,16 @@
 #include "canvas_input.h"
 #include "editor_window.h"
 
-namespace {
+namespace
+{
 
 using RedrawCycle = EditorWindow;
 
 /* RGB of one pixel of the canvas's window, as 0xRRGGBB. */
 unsigned window_pixel(int x, int y)
 {
-    GdkPixbuf *pixbuf = gdk_pixbuf_get_from_drawable(nullptr, canvas->window, nullptr, x, y, 0,
-                                                     0, 1, 1);
+    GdkPixbuf *pixbuf =
+        gdk_pixbuf_get_from_drawable(nullptr, canvas->window, nullptr, x, y, 0, 0, 1, 1);
     const guchar *p = gdk_pixbuf_get_pixels(pixbuf);
     unsigned rgb = (unsigned)p[0] << 16 | (unsigned)p[1] << 8 | p[2];
     g_object_unref(pixbuf);

@@ -2,7 +2,8 @@
 #include "canvas_input.h"
 #include "editor_window.h"
 
-namespace {
+namespace
+{
 
 using Tools = EditorWindow;
 

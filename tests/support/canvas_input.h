@@ -59,7 +59,10 @@ inline void click_tool_item(GtkWidget *item)
     gtk_button_clicked(GTK_BUTTON(gtk_bin_get_child(GTK_BIN(item))));
 }
 
-inline void choose_tool(int tool) { click_tool_item(togbut[tool]); }
+inline void choose_tool(int tool)
+{
+    click_tool_item(togbut[tool]);
+}
 
 /* World point i of an element, as a pair. */
 struct WorldPoint {

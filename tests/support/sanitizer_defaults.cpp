@@ -3,6 +3,12 @@
  * however the tests are started.  The toolkit's own caches live until exit
  * and are not leaks of ours; the suppressions name those libraries.
  */
-extern "C" const char *__lsan_default_options() { return "suppressions=" PENTARI_LSAN_SUPPRESSIONS; }
+extern "C" const char *__lsan_default_options()
+{
+    return "suppressions=" PENTARI_LSAN_SUPPRESSIONS;
+}
 
-extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1"; }
+extern "C" const char *__ubsan_default_options()
+{
+    return "print_stacktrace=1";
+}

@@ -3,7 +3,10 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
-static Display *display() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+static Display *display()
+{
+    return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+}
 
 void x_move_pointer_to(GdkWindow *window, int x, int y)
 {
