@@ -135,60 +135,21 @@ static const ToolButton tool_buttons[] = {
 };
 
 /* The names under which the window carries its widgets, in the order they are registered. */
+// clang-format off
 static const char *const registered_names[] = {
-    "vbox1",
-    "menubar1",
-    "menuitem4",
-    "menuitem4_menu",
-    "new1",
-    "image10",
-    "separatormenuitem1",
-    "quit1",
-    "image14",
-    "menuitem5",
-    "menuitem5_menu",
-    "delete1",
-    "image18",
-    "zoom_in1",
-    "image19",
-    "zoom_out1",
-    "image20",
-    "zoom_reset1",
-    "image21",
-    "menuitem6",
-    "menuitem7",
-    "menuitem7_menu",
-    "about1",
-    "toolbar1",
-    "toolbutton_new",
-    "toolitem1",
-    "vseparator1",
-    "toolbutton_group",
-    "toolbutton_ungroup",
-    "toolbutton_grid",
-    "tool_zoomin",
-    "tool_zoomout",
-    "tool_zoom100",
-    "toolitem2",
-    "vseparator2",
-    "pick_color_fg",
-    "pick_color_bg",
-    "pick_font",
-    "hbox1",
-    "toolbar2",
-    "toolbutton_select",
-    "toolbutton_move",
-    "toolbutton_line",
-    "toolbutton_multiline",
-    "toolbutton_triangle",
-    "toolbutton_rectangle",
-    "toolbutton_ellipse",
-    "toolbutton_polygon",
-    "hscr",
-    "vscr",
-    "canvas",
-    "statusbar1",
+    "vbox1", "menubar1",
+    "menuitem4", "menuitem4_menu", "new1", "image10", "separatormenuitem1", "quit1", "image14",
+    "menuitem5", "menuitem5_menu", "delete1", "image18",
+    "zoom_in1", "image19", "zoom_out1", "image20", "zoom_reset1", "image21", "menuitem6",
+    "menuitem7", "menuitem7_menu", "about1",
+    "toolbar1", "toolbutton_new", "toolitem1", "vseparator1", "toolbutton_group",
+    "toolbutton_ungroup", "toolbutton_grid", "tool_zoomin", "tool_zoomout", "tool_zoom100",
+    "toolitem2", "vseparator2", "pick_color_fg", "pick_color_bg", "pick_font",
+    "hbox1", "toolbar2", "toolbutton_select", "toolbutton_move", "toolbutton_line",
+    "toolbutton_multiline", "toolbutton_triangle", "toolbutton_rectangle", "toolbutton_ellipse",
+    "toolbutton_polygon", "hscr", "vscr", "canvas", "statusbar1",
 };
+// clang-format on
 
 /* Every widget but the window and the submenus is shown as soon as it exists. */
 static GtkWidget *shown(GtkWidget *widget)
@@ -316,6 +277,7 @@ static GtkWidget *new_color_button(guint16 level)
     return gtk_color_button_new_with_color(&color);
 }
 
+/* Whole widths 1 to 20.  The toolkit warns about the page size, which limits nothing here. */
 static GtkWidget *new_width_spin()
 {
     GtkObject *width = gtk_adjustment_new(1, 1, 20, 1, 4, 4);

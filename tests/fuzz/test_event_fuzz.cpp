@@ -126,6 +126,32 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
         g_signal_emit_by_name(button, "color-set");
     }
 
+    /* A key press and release on the window, as a focused window gets them. */
+    void send_key()
+    {
+        const guint keys[] = {GDK_Delete, GDK_BackSpace, GDK_Tab,  GDK_Return, GDK_Escape,
+                              GDK_Up,     GDK_Down,      GDK_Left, GDK_n,      GDK_q,
+                              GDK_1,      GDK_5,         GDK_9,    GDK_minus,  GDK_space};
+        guint keyval = keys[uniform(0, G_N_ELEMENTS(keys) - 1)];
+        GdkKeymapKey *entries = nullptr;
+        gint count = 0;
+        GdkEventKey event = {};
+        event.window = window->window;
+        event.send_event = TRUE;
+        event.keyval = keyval;
+        event.state = uniform(0, 3) == 0 ? GDK_CONTROL_MASK : 0;
+        if (gdk_keymap_get_entries_for_keyval(nullptr, keyval, &entries, &count)) {
+            event.hardware_keycode = (guint16)entries[0].keycode;
+            g_free(entries);
+        }
+        if (uniform(0, 3) == 0)
+            gtk_widget_grab_focus(spin_width);
+        for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+            event.type = type;
+            gtk_widget_event(window, reinterpret_cast<GdkEvent *>(&event));
+        }
+    }
+
     void toggle(GtkWidget *button)
     {
         GtkToggleToolButton *toggle_button = GTK_TOGGLE_TOOL_BUTTON(button);
@@ -142,8 +168,10 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
         } else if (action < 50) {
             guint button = uniform(0, 4) ? 1 : (guint)uniform(2, 9);
             send_button(GDK_BUTTON_RELEASE, button, canvas_x(), canvas_y());
-        } else if (action < 72) {
+        } else if (action < 69) {
             send_motion();
+        } else if (action < 72) {
+            send_key();
         } else if (action < 75) {
             toggle_real_button1();
         } else if (action < 77) {

@@ -513,60 +513,21 @@ TEST_F(MainWindow, the_width_field_offers_every_width_from_one_to_twenty)
 namespace
 {
 
+// clang-format off
 const char *const registered_names[] = {
-    "vbox1",
-    "menubar1",
-    "menuitem4",
-    "menuitem4_menu",
-    "new1",
-    "image10",
-    "separatormenuitem1",
-    "quit1",
-    "image14",
-    "menuitem5",
-    "menuitem5_menu",
-    "delete1",
-    "image18",
-    "zoom_in1",
-    "image19",
-    "zoom_out1",
-    "image20",
-    "zoom_reset1",
-    "image21",
-    "menuitem6",
-    "menuitem7",
-    "menuitem7_menu",
-    "about1",
-    "toolbar1",
-    "toolbutton_new",
-    "toolitem1",
-    "vseparator1",
-    "toolbutton_group",
-    "toolbutton_ungroup",
-    "toolbutton_grid",
-    "tool_zoomin",
-    "tool_zoomout",
-    "tool_zoom100",
-    "toolitem2",
-    "vseparator2",
-    "pick_color_fg",
-    "pick_color_bg",
-    "pick_font",
-    "hbox1",
-    "toolbar2",
-    "toolbutton_select",
-    "toolbutton_move",
-    "toolbutton_line",
-    "toolbutton_multiline",
-    "toolbutton_triangle",
-    "toolbutton_rectangle",
-    "toolbutton_ellipse",
-    "toolbutton_polygon",
-    "hscr",
-    "vscr",
-    "canvas",
-    "statusbar1",
+    "vbox1", "menubar1",
+    "menuitem4", "menuitem4_menu", "new1", "image10", "separatormenuitem1", "quit1", "image14",
+    "menuitem5", "menuitem5_menu", "delete1", "image18",
+    "zoom_in1", "image19", "zoom_out1", "image20", "zoom_reset1", "image21", "menuitem6",
+    "menuitem7", "menuitem7_menu", "about1",
+    "toolbar1", "toolbutton_new", "toolitem1", "vseparator1", "toolbutton_group",
+    "toolbutton_ungroup", "toolbutton_grid", "tool_zoomin", "tool_zoomout", "tool_zoom100",
+    "toolitem2", "vseparator2", "pick_color_fg", "pick_color_bg", "pick_font",
+    "hbox1", "toolbar2", "toolbutton_select", "toolbutton_move", "toolbutton_line",
+    "toolbutton_multiline", "toolbutton_triangle", "toolbutton_rectangle", "toolbutton_ellipse",
+    "toolbutton_polygon", "hscr", "vscr", "canvas", "statusbar1",
 };
+// clang-format on
 
 } // namespace
 
@@ -753,15 +714,33 @@ std::string shown_tooltip()
     return text;
 }
 
+/*
+ * Other tests may share the display: when the pointer is not over the widget in its window,
+ * raise the window and bring the pointer back to the middle of the widget.
+ */
+void keep_pointer_over(GtkWidget *widget)
+{
+    GdkWindow *toplevel = gtk_widget_get_toplevel(widget)->window;
+    GdkWindow *under =
+        gdk_display_get_window_at_pointer(gdk_display_get_default(), nullptr, nullptr);
+    int x = 0, y = 0;
+    gdk_window_get_pointer(widget->window, &x, &y, nullptr);
+    const GtkAllocation &area = widget->allocation;
+    bool over = under != nullptr && gdk_window_get_toplevel(under) == toplevel && x >= area.x &&
+                x < area.x + area.width && y >= area.y && y < area.y + area.height;
+    if (!over) {
+        gdk_window_raise(toplevel);
+        x_move_pointer_to(widget->window, area.x + area.width / 2, area.y + area.height / 2);
+    }
+}
+
 } // namespace
 
 TEST_F(MainWindow, hovering_over_the_foreground_colour_shows_its_tooltip)
 {
-    GtkWidget *color = pick_color_fg;
-    x_move_pointer_to(color->window, color->allocation.x + color->allocation.width / 2,
-                      color->allocation.y + color->allocation.height / 2);
     std::string text;
-    for (int tries = 0; tries < 300 && text.empty(); tries++) {
+    for (int tries = 0; tries < 500 && text.empty(); tries++) {
+        keep_pointer_over(pick_color_fg);
         g_usleep(10000);
         x_sync_and_flush_events();
         text = shown_tooltip();
