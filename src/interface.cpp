@@ -193,15 +193,14 @@ static void add_menu_entry(WindowBuilder &b, GtkWidget *menu, const MenuEntry &e
 static GtkWidget *build_menubar(WindowBuilder &b)
 {
     GtkWidget *menubar = b.keep("menubar1", shown(gtk_menu_bar_new()));
-    for (const Menu &spec : menus) {
-        GtkWidget *item =
-            b.keep(spec.item_name, shown(gtk_menu_item_new_with_mnemonic(spec.label)));
+    for (const Menu &top : menus) {
+        GtkWidget *item = b.keep(top.item_name, shown(gtk_menu_item_new_with_mnemonic(top.label)));
         gtk_container_add(GTK_CONTAINER(menubar), item);
         /* The submenu shows itself when it pops up. */
-        GtkWidget *menu = b.keep(spec.menu_name, gtk_menu_new());
-        gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menu);
-        for (size_t i = 0; i < spec.entry_count; i++)
-            add_menu_entry(b, menu, spec.entries[i]);
+        GtkWidget *submenu = b.keep(top.menu_name, gtk_menu_new());
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
+        for (size_t i = 0; i < top.entry_count; i++)
+            add_menu_entry(b, submenu, top.entries[i]);
     }
     return menubar;
 }
