@@ -6,15 +6,22 @@
  * buffer.
  *
  * Callers speak world coordinates and world line widths; every primitive
- * converts them itself through world_to_picture and zoom_thickness.  Nothing
- * here draws into the window: repaint() only queues the canvas, whose expose
- * handler copies from bbuf.  Each drawing call makes its own graphics context
- * and releases it before it returns, so no call depends on another.
+ * converts them itself through world_to_picture and zoom_thickness, and clips
+ * in picture coordinates what reaches far beyond the canvas (picture_limit
+ * tells why).  Nothing here draws into the window: repaint() only queues the
+ * canvas, whose expose handler copies from bbuf.  Each drawing call makes its
+ * own graphics context and releases it before it returns, so no call depends
+ * on another.
  */
 #include "paint.h"
 
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "algebra.h"
 #include "interface.h"
@@ -25,13 +32,32 @@ GdkPixmap *bbuf = nullptr; /* the back buffer; made by every configure of the ca
 static const double grid_spacing = 16.0; /* world units between grid lines */
 static const int major_every = 5;        /* every fifth grid line is a major one */
 
+/*
+ * The X protocol carries drawing coordinates as 16-bit integers (arc sizes as
+ * unsigned 16-bit ones): a pixel beyond about +-32767 wraps round and lands
+ * somewhere else.  Shapes reaching beyond this many pixels from the origin are
+ * clipped to it before they are sent; the margin left up to the protocol's
+ * limit takes the widest pen (160 pixels) and the handle squares.
+ */
+static const int picture_limit = 16000;
+
 /* ---- view transform ---- */
+
+/*
+ * A double beyond the range of int has no defined conversion to it: far
+ * points stop at half that range, which leaves room for the difference of two.
+ */
+static int to_picture(double pixels)
+{
+    const double reach = INT_MAX / 2;
+    return static_cast<int>(std::clamp(pixels, -reach, reach));
+}
 
 void world_to_picture(double wx, double wy, int *px, int *py)
 {
     /* The conversion to int truncates toward zero: world -0.5 at zoom 1 is pixel 0. */
-    *px = static_cast<int>((wx - scroll[0]) * zoom);
-    *py = static_cast<int>((wy - scroll[1]) * zoom);
+    *px = to_picture((wx - scroll[0]) * zoom);
+    *py = to_picture((wy - scroll[1]) * zoom);
 }
 
 void picture_to_world(int px, int py, double *wx, double *wy)
@@ -88,6 +114,181 @@ static GdkGC *new_handle_gc(guint16 red, guint16 green, guint16 blue)
     return gc;
 }
 
+/* ---- clipping to the reach of the protocol (picture coordinates) ---- */
+
+static bool within_limit(double x, double y)
+{
+    return std::abs(x) <= picture_limit && std::abs(y) <= picture_limit;
+}
+
+static int to_pixel(double picture)
+{
+    return static_cast<int>(std::lround(picture));
+}
+
+struct Segment {
+    double x1, y1, x2, y2; /* picture, not yet rounded */
+};
+
+/* Cuts the segment down to its part within the limit (Liang-Barsky); false when none is. */
+static bool clip_segment(Segment &s)
+{
+    double dx = s.x2 - s.x1, dy = s.y2 - s.y1;
+    /* Per edge of the limit: how fast the segment heads out across it, how far inside it starts. */
+    const double outward[4] = {-dx, dx, -dy, dy};
+    const double room[4] = {picture_limit + s.x1, picture_limit - s.x1, picture_limit + s.y1,
+                            picture_limit - s.y1};
+    double enter = 0, leave = 1; /* the part within, as fractions of the way from end 1 to 2 */
+    for (int edge = 0; edge < 4; edge++) {
+        if (outward[edge] == 0) {
+            if (room[edge] < 0)
+                return false;
+        } else if (outward[edge] < 0) {
+            enter = std::max(enter, room[edge] / outward[edge]);
+        } else {
+            leave = std::min(leave, room[edge] / outward[edge]);
+        }
+    }
+    if (enter > leave)
+        return false;
+    s = Segment{s.x1 + enter * dx, s.y1 + enter * dy, s.x1 + leave * dx, s.y1 + leave * dy};
+    return true;
+}
+
+static void draw_clipped_segment(GdkGC *gc, Segment s)
+{
+    if (clip_segment(s))
+        gdk_draw_line(bbuf, gc, to_pixel(s.x1), to_pixel(s.y1), to_pixel(s.x2), to_pixel(s.y2));
+}
+
+/* One line request between two pixels. */
+static void draw_segment(GdkGC *gc, int x1, int y1, int x2, int y2)
+{
+    if (within_limit(x1, y1) && within_limit(x2, y2))
+        gdk_draw_line(bbuf, gc, x1, y1, x2, y2);
+    else
+        draw_clipped_segment(gc, {double(x1), double(y1), double(x2), double(y2)});
+}
+
+using PicturePoint = std::array<double, 2>; /* x, y in picture coordinates, not yet rounded */
+
+/*
+ * The part of a polygon on the inner side of one edge of the limit, the line
+ * where coordinate axis (0 for x, 1 for y) is side * picture_limit: one step
+ * of Sutherland-Hodgman.
+ */
+static std::vector<PicturePoint> clip_at_edge(const std::vector<PicturePoint> &polygon, int axis,
+                                              double side)
+{
+    const double edge = side * picture_limit;
+    auto inside = [&](const PicturePoint &p) { return side * p[axis] <= picture_limit; };
+    std::vector<PicturePoint> kept;
+    for (size_t i = 0; i < polygon.size(); i++) {
+        const PicturePoint &from = polygon[i == 0 ? polygon.size() - 1 : i - 1];
+        const PicturePoint &to = polygon[i];
+        if (inside(from) != inside(to)) {
+            double t = (edge - from[axis]) / (to[axis] - from[axis]);
+            PicturePoint crossing = {from[0] + t * (to[0] - from[0]),
+                                     from[1] + t * (to[1] - from[1])};
+            crossing[axis] = edge;
+            kept.push_back(crossing);
+        }
+        if (inside(to))
+            kept.push_back(to);
+    }
+    return kept;
+}
+
+/*
+ * One polygon request for the part of a polygon within the limit.  The edges
+ * that clipping adds run along the limit, far from any canvas, so they never
+ * show, not even in a wide outline.
+ */
+static void draw_clipped_polygon(GdkGC *gc, gboolean filled, std::vector<PicturePoint> polygon)
+{
+    for (int axis = 0; axis < 2; axis++)
+        for (double side : {-1.0, 1.0})
+            polygon = clip_at_edge(polygon, axis, side);
+    if (polygon.empty())
+        return;
+    std::vector<GdkPoint> corners;
+    corners.reserve(polygon.size());
+    for (const PicturePoint &p : polygon)
+        corners.push_back({to_pixel(p[0]), to_pixel(p[1])});
+    gdk_draw_polygon(bbuf, gc, filled, corners.data(), int(corners.size()));
+}
+
+/* One polygon request through pixel corners: the outline closes back to the first one. */
+static void draw_picture_polygon(GdkGC *gc, gboolean filled, GdkPoint *corners, int count)
+{
+    auto fits = [](const GdkPoint &p) { return within_limit(p.x, p.y); };
+    if (std::all_of(corners, corners + count, fits)) {
+        gdk_draw_polygon(bbuf, gc, filled, corners, count);
+        return;
+    }
+    std::vector<PicturePoint> polygon;
+    polygon.reserve(count);
+    for (int i = 0; i < count; i++)
+        polygon.push_back({double(corners[i].x), double(corners[i].y)});
+    draw_clipped_polygon(gc, filled, std::move(polygon));
+}
+
+/* An arc as gdk_draw_arc takes it. */
+struct PictureArc {
+    int left, top, width, height; /* the box of the ellipse, pixels */
+    int start, extent;            /* 64ths of a degree, counter-clockwise from three o'clock */
+};
+
+/*
+ * Points along the arc, from its start to its end.  A chord over the angle h
+ * strays at most r * h * h / 8 from an ellipse whose larger radius is r: the
+ * steps keep that under half a pixel, up to a radius of well over a million.
+ */
+static std::vector<PicturePoint> arc_points(const PictureArc &arc)
+{
+    double rx = arc.width / 2.0, ry = arc.height / 2.0;
+    double cx = arc.left + rx, cy = arc.top + ry;
+    double start = arc.start / 64.0 * G_PI / 180;
+    double sweep = std::clamp(arc.extent / 64.0, -360.0, 360.0) * G_PI / 180;
+    int steps_per_turn = std::clamp(int(std::ceil(G_PI * std::sqrt(std::max(rx, ry)))), 8, 4096);
+    int steps = std::max(1, int(std::ceil(steps_per_turn * std::abs(sweep) / (2 * G_PI))));
+    std::vector<PicturePoint> points;
+    for (int i = 0; i <= steps; i++) {
+        double angle = start + sweep * i / steps;
+        points.push_back({cx + rx * std::cos(angle), cy - ry * std::sin(angle)}); /* y grows down */
+    }
+    return points;
+}
+
+/*
+ * An arc too large for the protocol, as a polygon: the whole ellipse, or a
+ * part of one as a line along it and, filled, as the pie slice that
+ * gdk_draw_arc fills.
+ */
+static void draw_far_arc(GdkGC *gc, gboolean filled, const PictureArc &arc)
+{
+    std::vector<PicturePoint> curve = arc_points(arc);
+    if (std::abs(arc.extent) >= 360 * 64) {
+        curve.pop_back(); /* the start again */
+        draw_clipped_polygon(gc, filled, std::move(curve));
+    } else if (filled) {
+        curve.push_back({arc.left + arc.width / 2.0, arc.top + arc.height / 2.0});
+        draw_clipped_polygon(gc, TRUE, std::move(curve));
+    } else {
+        for (size_t i = 1; i < curve.size(); i++)
+            draw_clipped_segment(gc, {curve[i - 1][0], curve[i - 1][1], curve[i][0], curve[i][1]});
+    }
+}
+
+static void draw_picture_arc(GdkGC *gc, gboolean filled, const PictureArc &arc)
+{
+    if (within_limit(arc.left, arc.top) && within_limit(arc.left + arc.width, arc.top + arc.height))
+        gdk_draw_arc(bbuf, gc, filled, arc.left, arc.top, arc.width, arc.height, arc.start,
+                     arc.extent);
+    else
+        draw_far_arc(gc, filled, arc);
+}
+
 /* ---- primitives ---- */
 
 void draw_points(const CElem::tPoint *points, int count, guint16 red, guint16 green, guint16 blue)
@@ -99,6 +300,8 @@ void draw_points(const CElem::tPoint *points, int count, guint16 red, guint16 gr
     for (int i = 0; i < count; i++) {
         int px, py;
         world_to_picture(points[i].x, points[i].y, &px, &py);
+        if (!within_limit(px - 5, py - 5) || !within_limit(px + 4, py + 4))
+            continue; /* far off the canvas; sent, its square would wrap round onto it */
         /* A handle is ten pixels square at every zoom: 8 x 8 of colour in a black frame. */
         gdk_draw_rectangle(bbuf, fill_gc, TRUE, px - 4, py - 4, 8, 8);
         gdk_draw_rectangle(bbuf, frame_gc, FALSE, px - 5, py - 5, 9, 9);
@@ -116,7 +319,7 @@ void draw_line(double x1, double y1, double x2, double y2, guint16 red, guint16 
     world_to_picture(x1, y1, &px1, &py1);
     world_to_picture(x2, y2, &px2, &py2);
     GdkGC *gc = new_pen_gc(red, green, blue, width, solid);
-    gdk_draw_line(bbuf, gc, px1, py1, px2, py2);
+    draw_segment(gc, px1, py1, px2, py2);
     g_object_unref(gc);
 }
 
@@ -135,7 +338,7 @@ void draw_multiline(const CElem::tPoint *points, int count, guint16 red, guint16
     for (int i = 1; i < count; i++) {
         int px, py;
         world_to_picture(points[i].x, points[i].y, &px, &py);
-        gdk_draw_line(bbuf, gc, prev_x, prev_y, px, py);
+        draw_segment(gc, prev_x, prev_y, px, py);
         prev_x = px;
         prev_y = py;
     }
@@ -159,22 +362,19 @@ void draw_polygon(const CElem::tPoint *points, int count, guint16 fill_red, guin
     if (filled) {
         gdk_gc_set_fill(gc, GDK_SOLID);
         set_colour(gc, fill_red, fill_green, fill_blue);
-        gdk_draw_polygon(bbuf, gc, TRUE, corners, count);
+        draw_picture_polygon(gc, TRUE, corners, count);
     }
     set_pen(gc, width, solid);
     set_colour(gc, red, green, blue);
-    gdk_draw_polygon(bbuf, gc, FALSE, corners, count);
+    draw_picture_polygon(gc, FALSE, corners, count);
 
     free(corners);
     g_object_unref(gc);
 }
 
-void draw_arch(double cx, double cy, double rx, double ry, double start_angle, double end_angle,
-               guint16 fill_red, guint16 fill_green, guint16 fill_blue, guint16 red, guint16 green,
-               guint16 blue, int width, int solid, int filled)
+static PictureArc picture_arc(double cx, double cy, double rx, double ry, double start_angle,
+                              double end_angle)
 {
-    if (bbuf == nullptr)
-        return;
     /* Picture corners of the bounding box, put in order so that negative radii draw the same. */
     int left, top, right, bottom;
     world_to_picture(cx - rx, cy - ry, &left, &top);
@@ -188,16 +388,25 @@ void draw_arch(double cx, double cy, double rx, double ry, double start_angle, d
     double end = end_angle * 64.0;
     int arc_start = static_cast<int>(start);
     int arc_extent = static_cast<int>(end - start);
+    return {left, top, right - left, bottom - top, arc_start, arc_extent};
+}
 
+void draw_arch(double cx, double cy, double rx, double ry, double start_angle, double end_angle,
+               guint16 fill_red, guint16 fill_green, guint16 fill_blue, guint16 red, guint16 green,
+               guint16 blue, int width, int solid, int filled)
+{
+    if (bbuf == nullptr)
+        return;
+    PictureArc arc = picture_arc(cx, cy, rx, ry, start_angle, end_angle);
     GdkGC *gc = gdk_gc_new(bbuf);
     if (filled) {
         gdk_gc_set_fill(gc, GDK_SOLID);
         set_colour(gc, fill_red, fill_green, fill_blue);
-        gdk_draw_arc(bbuf, gc, TRUE, left, top, right - left, bottom - top, arc_start, arc_extent);
+        draw_picture_arc(gc, TRUE, arc);
     }
     set_pen(gc, width, solid);
     set_colour(gc, red, green, blue);
-    gdk_draw_arc(bbuf, gc, FALSE, left, top, right - left, bottom - top, arc_start, arc_extent);
+    draw_picture_arc(gc, FALSE, arc);
     g_object_unref(gc);
 }
 
