@@ -20,6 +20,17 @@ constexpr guint32 rgb8(guint16 red, guint16 green, guint16 blue)
     return guint32(red >> 8) << 16 | guint32(green >> 8) << 8 | guint32(blue >> 8);
 }
 
+/* Colours as the tests pass them, and as the display shows them. */
+struct Colour16 {
+    guint16 red, green, blue;
+    guint32 shown() const { return rgb8(red, green, blue); }
+};
+const Colour16 outline = {0xc0c0, 0x1010, 0x1010};
+const Colour16 fill = {0x2020, 0x3030, 0xe0e0};
+const Colour16 handle = {10000, 55000, 10000};
+const guint32 black = rgb8(0, 0, 0);
+const guint32 below = rgb8(0xffff, 0xffff, 0x8080); /* what the buffer held before */
+
 /* A copy of the back buffer's pixels. */
 class Picture
 {

@@ -12,17 +12,6 @@
 namespace
 {
 
-/* Colours as the tests pass them, and as the display shows them. */
-struct Colour16 {
-    guint16 red, green, blue;
-    guint32 shown() const { return rgb8(red, green, blue); }
-};
-const Colour16 outline = {0xc0c0, 0x1010, 0x1010};
-const Colour16 fill = {0x2020, 0x3030, 0xe0e0};
-const Colour16 handle = {10000, 55000, 10000};
-const guint32 black = rgb8(0, 0, 0);
-const guint32 below = rgb8(0xffff, 0xffff, 0x8080); /* what the buffer held before */
-
 const int side = 64; /* every test buffer is side x side pixels */
 
 void polyline(std::vector<CElem::tPoint> points, int width = 1, int solid = 1)
