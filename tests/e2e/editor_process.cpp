@@ -201,7 +201,8 @@ unsigned Screenshot::pixel(int x, int y) const
 static void xdotool(const std::string &arguments)
 {
     shell_output("xdotool " + arguments + " 2>/dev/null");
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    /* Time for the editor to take the input and redraw, also in a slow sanitizer build. */
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
 }
 
 void mouse_move(int x, int y)
