@@ -103,6 +103,12 @@ inline Picture read_back_buffer()
         gdk_pixbuf_get_from_drawable(nullptr, bbuf, colormap, 0, 0, 0, 0, width, height));
 }
 
+/* Names parameterized cases after their table entry's `name`. */
+template <typename Case> std::string case_name(const testing::TestParamInfo<Case> &info)
+{
+    return info.param.name;
+}
+
 /* Every test starts at zoom 1 with the world origin in the top-left corner. */
 class BackBufferTest : public ::testing::Test
 {

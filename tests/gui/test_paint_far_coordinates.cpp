@@ -57,11 +57,6 @@ void handles(std::vector<CElem::tPoint> points)
     draw_points(points.data(), int(points.size()), handle.red, handle.green, handle.blue);
 }
 
-template <typename Case> std::string case_name(const testing::TestParamInfo<Case> &info)
-{
-    return info.param.name;
-}
-
 class FarCoordinates : public BackBufferTest
 {
   protected:

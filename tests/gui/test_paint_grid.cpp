@@ -76,11 +76,6 @@ struct GridCase {
     Lines vertical, horizontal;
 };
 
-std::string case_name(const testing::TestParamInfo<GridCase> &info)
-{
-    return info.param.name;
-}
-
 class GridPicture : public BackBufferTest, public testing::WithParamInterface<GridCase>
 {
 };
@@ -135,6 +130,6 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"ZoomedOutALineOnEverySecondPixel", 0.125, 0, 0, 60, 40, {0, 2, 0}, {0, 2, 0}},
         GridCase{
             "ZoomedInTheLinesSpreadOut", 8.0, -3, 5, 700, 300, {24, 128, 24}, {-40, 128, -40}}),
-    case_name);
+    case_name<GridCase>);
 
 } // namespace

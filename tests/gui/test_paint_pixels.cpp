@@ -32,11 +32,6 @@ void ellipse(double cx, double cy, double rx, double ry, int filled)
                  outline.blue, 1, 1, filled);
 }
 
-template <typename Case> std::string case_name(const testing::TestParamInfo<Case> &info)
-{
-    return info.param.name;
-}
-
 class Primitives : public BackBufferTest
 {
   protected:
