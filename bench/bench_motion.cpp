@@ -1,8 +1,13 @@
 /*
  * The cost of one pointer-motion event on the real canvas: dragging the
- * selection rectangle and dragging picked elements with the Move tool,
- * beside one plain redraw of the same drawing.  Every figure includes the
- * X server's drawing and the copy of the back buffer to the window.
+ * selection rectangle, dragging picked elements with the Move tool and the
+ * element under construction following the pointer, beside one plain redraw
+ * of the same drawing, and the selection drag with and without the status
+ * bar.  Every figure includes the X server's drawing and the copy of the
+ * changed part of the back buffer to the window.
+ *
+ * The drags go through the cached layers: BM_FirstMotion* time the first
+ * motion of a drag, which builds them; layers_MB is the memory they hold.
  */
 #include <benchmark/benchmark.h>
 #include <random>
@@ -13,8 +18,10 @@
 #include "CElem.h"
 #include "callbacks.h"
 #include "interface.h"
+#include "layers.h"
 #include "main.h"
 #include "paint.h"
+#include "status.h"
 #include "support.h"
 
 namespace
@@ -93,6 +100,20 @@ void hold_real_button1(bool down)
 void report_drawing_size(benchmark::State &state)
 {
     state.counters["elements"] = (double)elems.size();
+    state.counters["layers_MB"] = layers_memory() / 1e6;
+}
+
+/* Where the Move benchmarks pick: every tenth element, or a block of a hundredth of them. */
+enum Picks { EVERY_TENTH, BLOCK_AT_THE_BOTTOM, BLOCK_IN_THE_MIDDLE, BLOCK_AT_THE_TOP };
+
+void pick(Picks picks)
+{
+    size_t count = elems.size(), block = count / 100;
+    size_t start = picks == BLOCK_AT_THE_BOTTOM   ? 0
+                   : picks == BLOCK_IN_THE_MIDDLE ? (count - block) / 2
+                                                  : count - block;
+    for (size_t i = 0; i < count; i++)
+        elems[i]->selected = picks == EVERY_TENTH ? i % 10 == 0 : i >= start && i < start + block;
 }
 
 void BM_PlainRedraw(benchmark::State &state)
@@ -106,37 +127,144 @@ void BM_PlainRedraw(benchmark::State &state)
     report_drawing_size(state);
 }
 
-/* Drags the pointer back and forth with the button held under one tool. */
-void drag_benchmark(benchmark::State &state, int tool)
+enum { SELECT = 0, POLYGON = 7, MOVE = 10 };
+
+/* Starts a drag: the button held under Select and Move, three corners placed under Polygon. */
+void start_drag(int tool)
+{
+    pointer = tool;
+    move_real_pointer(100, 100);
+    if (tool != POLYGON) {
+        hold_real_button1(true);
+        return;
+    }
+    for (int corner = 0; corner < 3; corner++) {
+        GdkEventButton click = {};
+        click.type = GDK_BUTTON_RELEASE;
+        click.window = canvas->window;
+        click.button = 1;
+        click.x = 100 + 50 * corner;
+        click.y = 100 + 30 * (corner % 2);
+        canvas_mouse_up(canvas, &click, nullptr);
+    }
+    settle();
+}
+
+void end_drag(int tool)
+{
+    if (tool != POLYGON)
+        hold_real_button1(false);
+    menu_new_clicked(nullptr, nullptr); /* also ends the element under construction */
+    pointer = SELECT;
+}
+
+/*
+ * Drags the pointer back and forth under one tool.  With first_motion each
+ * timed motion is the first of its drag: a redraw, untimed, drops the layers.
+ */
+void drag_benchmark(benchmark::State &state, int tool, Picks picks, bool first_motion = false)
 {
     show_main_window_once();
     make_drawing((int)state.range(0));
-    pointer = tool;
-    move_real_pointer(100, 100);
-    hold_real_button1(true);
+    pick(picks);
+    start_drag(tool);
     int step = 0;
     for (auto _ : state) {
+        if (first_motion) {
+            state.PauseTiming();
+            redraw();
+            settle();
+            state.ResumeTiming();
+        }
         /* The server sends one motion hint, which the real handler takes. */
         move_real_pointer(step % 2 ? 300 : 332, 200);
         step++;
         settle();
     }
-    hold_real_button1(false);
-    pointer = 0;
     report_drawing_size(state);
+    end_drag(tool);
 }
 
 void BM_MotionSelectionRectangle(benchmark::State &state)
 {
-    drag_benchmark(state, 0);
+    drag_benchmark(state, SELECT, EVERY_TENTH);
+}
+void BM_MotionUnderConstruction(benchmark::State &state)
+{
+    drag_benchmark(state, POLYGON, EVERY_TENTH);
 }
 void BM_MotionMoveTool(benchmark::State &state)
 {
-    drag_benchmark(state, 10);
+    drag_benchmark(state, MOVE, EVERY_TENTH);
+}
+void BM_MotionMoveBlockAtTheBottom(benchmark::State &state)
+{
+    drag_benchmark(state, MOVE, BLOCK_AT_THE_BOTTOM);
+}
+void BM_MotionMoveBlockInTheMiddle(benchmark::State &state)
+{
+    drag_benchmark(state, MOVE, BLOCK_IN_THE_MIDDLE);
+}
+void BM_MotionMoveBlockAtTheTop(benchmark::State &state)
+{
+    drag_benchmark(state, MOVE, BLOCK_AT_THE_TOP);
+}
+void BM_FirstMotionSelectionRectangle(benchmark::State &state)
+{
+    drag_benchmark(state, SELECT, EVERY_TENTH, true);
+}
+void BM_FirstMotionMoveBlockInTheMiddle(benchmark::State &state)
+{
+    drag_benchmark(state, MOVE, BLOCK_IN_THE_MIDDLE, true);
+}
+
+/*
+ * The selection-rectangle drag with the status bar following the pointer
+ * (argument 1: every event changes its text) and with the status bar
+ * detached (argument 0), on the same drawing.
+ */
+void BM_MotionStatusBar(benchmark::State &state)
+{
+    show_main_window_once();
+    GtkWidget *statusbar = lookup_widget(canvas, "statusbar1");
+    if (state.range(1) == 0)
+        status_attach(nullptr);
+    drag_benchmark(state, SELECT, EVERY_TENTH);
+    status_attach(statusbar);
+    state.counters["status"] = (double)state.range(1);
+}
+
+/* What the status bar adds to one motion event: a new pointer position and
+ * the recount of a redraw, with the label's repaint; argument 1 changes
+ * the text every time, 0 never. */
+void BM_StatusBarUpdate(benchmark::State &state)
+{
+    show_main_window_once();
+    make_drawing((int)state.range(0));
+    int step = 0;
+    for (auto _ : state) {
+        status_show_pointer(state.range(1) != 0 && step++ % 2 ? 300 : 332, 200);
+        status_refresh();
+        settle();
+    }
+    report_drawing_size(state);
 }
 
 BENCHMARK(BM_PlainRedraw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionSelectionRectangle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionUnderConstruction)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveTool)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionMoveBlockAtTheBottom)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionMoveBlockInTheMiddle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionMoveBlockAtTheTop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstMotionSelectionRectangle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstMotionMoveBlockInTheMiddle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionStatusBar)
+    ->Args({1000, 1})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({1000, 0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusBarUpdate)->Args({1000, 1})->Args({1000, 0})->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -17,7 +17,7 @@ sleep 1
 
 # The canvas's top-left corner and the tool buttons' column, in the window's
 # default layout; tools from the top: select, move, line, multiline,
-# triangle, rectangle, ellipse, polygon.
+# triangle, rectangle, ellipse, text, polygon.
 canvas_x=34
 canvas_y=65
 tool() { xdotool mousemove 17 $((82 + 30 * $1)) click 1; sleep 0.2; }
@@ -27,6 +27,7 @@ tool 4; at 60 260; at 200 260; at 130 150
 tool 6; at 300 170; at 380 230
 tool 3; at 420 60; at 480 130; at 540 60; at 560 140; at 560 140 3
 tool 5; at 90 40; at 250 110
+tool 7; at 400 200; xdotool type --delay 50 "A label"; xdotool key Escape; sleep 0.2
 tool 0; at 300 170
 
 import -window "$window" "$output"

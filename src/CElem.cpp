@@ -14,10 +14,12 @@
 #include "CElem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "CElemText.h"
 #include "algebra.h"
 #include "main.h"
 #include "paint.h"
@@ -35,6 +37,8 @@ enum { FAILED_MALLOC = 1, FAILED_NEW = 2 };
 enum {
     LINE_ADD_POINT = 45,
     LINE_SAVE = 122,
+    LINE_LOAD = 430,
+    LINE_FROM_SNAPSHOT = 470,
     LINE_ALLOC_POINTS = 154,
     LINE_LINES_DRAW = 411,
     LINE_LINES_BOUNDARY = 437,
@@ -145,6 +149,14 @@ uint16_t get_u16(const unsigned char *src)
 uint32_t get_u32(const unsigned char *src)
 {
     return static_cast<uint32_t>(get_le(src, 4));
+}
+
+double get_double(const unsigned char *src)
+{
+    uint64_t bits = get_le(src, 8);
+    double value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
 void put_color(unsigned char *dst, tColor color)
@@ -273,6 +285,19 @@ int32_t largest_group(const std::vector<CElem *> &list)
     return largest;
 }
 
+/* Puts the picked elements before (or after) the others, each part in its order. */
+int move_picked_to_end(std::vector<CElem *> &list, bool to_top)
+{
+    std::vector<CElem *> before = list;
+    auto picked_last = [to_top](const CElem *elem) { return (elem->selected != 0) == to_top; };
+    std::stable_partition(list.begin(), list.end(),
+                          [&](const CElem *elem) { return !picked_last(elem); });
+    int moved = 0;
+    for (size_t i = 0; i < list.size(); i++)
+        moved += list[i] != before[i];
+    return moved;
+}
+
 void move_points(CElem &elem, double dx, double dy)
 {
     tPointNode *node = elem.points;
@@ -369,7 +394,8 @@ void CElem::deallocPoints()
 
 unsigned char *CElem::save(int *length) const
 {
-    size_t size = SNAPSHOT_HEADER + size_t(SNAPSHOT_POINT) * npoints;
+    size_t points_end = SNAPSHOT_HEADER + size_t(SNAPSHOT_POINT) * npoints;
+    size_t size = points_end + extraSize();
     auto *snapshot = static_cast<unsigned char *>(malloc(size));
     if (!snapshot)
         error(FAILED_MALLOC, MODULE, LINE_SAVE);
@@ -384,6 +410,7 @@ unsigned char *CElem::save(int *length) const
         put_double(record + POINT_Y, node->y);
         record += SNAPSHOT_POINT;
     }
+    saveExtra(snapshot + points_end);
     *length = static_cast<int>(size);
     return snapshot;
 }
@@ -418,10 +445,85 @@ void CElem::loadCommon(const unsigned char *src)
     filled = src[COMMON_FILLED] ? 1 : 0;
 }
 
-/* Nothing restores an element from a snapshot yet. */
-int CElem::load(const unsigned char *)
+namespace
 {
-    return 0;
+
+/* The point count a snapshot claims, when its length holds that many point records. */
+bool snapshot_point_count(const unsigned char *snapshot, size_t length, uint32_t *count)
+{
+    if (snapshot == nullptr || length < CElem::SNAPSHOT_HEADER)
+        return false;
+    *count = get_u32(snapshot + 4 + COMMON_NPOINTS);
+    return length - CElem::SNAPSHOT_HEADER >= uint64_t(CElem::SNAPSHOT_POINT) * *count;
+}
+
+bool points_are_finite(const unsigned char *record, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; i++, record += CElem::SNAPSHOT_POINT)
+        if (!std::isfinite(get_double(record + POINT_X)) ||
+            !std::isfinite(get_double(record + POINT_Y)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+/* Checks the whole snapshot before it changes anything. */
+bool CElem::load(const unsigned char *snapshot, size_t length)
+{
+    uint32_t count = 0;
+    if (!snapshot_point_count(snapshot, length, &count))
+        return false;
+    if (static_cast<int32_t>(get_u32(snapshot)) != kind)
+        return false;
+    const unsigned char *record = snapshot + SNAPSHOT_HEADER;
+    if (!points_are_finite(record, count))
+        return false;
+    /* What a kind adds after the points (a text's text and font); nothing for the shapes. */
+    size_t points_end = SNAPSHOT_HEADER + size_t(SNAPSHOT_POINT) * count;
+    if (!loadExtra(snapshot + points_end, length - points_end))
+        return false;
+    deallocPoints();
+    loadCommon(snapshot + 4);
+    /* Records are in list order: each new node goes after the last. */
+    tPointNode **link = &points;
+    for (uint32_t i = 0; i < count; i++, record += SNAPSHOT_POINT) {
+        *link = new_node(get_double(record + POINT_X), get_double(record + POINT_Y), nullptr,
+                         LINE_LOAD);
+        link = &(*link)->next;
+    }
+    return true;
+}
+
+CElem *CElem::fromSnapshot(const unsigned char *snapshot, size_t length)
+{
+    uint32_t count = 0;
+    if (!snapshot_point_count(snapshot, length, &count))
+        return nullptr;
+    CElem *elem = nullptr;
+    switch (static_cast<int32_t>(get_u32(snapshot))) {
+    case KIND_LINES:
+        elem = new (std::nothrow) CElemLines(0);
+        break;
+    case KIND_ELLIPSE:
+        elem = new (std::nothrow) CElemEllipse();
+        break;
+    case KIND_POLYGON:
+        elem = new (std::nothrow) CElemPolygon(0);
+        break;
+    case KIND_TEXT:
+        elem = new (std::nothrow) CElemText(0, 0);
+        break;
+    default:
+        return nullptr;
+    }
+    if (elem == nullptr)
+        error(FAILED_NEW, MODULE, LINE_FROM_SNAPSHOT);
+    if (!elem->load(snapshot, length)) {
+        delete elem;
+        return nullptr;
+    }
+    return elem;
 }
 
 /* ======== CElemLines: open polyline ======== */
@@ -746,4 +848,73 @@ int CElem::delElems(std::vector<CElem *> &list)
     }
     list.resize(kept);
     return deleted;
+}
+
+int CElem::selectAllElems(std::vector<CElem *> &list)
+{
+    int picked = 0;
+    for (CElem *elem : list) {
+        if (elem->visible) {
+            elem->selected = 1;
+            picked++;
+        }
+    }
+    return picked;
+}
+
+/* Through the snapshot, so a copy is equal field by field. */
+int CElem::copyElems(const std::vector<CElem *> &list, std::vector<CElem *> &copies)
+{
+    int copied = 0;
+    for (const CElem *elem : list) {
+        if (!elem->selected)
+            continue;
+        int length = 0;
+        unsigned char *snapshot = elem->save(&length);
+        copies.push_back(fromSnapshot(snapshot, static_cast<size_t>(length)));
+        free(snapshot);
+        copied++;
+    }
+    return copied;
+}
+
+int32_t CElem::largestGroup(const std::vector<CElem *> &list)
+{
+    return largest_group(list);
+}
+
+int CElem::raiseElemsToTop(std::vector<CElem *> &list)
+{
+    return move_picked_to_end(list, true);
+}
+
+int CElem::lowerElemsToBottom(std::vector<CElem *> &list)
+{
+    return move_picked_to_end(list, false);
+}
+
+/* From the top down, so that a run of picked elements climbs past the one
+ * unpicked element above it as a whole. */
+int CElem::raiseElems(std::vector<CElem *> &list)
+{
+    int moved = 0;
+    for (size_t i = list.size(); i-- > 1;) {
+        if (list[i - 1]->selected && !list[i]->selected) {
+            std::swap(list[i - 1], list[i]);
+            moved++;
+        }
+    }
+    return moved;
+}
+
+int CElem::lowerElems(std::vector<CElem *> &list)
+{
+    int moved = 0;
+    for (size_t i = 1; i < list.size(); i++) {
+        if (list[i]->selected && !list[i - 1]->selected) {
+            std::swap(list[i - 1], list[i]);
+            moved++;
+        }
+    }
+    return moved;
 }

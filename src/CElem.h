@@ -1,7 +1,8 @@
 /*
  * The drawing elements: the abstract CElem with its point list, style, pick
- * and group fields, its three concrete kinds, and the static operations over
- * a whole element list (draw, pick, group, move, delete).
+ * and group fields, its three shape kinds, and the static operations over
+ * a whole element list (draw, pick, group, move, delete, copy, restack).
+ * The fourth kind, the text, has a module of its own (CElemText.h).
  *
  * Points are world coordinates; nothing here converts them.  Elements draw
  * themselves through the primitives of paint.h.
@@ -9,6 +10,7 @@
 #ifndef PENTARI_CELEM_H
 #define PENTARI_CELEM_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,7 +33,7 @@ class CElem
         double x, y;
     };
 
-    enum { KIND_LINES = 0, KIND_ELLIPSE = 1, KIND_POLYGON = 3 };
+    enum { KIND_LINES = 0, KIND_ELLIPSE = 1, KIND_TEXT = 2, KIND_POLYGON = 3 };
     enum { SNAPSHOT_HEADER = 44, SNAPSHOT_POINT = 20 };
 
     tPointNode *points; /* head: the newest point; null when empty */
@@ -68,11 +70,24 @@ class CElem
     void allocPoints();
     void deallocPoints();
 
-    /* Snapshot of SNAPSHOT_HEADER + SNAPSHOT_POINT * npoints bytes; free() it. */
+    /* Snapshot of SNAPSHOT_HEADER + SNAPSHOT_POINT * npoints bytes and then the
+     * kind's extra bytes; free() it. */
     unsigned char *save(int *length) const;
     void saveCommon(unsigned char *dst) const;
     void loadCommon(const unsigned char *src);
-    int load(const unsigned char *snapshot);
+    /* Rebuilds this element from a snapshot of its own kind.  False, with the
+     * element unchanged, when the kind differs, the length is short of the
+     * point count the snapshot claims, or what follows the points is not what
+     * the kind adds (loadExtra). */
+    bool load(const unsigned char *snapshot, size_t length);
+    /* A new element of the snapshot's kind, or null when the snapshot is not valid. */
+    static CElem *fromSnapshot(const unsigned char *snapshot, size_t length);
+    /* The bytes a kind adds after the point records of its snapshot (none for
+     * the shapes).  loadExtra() checks all of them before it changes anything
+     * and returns false, the element unchanged, when they do not make sense. */
+    virtual size_t extraSize() const { return 0; }
+    virtual void saveExtra(unsigned char * /* dst */) const {}
+    virtual bool loadExtra(const unsigned char * /* src */, size_t length) { return length == 0; }
 
     static void drawElems(std::vector<CElem *> &list);
     static int selectElems(std::vector<CElem *> &list, double x, double y, bool add,
@@ -83,6 +98,18 @@ class CElem
     static int ungroupElems(std::vector<CElem *> &list);
     static int moveElems(std::vector<CElem *> &list, double dx, double dy);
     static int delElems(std::vector<CElem *> &list);
+    static int selectAllElems(std::vector<CElem *> &list);
+    /* Appends to copies a new element equal to each picked one, in list order. */
+    static int copyElems(const std::vector<CElem *> &list, std::vector<CElem *> &copies);
+    static int32_t largestGroup(const std::vector<CElem *> &list);
+    /* The stacking commands keep the picked elements in their relative order,
+     * and the others in theirs; each returns 0 when no element changed place. */
+    static int raiseElemsToTop(std::vector<CElem *> &list);
+    static int lowerElemsToBottom(std::vector<CElem *> &list);
+    /* Each picked element moves one place up (or down), past the nearest
+     * unpicked element above (or below) it. */
+    static int raiseElems(std::vector<CElem *> &list);
+    static int lowerElems(std::vector<CElem *> &list);
 };
 
 /* Open polyline: the Line and Multiline tools. */

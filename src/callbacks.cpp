@@ -3,7 +3,8 @@
  * window in step and turn mouse input into elements; the tool buttons pick
  * the current tool; the commands and style controls act on the picked
  * elements.  Every handler that changes the drawing, the picks, a style or
- * the view ends with redraw(), which repaints the whole picture.
+ * the view ends with redraw(), which repaints the whole picture; a drag's
+ * motions redraw through the cached layers of the layers module instead.
  *
  * A click takes effect at the release of the left button; start reading at
  * canvas_mouse_up().
@@ -11,16 +12,27 @@
 #include "callbacks.h"
 
 #include <cassert>
+#include <gdk/gdkkeysyms.h>
 #include <new>
+#include <string>
 
 #include "CElem.h"
+#include "CElemText.h"
+#include "about.h"
+#include "document.h"
+#include "edit.h"
 #include "interface.h"
+#include "layers.h"
 #include "main.h"
+#include "navigation.h"
 #include "paint.h"
+#include "status.h"
+#include "textedit.h"
 
 double lx = -1.0, ly = -1.0; /* world anchor of a Select or Move drag */
 int clicked_points = 0;      /* left releases for the element under construction */
 int left_mouse_hold = 0;     /* 1 from a left press on the canvas to its release */
+bool drag_anchored = false;  /* a Select or Move press set lx, ly; see callbacks.h */
 
 enum {
     TOOL_SELECT = 0,
@@ -29,6 +41,7 @@ enum {
     TOOL_TRIANGLE = 3,
     TOOL_RECTANGLE = 4,
     TOOL_ELLIPSE = 5,
+    TOOL_TEXT = 6,
     TOOL_POLYGON = 7,
     TOOL_MOVE = 10
 };
@@ -47,9 +60,19 @@ void redraw_elements()
 
 void redraw()
 {
+    drop_layers(); /* a redraw outside a drag motion ends the drag's cached layers */
     draw_grid();
     redraw_elements();
+    text_edit_draw_caret();
     repaint();
+    status_refresh();
+}
+
+/* After a command that may have changed the drawing's extent: the scroll bars reach all of it. */
+static void redraw_after_drawing_change()
+{
+    navigation_update_range();
+    redraw();
 }
 
 gboolean canvas_configure(GtkWidget *widget, GdkEventConfigure *, gpointer)
@@ -62,6 +85,7 @@ gboolean canvas_configure(GtkWidget *widget, GdkEventConfigure *, gpointer)
     bbuf = gdk_pixmap_new(widget->window, width, height, -1);
     can_width = width;
     can_height = height;
+    navigation_canvas_resized();
     redraw();
     return TRUE;
 }
@@ -83,6 +107,22 @@ static bool is_construction_tool(int tool)
     return tool != TOOL_SELECT && tool != TOOL_MOVE;
 }
 
+bool construction_in_progress()
+{
+    return is_construction_tool(pointer) && clicked_points > 0;
+}
+
+/* What the Undo menu item says for each tool's element. */
+static const char *const drawing_labels[TOOL_COUNT] = {
+    nullptr, "Draw Line",    "Draw Multiline", "Draw Triangle", "Draw Rectangle", "Draw Ellipse",
+    nullptr, "Draw Polygon", nullptr,          nullptr,         nullptr};
+
+static void element_finished()
+{
+    if (drawing_labels[pointer] != nullptr)
+        edit_element_finished(drawing_labels[pointer]);
+}
+
 /* The last element: while clicked_points is above 0 under a construction
  * tool, the element under construction. */
 static CElem *last_element()
@@ -99,12 +139,15 @@ static void discard_last_element()
 
 void check_elem_completion()
 {
+    text_edit_end();
     if (clicked_points > 0 && clicked_points < min_points[pointer])
         discard_last_element();
     /* Open-ended elements keep their clicked points; point 0 only followed the pointer. */
     if ((pointer == TOOL_MULTILINE || pointer == TOOL_POLYGON) &&
-        clicked_points >= min_points[pointer])
+        clicked_points >= min_points[pointer]) {
         last_element()->delPoint(0);
+        element_finished();
+    }
     clicked_points = 0;
 }
 
@@ -113,15 +156,18 @@ void tool_toggled(GtkToolButton *, gpointer data)
     check_elem_completion();
     redraw();
     pointer = GPOINTER_TO_INT(data);
+    drag_anchored = false;
     for (int tool = 0; tool < TOOL_COUNT; tool++) {
         if (togbut[tool] == nullptr)
-            continue; /* tools 6, 8 and 9 have no button */
+            continue; /* tools 8 and 9 have no button */
         /* Setting the state emits "clicked"; blocked, it cannot re-enter here. */
         g_signal_handler_block(togbut[tool], toghandlers[tool]);
         gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(togbut[tool]), tool == pointer);
         g_signal_handler_unblock(togbut[tool], toghandlers[tool]);
     }
     clicked_points = 0;
+    navigation_update_range(); /* an unfinished element may be gone */
+    status_refresh();
 }
 
 void unselect_all()
@@ -179,6 +225,7 @@ static void snap_if_on(double *wx, double *wy)
  * (wx, wy) and appends it: it is the element under construction from now on. */
 static void start_element(CElem *elem, const CurrentStyle &style, int count, double wx, double wy)
 {
+    edit_construction_started();
     unselect_all();
     elem->fg = to_color(style.fg);
     elem->width = style.width;
@@ -234,6 +281,8 @@ static void construction_click(int c, const CurrentStyle &style, double wx, doub
         if (clicked_points == 1)
             start_element(allocated(new (std::nothrow) CElemLines(0), 291), style, 2, wx, wy);
         place_point(wx, wy, false);
+        if (clicked_points == 0)
+            element_finished();
         break;
     case TOOL_MULTILINE:
         if (c == 1)
@@ -245,6 +294,8 @@ static void construction_click(int c, const CurrentStyle &style, double wx, doub
         if (clicked_points == 1)
             start_element(allocated(new (std::nothrow) CElemPolygon(0), 332), style, 2, wx, wy);
         place_point(wx, wy, clicked_points == 2);
+        if (clicked_points == 0)
+            element_finished();
         break;
     case TOOL_RECTANGLE:
         clicked_points = c % 2;
@@ -253,14 +304,18 @@ static void construction_click(int c, const CurrentStyle &style, double wx, doub
         } else if (!spread_rectangle(wx, wy)) {
             clicked_points = 0;
             discard_last_element();
+        } else {
+            element_finished();
         }
         break;
     case TOOL_ELLIPSE:
         clicked_points = c % 2;
         if (clicked_points == 1)
             start_element(allocated(new (std::nothrow) CElemEllipse(), 397), style, 2, wx, wy);
-        else
+        else {
             last_element()->movePoint(1, wx, wy);
+            element_finished();
+        }
         break;
     case TOOL_POLYGON:
         if (c == 1)
@@ -272,10 +327,40 @@ static void construction_click(int c, const CurrentStyle &style, double wx, doub
     }
 }
 
+/* The font button's choice, for a new text or to restyle the picked ones. */
+static const char *current_font()
+{
+    return gtk_font_button_get_font_name(GTK_FONT_BUTTON(pick_font));
+}
+
+/*
+ * A Text release: on the text being edited it moves the caret; elsewhere it
+ * ends that editing and edits the text under the pointer (raw_x, raw_y), or
+ * else a new one whose top-left corner is the snapped point (wx, wy).
+ */
+static void text_click(const CurrentStyle &style, double raw_x, double raw_y, double wx, double wy)
+{
+    CElemText *text = text_at(raw_x, raw_y);
+    if (text == nullptr || text != text_edit_target())
+        text_edit_end();
+    bool is_new = text == nullptr;
+    if (is_new) {
+        text = static_cast<CElemText *>(allocated(new (std::nothrow) CElemText(wx, wy), 470));
+        text->setFontFromString(current_font());
+        start_element(text, style, 0, wx, wy);
+    } else {
+        unselect_all();
+        text->selected = 1;
+    }
+    text_edit_begin(text, text->indexAt({raw_x, raw_y}), is_new);
+}
+
 /* A Select release: a click picks near the point, a drag picks by rectangle.
  * The Select tool never snaps. */
 static void select_release(GdkEventButton *event, const CurrentStyle &style)
 {
+    if (!drag_anchored)
+        return; /* the press belonged to another tool */
     GdkModifierType state;
     gdk_window_get_pointer(event->window, nullptr, nullptr, &state);
     bool shift = (state & GDK_SHIFT_MASK) != 0;
@@ -289,16 +374,32 @@ static void select_release(GdkEventButton *event, const CurrentStyle &style)
     lx = ly = -1.0;
 }
 
-gboolean canvas_mouse_down(GtkWidget *, GdkEventButton *event, gpointer)
+/*
+ * Work on the canvas gives it the keyboard back, so that Delete acts on the
+ * drawing again.  Text typed into the width field is committed first, as
+ * when the field loses the focus, so that the next element gets the width the
+ * field shows.
+ */
+static void take_keyboard_focus(GtkWidget *widget)
 {
+    gtk_widget_grab_focus(widget);
+    gtk_spin_button_update(GTK_SPIN_BUTTON(spin_width));
+}
+
+gboolean canvas_mouse_down(GtkWidget *widget, GdkEventButton *event, gpointer)
+{
+    take_keyboard_focus(widget);
     if (event->button != 1)
         return FALSE;
+    gtk_widget_grab_focus(canvas); /* keys go to the canvas, also from the width field */
     left_mouse_hold = 1;
     if (pointer == TOOL_SELECT) {
         event_world_point(event, &lx, &ly);
+        drag_anchored = true;
     } else if (pointer == TOOL_MOVE) {
         event_world_point(event, &lx, &ly);
         snap_if_on(&lx, &ly);
+        drag_anchored = true;
     }
     return TRUE;
 }
@@ -307,23 +408,32 @@ gboolean canvas_mouse_up(GtkWidget *, GdkEventButton *event, gpointer)
 {
     if (event->button == 3) {
         check_elem_completion();
+        navigation_update_range();
         redraw();
         return TRUE;
     }
     if (event->button != 1)
         return FALSE;
     left_mouse_hold = 0;
-    double wx, wy;
-    event_world_point(event, &wx, &wy);
+    edit_end_drag();
+    double raw_x, raw_y; /* the text tool places its caret where the click was, unsnapped */
+    event_world_point(event, &raw_x, &raw_y);
+    double wx = raw_x, wy = raw_y;
     snap_if_on(&wx, &wy);
     int c = ++clicked_points;
     CurrentStyle style = read_current_style();
-    if (pointer == TOOL_SELECT)
+    if (pointer == TOOL_SELECT) {
         select_release(event, style);
-    else if (pointer == TOOL_MOVE)
+    } else if (pointer == TOOL_MOVE) {
         lx = ly = -1.0;
-    else
+    } else if (pointer == TOOL_TEXT) {
+        clicked_points = 0; /* a text is never under construction: it is edited */
+        text_click(style, raw_x, raw_y, wx, wy);
+    } else {
         construction_click(c, style, wx, wy);
+    }
+    drag_anchored = false;
+    navigation_update_range();
     redraw();
     return TRUE;
 }
@@ -343,7 +453,7 @@ static gboolean follow_pointer(double wx, double wy)
     } else {
         last_element()->movePoint(0, wx, wy);
     }
-    redraw();
+    redraw_drag_motion(DRAG_CHANGES_LAST, nullptr, 0);
     return TRUE;
 }
 
@@ -357,10 +467,18 @@ static void draw_selection_rectangle(double wx, double wy)
 static void drag_picked(double wx, double wy)
 {
     snap_if_on(&wx, &wy);
-    CElem::moveElems(elems, wx - lx, wy - ly);
+    edit_drag_picked(wx - lx, wy - ly);
     lx = wx;
     ly = wy;
-    redraw();
+    redraw_drag_motion(DRAG_CHANGES_PICKED, nullptr, 0);
+}
+
+/* The status bar shows the point a click would place. */
+static void show_pointer_position(double wx, double wy)
+{
+    if (is_construction_tool(pointer))
+        snap_if_on(&wx, &wy);
+    status_show_pointer(wx, wy);
 }
 
 gboolean canvas_mouse_move(GtkWidget *, GdkEventMotion *event, gpointer)
@@ -372,11 +490,15 @@ gboolean canvas_mouse_move(GtkWidget *, GdkEventMotion *event, gpointer)
     double wx, wy;
     picture_to_world(px, py, &wx, &wy);
     bool button1 = (state & GDK_BUTTON1_MASK) != 0;
+    show_pointer_position(wx, wy);
 
     if (is_construction_tool(pointer))
         return follow_pointer(wx, wy);
+    if (!drag_anchored)
+        return TRUE; /* a drag that began under another tool */
     if (pointer == TOOL_SELECT && button1 && left_mouse_hold == 1) {
-        redraw();
+        const CElem::tPoint band[2] = {{lx, ly}, {wx, wy}};
+        redraw_drag_motion(DRAG_CHANGES_NOTHING, band, 2);
         draw_selection_rectangle(wx, wy);
     } else if (pointer == TOOL_MOVE && button1) {
         drag_picked(wx, wy);
@@ -388,10 +510,10 @@ gboolean canvas_mouse_move(GtkWidget *, GdkEventMotion *event, gpointer)
 
 void menu_new_clicked(GtkWidget *, gpointer)
 {
-    for (CElem *elem : elems)
-        delete elem;
-    elems.clear();
+    check_elem_completion();
+    edit_new();
     clicked_points = 0;
+    navigation_update_range();
     redraw();
 }
 
@@ -399,7 +521,67 @@ void menu_delete_clicked(GtkWidget *, gpointer)
 {
     check_elem_completion();
     tool_toggled(nullptr, GINT_TO_POINTER(TOOL_SELECT));
-    CElem::delElems(elems);
+    edit_delete_picked();
+    redraw_after_drawing_change();
+}
+
+/* Undo and redo first end a construction, as another tool would. */
+void menu_undo_clicked(GtkWidget *, gpointer)
+{
+    check_elem_completion();
+    edit_undo();
+    redraw_after_drawing_change();
+}
+
+void menu_redo_clicked(GtkWidget *, gpointer)
+{
+    check_elem_completion();
+    edit_redo();
+    redraw_after_drawing_change();
+}
+
+void menu_copy_clicked(GtkWidget *, gpointer)
+{
+    check_elem_completion();
+    edit_copy();
+    redraw();
+}
+
+void menu_cut_clicked(GtkWidget *, gpointer)
+{
+    check_elem_completion();
+    edit_cut();
+    redraw_after_drawing_change();
+}
+
+void menu_paste_clicked(GtkWidget *, gpointer)
+{
+    check_elem_completion();
+    std::vector<CElem *> incoming = edit_read_clipboard();
+    /* Events handled while the clipboard was read may have begun an element. */
+    check_elem_completion();
+    edit_paste(incoming);
+    redraw_after_drawing_change();
+}
+
+void menu_duplicate_clicked(GtkWidget *, gpointer)
+{
+    check_elem_completion();
+    edit_duplicate();
+    redraw_after_drawing_change();
+}
+
+void menu_select_all_clicked(GtkWidget *, gpointer)
+{
+    check_elem_completion();
+    edit_select_all();
+    redraw();
+}
+
+void menu_stack_clicked(GtkWidget *, gpointer data)
+{
+    check_elem_completion();
+    edit_restack(GPOINTER_TO_INT(data));
     redraw();
 }
 
@@ -410,9 +592,78 @@ void menu_quit_clicked(GtkWidget *, gpointer)
         gtk_main_quit();
 }
 
-void menu_about_clicked(GtkWidget *, gpointer) {}
+/* What would be saved is the finished element, and the picture shows it while the
+ * question is asked (and after a Cancel). */
+static void finish_construction_before_asking()
+{
+    check_elem_completion();
+    redraw();
+}
 
-void tool_font_set(GtkFontButton *, gpointer) {}
+/* Ctrl+Q and File > Quit: the question about unsaved changes comes first. */
+void menu_quit_activate(GtkWidget *, gpointer)
+{
+    finish_construction_before_asking();
+    if (document_confirm_close())
+        menu_quit_clicked(nullptr, nullptr);
+}
+
+/* The window manager's close button; TRUE keeps the window. */
+gboolean main_window_delete(GtkWidget *, GdkEvent *, gpointer)
+{
+    finish_construction_before_asking();
+    return document_confirm_close() ? FALSE : TRUE;
+}
+
+/* File > New and the toolbar's New: a new untitled drawing once the old one may go. */
+void menu_file_new(GtkWidget *, gpointer)
+{
+    finish_construction_before_asking();
+    if (!document_confirm_close())
+        return;
+    menu_new_clicked(nullptr, nullptr);
+    document_start_untitled();
+}
+
+void menu_file_open(GtkWidget *, gpointer)
+{
+    check_elem_completion();
+    document_open();
+    redraw_after_drawing_change();
+}
+
+void menu_file_save(GtkWidget *, gpointer data)
+{
+    check_elem_completion();
+    if (GPOINTER_TO_INT(data) == 0)
+        document_save();
+    else
+        document_save_as();
+    redraw();
+}
+
+void menu_file_export(GtkWidget *, gpointer)
+{
+    check_elem_completion();
+    document_export();
+    redraw();
+}
+
+void menu_about_clicked(GtkWidget *, gpointer)
+{
+    about_show(gtk_widget_get_toplevel(canvas));
+}
+
+/* Restyles the picked texts; the next texts take the font when they are made. */
+void tool_font_set(GtkFontButton *, gpointer)
+{
+    edit_begin_picked_change("Font");
+    for (CElem *elem : elems)
+        if (elem->selected && elem->kind == CElem::KIND_TEXT)
+            static_cast<CElemText *>(elem)->setFontFromString(current_font());
+    edit_end_picked_change();
+    redraw();
+}
 
 void tool_grid_toggled(GtkToggleToolButton *button, gpointer)
 {
@@ -421,10 +672,13 @@ void tool_grid_toggled(GtkToggleToolButton *button, gpointer)
 
 void tool_group_clicked(GtkWidget *, gpointer data)
 {
-    if (GPOINTER_TO_INT(data) == 0)
+    bool group = GPOINTER_TO_INT(data) == 0;
+    edit_begin_picked_change(group ? "Group" : "Ungroup");
+    if (group)
         CElem::groupElems(elems);
     else
         CElem::ungroupElems(elems);
+    edit_end_picked_change();
     redraw();
 }
 
@@ -444,6 +698,13 @@ void zoom_clicked(GtkWidget *, gpointer data)
         break;
     }
     check_zoom_gray();
+    navigation_update_range();
+    redraw();
+}
+
+void zoom_fit_clicked(GtkWidget *, gpointer)
+{
+    navigation_zoom_to_fit();
     redraw();
 }
 
@@ -455,6 +716,7 @@ void tool_color_set(GtkColorButton *, gpointer data)
     GdkColor color;
     gtk_color_button_get_color(GTK_COLOR_BUTTON(foreground ? pick_color_fg : pick_color_bg),
                                &color);
+    edit_begin_picked_change(foreground ? "Outline Colour" : "Fill Colour");
     for (CElem *elem : elems) {
         if (!elem->selected)
             continue;
@@ -463,32 +725,40 @@ void tool_color_set(GtkColorButton *, gpointer data)
         else
             elem->bg = to_color(color);
     }
+    edit_end_picked_change();
     redraw();
 }
 
 void toggle_filled(int flag)
 {
+    edit_begin_picked_change("Fill");
     for (CElem *elem : elems)
         if (elem->selected)
             elem->filled = flag ? 1 : 0;
+    edit_end_picked_change();
     redraw();
 }
 
 /* The active toggle means dashed; the element stores whether it is solid. */
 void toggle_dashed(int flag)
 {
+    edit_begin_picked_change("Dash");
     for (CElem *elem : elems)
         if (elem->selected)
             elem->solid = flag ? 0 : 1;
+    edit_end_picked_change();
     redraw();
 }
 
 void spin_width_change(GtkSpinButton *button, gpointer)
 {
     int width = (int)gtk_spin_button_get_value(button);
+    /* The steps of one spin or one typed number merge into one. */
+    edit_begin_picked_change("Width", true);
     for (CElem *elem : elems)
         if (elem->selected)
             elem->width = width;
+    edit_end_picked_change();
     redraw();
 }
 
@@ -507,16 +777,126 @@ gboolean scroll_change(GtkRange *range, GtkScrollType, gdouble value, gpointer d
     return FALSE; /* the scroll bar's own handling moves the bar */
 }
 
+/* After the bar has moved: its range follows the new view. */
+void scroll_settled(GtkAdjustment *, gpointer)
+{
+    navigation_update_range();
+}
+
+gboolean canvas_scroll(GtkWidget *, GdkEventScroll *event, gpointer)
+{
+    int px = (int)event->x, py = (int)event->y;
+    navigation_wheel(event->direction, event->state, px, py);
+    double wx, wy;
+    picture_to_world(px, py, &wx, &wy);
+    show_pointer_position(wx, wy); /* the view moved under the pointer */
+    redraw();
+    return TRUE;
+}
+
+/* Offers the key to the text being edited and shows what it did. */
+static gboolean edit_text_by_key(GdkEventKey *event)
+{
+    if (!text_edit_key(event))
+        return FALSE;
+    redraw();
+    return TRUE;
+}
+
+/* The tool chosen by a plain key, or -1. */
+static int tool_of_key(guint keyval)
+{
+    static const struct {
+        guint keyval;
+        int tool;
+    } tool_keys[] = {
+        {GDK_s, TOOL_SELECT},    {GDK_m, TOOL_MOVE},     {GDK_l, TOOL_LINE},
+        {GDK_u, TOOL_MULTILINE}, {GDK_t, TOOL_TRIANGLE}, {GDK_r, TOOL_RECTANGLE},
+        {GDK_e, TOOL_ELLIPSE},   {GDK_x, TOOL_TEXT},     {GDK_p, TOOL_POLYGON},
+    };
+    for (const auto &key : tool_keys)
+        if (key.keyval == gdk_keyval_to_lower(keyval))
+            return key.tool;
+    return -1;
+}
+
+/* A tool key acts as a click on the tool's button. */
+static gboolean tool_key_press(const GdkEventKey *event)
+{
+    if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))
+        return FALSE;
+    int tool = tool_of_key(event->keyval);
+    if (tool < 0)
+        return FALSE;
+    tool_toggled(GTK_TOOL_BUTTON(togbut[tool]), GINT_TO_POINTER(tool));
+    return TRUE;
+}
+
 /*
  * The window's accelerators are tried before the focused widget, so Delete
  * in the line-width field would delete the picked elements instead of a
  * character.  A focused text field gets its keys first; what it leaves
- * goes on to the accelerators as usual.
+ * goes on to the accelerators as usual.  So does a text being edited on the
+ * canvas: it takes every key but the shortcuts.
  */
 gboolean main_window_key_press(GtkWidget *window, GdkEventKey *event, gpointer)
 {
     GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(window));
     if (focus != nullptr && GTK_IS_EDITABLE(focus))
         return gtk_window_propagate_key_event(GTK_WINDOW(window), event);
+    if (text_edit_active())
+        return edit_text_by_key(event);
     return FALSE;
+}
+
+/* ---- keys on the canvas ---- */
+
+/* Escape drops the element under construction, or else every pick. */
+static void escape_pressed()
+{
+    if (construction_in_progress())
+        discard_last_element();
+    else
+        unselect_all();
+    clicked_points = 0;
+}
+
+/* Return ends a polyline or polygon as the right button does. */
+static void return_pressed()
+{
+    if (pointer == TOOL_MULTILINE || pointer == TOOL_POLYGON)
+        check_elem_completion();
+}
+
+static bool arrow_direction(guint keyval, int *dx, int *dy)
+{
+    *dx = keyval == GDK_Left ? -1 : keyval == GDK_Right ? 1 : 0;
+    *dy = keyval == GDK_Up ? -1 : keyval == GDK_Down ? 1 : 0;
+    return *dx != 0 || *dy != 0;
+}
+
+/*
+ * Keys on the canvas.  Space has no meaning there; it is taken so that it can
+ * never reach a button.  TRUE when a key was used.
+ */
+gboolean canvas_key_press(GtkWidget *, GdkEventKey *event, gpointer)
+{
+    /* While a text is being edited, the text editor takes the key. */
+    if (text_edit_active())
+        return edit_text_by_key(event);
+    int dx, dy;
+    if (event->keyval == GDK_space || tool_key_press(event))
+        return TRUE;
+    if (event->keyval == GDK_Escape) {
+        escape_pressed();
+    } else if (event->keyval == GDK_Return || event->keyval == GDK_KP_Enter) {
+        return_pressed();
+    } else if (arrow_direction(event->keyval, &dx, &dy)) {
+        check_elem_completion();
+        edit_nudge(dx, dy, (event->state & GDK_SHIFT_MASK) != 0);
+    } else {
+        return FALSE;
+    }
+    redraw_after_drawing_change();
+    return TRUE;
 }

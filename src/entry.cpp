@@ -1,25 +1,40 @@
 /*
- * The entry point: banner, tool table, toolkit, image directory, the main
- * window, and the main loop.  Everything after start-up happens in the
- * signal handlers of callbacks.cpp.
+ * The entry point: command line, banner, tool table, toolkit, image
+ * directory, the main window with the document to start with, and the main
+ * loop.  Everything after start-up happens in the signal handlers of
+ * callbacks.cpp.
  */
 #include <gtk/gtk.h>
 
+#include "cmdline.h"
+#include "document.h"
 #include "interface.h"
 #include "main.h"
+#include "status.h"
 #include "support.h"
 
 int main(int argc, char **argv)
 {
+    install_allocation_failure_handler();
+    gtk_set_locale();
+    StartDocument start;
+    int status = cmdline_run(&argc, &argv, &start);
+    if (status != CMDLINE_CONTINUE)
+        return status;
+
     print_banner();
     fill_min_points();
-
-    gtk_set_locale();
     gtk_init(&argc, &argv);
 
+    /* "./res" is added last, so it is searched before the installed images. */
+    add_installed_pixmap_directories(PENTARI_INSTALLED_PIXMAP_DIR, PENTARI_PIXMAP_DIR_FROM_BINDIR);
     add_pixmap_directory("./res");
 
     GtkWidget *main_window = create_main_window();
+    if (!start.path.empty()) {
+        document_adopt(start.elems, start.path);
+        status_show_message(start.skipped_summary.c_str());
+    }
     gtk_widget_show(main_window);
 
     gtk_main();

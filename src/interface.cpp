@@ -16,32 +16,42 @@
 #include <string>
 
 #include "callbacks.h"
+#include "document.h"
+#include "edit.h"
+#include "history.h"
 #include "main.h"
+#include "status.h"
 #include "support.h"
 
 GtkWidget *canvas;                             /* the drawing area */
 GtkWidget *hscr, *vscr;                        /* scroll bars; their values are world units */
 GtkObject *hsa, *vsa;                          /* the scroll bars' adjustments */
 GtkWidget *zoom_in1, *zoom_out1, *zoom_reset1; /* the View menu items */
+GtkWidget *undo1, *redo1;                      /* the Edit menu items */
+GtkWidget *tool_undo, *tool_redo;              /* their tool buttons */
 GtkWidget *tool_zoomin, *tool_zoomout, *tool_zoom100; /* the zoom tool buttons */
 GtkWidget *pick_color_fg, *pick_color_bg;             /* outline and fill colour */
-GtkWidget *pick_font;                                 /* a font choice that nothing uses */
+GtkWidget *pick_font;                                 /* the font of new and picked texts */
 GtkWidget *spin_width;                                /* line width in world units, 1 to 20 */
 GtkWidget *toolbutton_whole, *toolbutton_filled, *toolbutton_dashed;
 GtkWidget *whole_img[2], *filled_img[2], *dashed_img[2]; /* [0] inactive, [1] active icon */
+
+GtkWidget *zoom_fit1, *tool_zoomfit; /* zoom to fit: the View menu item and the tool button */
 
 /* Icon files of the two-icon toggles, by state: inactive, active. */
 static const char *const whole_files[2] = {"partial.png", "whole.png"};
 static const char *const filled_files[2] = {"filled_no.png", "filled_yes.png"};
 static const char *const dashed_files[2] = {"dash_solid.png", "dash_dash.png"};
 
-static const double ZOOM_MIN = 0.125, ZOOM_MAX = 8.0; /* pixels per world unit, inclusive */
+/* Wide enough for every item of the command toolbar. */
+static const int DEFAULT_WIDTH = 710;
 
 /* User data of the handlers that several controls share. */
 enum { ZOOM_RESET = 0, ZOOM_OUT = 1, ZOOM_IN = 2 };
 enum { GROUP = 0, UNGROUP = 1 };
 enum { FOREGROUND = 0, BACKGROUND = 1 };
 enum { HORIZONTAL = 0, VERTICAL = 1 };
+enum { SAVE = 0, SAVE_AS = 1 };
 
 namespace
 {
@@ -100,16 +110,39 @@ static const GdkModifierType NO_MODIFIERS = GdkModifierType(0);
 
 static const MenuEntry file_entries[] = {
     {"new1", "_New", "image10", "gtk-new", GDK_N, GDK_CONTROL_MASK, nullptr},
+    {"open1", "_Open...", "image22", "gtk-open", GDK_O, GDK_CONTROL_MASK, nullptr},
+    {"save1", "_Save", "image23", "gtk-save", GDK_S, GDK_CONTROL_MASK, nullptr},
+    {"save_as1", "Save _As...", "image24", "gtk-save-as", GDK_S,
+     GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK), nullptr},
+    {"export1", "_Export...", "image25", "gtk-convert", GDK_E, GDK_CONTROL_MASK, nullptr},
     {"separatormenuitem1", nullptr, nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
     {"quit1", "_Quit", "image14", "gtk-quit", GDK_Q, GDK_CONTROL_MASK, nullptr},
 };
+static const GdkModifierType CONTROL_SHIFT = GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
 static const MenuEntry edit_entries[] = {
+    {"undo1", "_Undo", "image26", "gtk-undo", GDK_z, GDK_CONTROL_MASK, &undo1},
+    {"redo1", "_Redo", "image27", "gtk-redo", GDK_z, CONTROL_SHIFT, &redo1},
+    {"separatormenuitem2", nullptr, nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
+    {"cut1", "Cu_t", "image28", "gtk-cut", GDK_x, GDK_CONTROL_MASK, nullptr},
+    {"copy1", "_Copy", "image29", "gtk-copy", GDK_c, GDK_CONTROL_MASK, nullptr},
+    {"paste1", "_Paste", "image30", "gtk-paste", GDK_v, GDK_CONTROL_MASK, nullptr},
+    {"duplicate1", "D_uplicate", nullptr, nullptr, GDK_d, GDK_CONTROL_MASK, nullptr},
     {"delete1", "_Delete", "image18", "gtk-delete", GDK_Delete, NO_MODIFIERS, nullptr},
+    {"separatormenuitem3", nullptr, nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
+    {"select_all1", "Select _All", "image31", "gtk-select-all", GDK_a, GDK_CONTROL_MASK, nullptr},
+};
+static const MenuEntry object_entries[] = {
+    {"raise_to_top1", "Raise to _Top", "image32", "gtk-goto-top", GDK_Home, NO_MODIFIERS, nullptr},
+    {"raise1", "_Raise", "image33", "gtk-go-up", GDK_Page_Up, NO_MODIFIERS, nullptr},
+    {"lower1", "_Lower", "image34", "gtk-go-down", GDK_Page_Down, NO_MODIFIERS, nullptr},
+    {"lower_to_bottom1", "Lower to _Bottom", "image35", "gtk-goto-bottom", GDK_End, NO_MODIFIERS,
+     nullptr},
 };
 static const MenuEntry view_entries[] = {
     {"zoom_in1", "Zoom _In", "image19", "gtk-zoom-in", 0, NO_MODIFIERS, &zoom_in1},
     {"zoom_out1", "Zoom _Out", "image20", "gtk-zoom-out", 0, NO_MODIFIERS, &zoom_out1},
     {"zoom_reset1", "Zoom _Reset", "image21", "gtk-zoom-100", 0, NO_MODIFIERS, &zoom_reset1},
+    {"zoom_fit1", "Zoom to _Fit", "image36", "gtk-zoom-fit", GDK_5, NO_MODIFIERS, &zoom_fit1},
 };
 static const MenuEntry help_entries[] = {
     {"about1", "_About", nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
@@ -118,36 +151,44 @@ static const MenuEntry help_entries[] = {
 static const Menu menus[] = {
     {"menuitem4", "_File", "menuitem4_menu", file_entries, G_N_ELEMENTS(file_entries)},
     {"menuitem5", "_Edit", "menuitem5_menu", edit_entries, G_N_ELEMENTS(edit_entries)},
+    {"menuitem8", "_Object", "menuitem8_menu", object_entries, G_N_ELEMENTS(object_entries)},
     {"menuitem6", "_View", nullptr, view_entries, G_N_ELEMENTS(view_entries)},
     {"menuitem7", "_Help", "menuitem7_menu", help_entries, G_N_ELEMENTS(help_entries)},
 };
 
 /* From top to bottom; the tool indices are those of the tool table in callbacks.cpp. */
 static const ToolButton tool_buttons[] = {
-    {0, "toolbutton_select", "pointer.png", "Select"},
-    {10, "toolbutton_move", "move.png", "Move selected"},
-    {1, "toolbutton_line", "line.png", "Line"},
-    {2, "toolbutton_multiline", "multiline.png", "Multiline"},
-    {3, "toolbutton_triangle", "triangle.png", "Triangle"},
-    {4, "toolbutton_rectangle", "rectangle.png", "Rectangle"},
-    {5, "toolbutton_ellipse", "ellipse.png", "Ellipse"},
-    {7, "toolbutton_polygon", "polygon.png", "Polygon"},
+    {0, "toolbutton_select", "pointer.png", "Select (S)"},
+    {10, "toolbutton_move", "move.png", "Move selected (M)"},
+    {1, "toolbutton_line", "line.png", "Line (L)"},
+    {2, "toolbutton_multiline", "multiline.png", "Multiline (U)"},
+    {3, "toolbutton_triangle", "triangle.png", "Triangle (T)"},
+    {4, "toolbutton_rectangle", "rectangle.png", "Rectangle (R)"},
+    {5, "toolbutton_ellipse", "ellipse.png", "Ellipse (E)"},
+    {6, "toolbutton_text", "text.png", "Text (X)"},
+    {7, "toolbutton_polygon", "polygon.png", "Polygon (P)"},
 };
 
 /* The names under which the window carries its widgets, in the order they are registered. */
 // clang-format off
 static const char *const registered_names[] = {
     "vbox1", "menubar1",
-    "menuitem4", "menuitem4_menu", "new1", "image10", "separatormenuitem1", "quit1", "image14",
-    "menuitem5", "menuitem5_menu", "delete1", "image18",
-    "zoom_in1", "image19", "zoom_out1", "image20", "zoom_reset1", "image21", "menuitem6",
+    "menuitem4", "menuitem4_menu", "new1", "image10", "open1", "image22", "save1", "image23",
+    "save_as1", "image24", "export1", "image25", "separatormenuitem1", "quit1", "image14",
+    "menuitem5", "menuitem5_menu", "undo1", "image26", "redo1", "image27", "separatormenuitem2",
+    "cut1", "image28", "copy1", "image29", "paste1", "image30", "duplicate1", "delete1", "image18",
+    "separatormenuitem3", "select_all1", "image31",
+    "menuitem8", "menuitem8_menu", "raise_to_top1", "image32", "raise1", "image33", "lower1",
+    "image34", "lower_to_bottom1", "image35",
+    "zoom_in1", "image19", "zoom_out1", "image20", "zoom_reset1", "image21", "zoom_fit1", "image36",
+    "menuitem6",
     "menuitem7", "menuitem7_menu", "about1",
-    "toolbar1", "toolbutton_new", "toolitem1", "vseparator1", "toolbutton_group",
+    "toolbar1", "toolbutton_new", "tool_undo", "tool_redo", "toolitem1", "vseparator1", "toolbutton_group",
     "toolbutton_ungroup", "toolbutton_grid", "tool_zoomin", "tool_zoomout", "tool_zoom100",
-    "toolitem2", "vseparator2", "pick_color_fg", "pick_color_bg", "pick_font",
+    "tool_zoomfit", "toolitem2", "vseparator2", "pick_color_fg", "pick_color_bg", "pick_font",
     "hbox1", "toolbar2", "toolbutton_select", "toolbutton_move", "toolbutton_line",
     "toolbutton_multiline", "toolbutton_triangle", "toolbutton_rectangle", "toolbutton_ellipse",
-    "toolbutton_polygon", "hscr", "vscr", "canvas", "statusbar1",
+    "toolbutton_text", "toolbutton_polygon", "hscr", "vscr", "canvas", "statusbar1",
 };
 // clang-format on
 
@@ -276,10 +317,10 @@ static GtkWidget *new_color_button(guint16 level)
     return gtk_color_button_new_with_color(&color);
 }
 
-/* Whole widths 1 to 20.  The toolkit warns about the page size, which limits nothing here. */
+/* Whole widths 1 to 20.  A spin button's adjustment has no page (the toolkit warns otherwise). */
 static GtkWidget *new_width_spin()
 {
-    GtkObject *width = gtk_adjustment_new(1, 1, 20, 1, 4, 4);
+    GtkObject *width = gtk_adjustment_new(1, 1, 20, 1, 4, 0);
     return gtk_spin_button_new(GTK_ADJUSTMENT(width), 1, 0);
 }
 
@@ -292,6 +333,8 @@ static GtkWidget *build_command_toolbar(WindowBuilder &b)
     GtkWidget *new_icon = shown(gtk_image_new_from_stock("gtk-new", icon_size));
     GtkWidget *new_button = GTK_WIDGET(gtk_tool_button_new(new_icon, ""));
     add_tool_item(b, toolbar, b.keep("toolbutton_new", new_button), "New file");
+    tool_undo = add_stock_button(b, toolbar, "tool_undo", "gtk-undo", "Undo");
+    tool_redo = add_stock_button(b, toolbar, "tool_redo", "gtk-redo", "Redo");
     add_separator(b, toolbar, "toolitem1", "vseparator1");
 
     add_icon_button(b, toolbar, "toolbutton_group", "group.png", "Group", "Group");
@@ -305,6 +348,7 @@ static GtkWidget *build_command_toolbar(WindowBuilder &b)
     tool_zoomin = add_stock_button(b, toolbar, "tool_zoomin", "gtk-zoom-in", "Zoom In");
     tool_zoomout = add_stock_button(b, toolbar, "tool_zoomout", "gtk-zoom-out", "Zoom Out");
     tool_zoom100 = add_stock_button(b, toolbar, "tool_zoom100", "gtk-zoom-100", "Zoom 100%");
+    tool_zoomfit = add_stock_button(b, toolbar, "tool_zoomfit", "gtk-zoom-fit", "Zoom to fit (5)");
     add_separator(b, toolbar, nullptr, nullptr);
 
     pick_color_fg =
@@ -365,7 +409,7 @@ static GtkWidget *new_main_window()
 {
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Pentari");
-    gtk_window_set_default_size(GTK_WINDOW(window), 640, 480);
+    gtk_window_set_default_size(GTK_WINDOW(window), DEFAULT_WIDTH, 480);
     GdkPixbuf *icon = create_pixbuf("main.png");
     if (icon != nullptr) {
         gtk_window_set_icon(GTK_WINDOW(window), icon);
@@ -387,7 +431,9 @@ static void build_widget_tree(WindowBuilder &b)
     pack(hbox, build_tool_toolbar(b), FALSE);
     pack(hbox, build_canvas_table(b), TRUE);
 
-    pack(vbox, b.keep("statusbar1", shown(gtk_statusbar_new())), FALSE);
+    GtkWidget *statusbar = b.keep("statusbar1", shown(gtk_statusbar_new()));
+    pack(vbox, statusbar, FALSE);
+    status_attach(statusbar);
 }
 
 /* Set before any signal is connected, so that no handler runs for them. */
@@ -408,24 +454,48 @@ static gulong connect(GtkWidget *widget, const char *signal, GCallback handler, 
 static void connect_menus(const WindowBuilder &b)
 {
     connect(b.window, "destroy", G_CALLBACK(menu_quit_clicked), 0);
-    connect(b.widget("new1"), "activate", G_CALLBACK(menu_new_clicked), 0);
-    connect(b.widget("quit1"), "activate", G_CALLBACK(menu_quit_clicked), 0);
+    connect(b.window, "delete-event", G_CALLBACK(main_window_delete), 0);
+    connect(b.widget("new1"), "activate", G_CALLBACK(menu_file_new), 0);
+    connect(b.widget("open1"), "activate", G_CALLBACK(menu_file_open), 0);
+    connect(b.widget("save1"), "activate", G_CALLBACK(menu_file_save), SAVE);
+    connect(b.widget("save_as1"), "activate", G_CALLBACK(menu_file_save), SAVE_AS);
+    connect(b.widget("export1"), "activate", G_CALLBACK(menu_file_export), 0);
+    connect(b.widget("quit1"), "activate", G_CALLBACK(menu_quit_activate), 0);
     connect(b.widget("delete1"), "activate", G_CALLBACK(menu_delete_clicked), 0);
+    connect(undo1, "activate", G_CALLBACK(menu_undo_clicked), 0);
+    connect(redo1, "activate", G_CALLBACK(menu_redo_clicked), 0);
+    /* Ctrl+Y redoes too; the menu shows Ctrl+Shift+Z. */
+    gtk_widget_add_accelerator(redo1, "activate", b.accel_group, GDK_y, GDK_CONTROL_MASK,
+                               GtkAccelFlags(0));
+    connect(b.widget("cut1"), "activate", G_CALLBACK(menu_cut_clicked), 0);
+    connect(b.widget("copy1"), "activate", G_CALLBACK(menu_copy_clicked), 0);
+    connect(b.widget("paste1"), "activate", G_CALLBACK(menu_paste_clicked), 0);
+    connect(b.widget("duplicate1"), "activate", G_CALLBACK(menu_duplicate_clicked), 0);
+    connect(b.widget("select_all1"), "activate", G_CALLBACK(menu_select_all_clicked), 0);
+    connect(b.widget("raise_to_top1"), "activate", G_CALLBACK(menu_stack_clicked), STACK_TO_TOP);
+    connect(b.widget("raise1"), "activate", G_CALLBACK(menu_stack_clicked), STACK_UP);
+    connect(b.widget("lower1"), "activate", G_CALLBACK(menu_stack_clicked), STACK_DOWN);
+    connect(b.widget("lower_to_bottom1"), "activate", G_CALLBACK(menu_stack_clicked),
+            STACK_TO_BOTTOM);
     connect(zoom_in1, "activate", G_CALLBACK(zoom_clicked), ZOOM_IN);
     connect(zoom_out1, "activate", G_CALLBACK(zoom_clicked), ZOOM_OUT);
     connect(zoom_reset1, "activate", G_CALLBACK(zoom_clicked), ZOOM_RESET);
+    connect(zoom_fit1, "activate", G_CALLBACK(zoom_fit_clicked), 0);
     connect(b.widget("about1"), "activate", G_CALLBACK(menu_about_clicked), 0);
 }
 
 static void connect_command_toolbar(const WindowBuilder &b)
 {
-    connect(b.widget("toolbutton_new"), "clicked", G_CALLBACK(menu_new_clicked), 0);
+    connect(b.widget("toolbutton_new"), "clicked", G_CALLBACK(menu_file_new), 0);
+    connect(tool_undo, "clicked", G_CALLBACK(menu_undo_clicked), 0);
+    connect(tool_redo, "clicked", G_CALLBACK(menu_redo_clicked), 0);
     connect(b.widget("toolbutton_group"), "clicked", G_CALLBACK(tool_group_clicked), GROUP);
     connect(b.widget("toolbutton_ungroup"), "clicked", G_CALLBACK(tool_group_clicked), UNGROUP);
     connect(b.widget("toolbutton_grid"), "toggled", G_CALLBACK(tool_grid_toggled), 0);
     connect(tool_zoomin, "clicked", G_CALLBACK(zoom_clicked), ZOOM_IN);
     connect(tool_zoomout, "clicked", G_CALLBACK(zoom_clicked), ZOOM_OUT);
     connect(tool_zoom100, "clicked", G_CALLBACK(zoom_clicked), ZOOM_RESET);
+    connect(tool_zoomfit, "clicked", G_CALLBACK(zoom_fit_clicked), 0);
     connect(pick_color_fg, "color-set", G_CALLBACK(tool_color_set), FOREGROUND);
     connect(pick_color_bg, "color-set", G_CALLBACK(tool_color_set), BACKGROUND);
     connect(pick_font, "font-set", G_CALLBACK(tool_font_set), 0);
@@ -447,15 +517,44 @@ static void connect_view()
 {
     connect(hscr, "change-value", G_CALLBACK(scroll_change), HORIZONTAL);
     connect(vscr, "change-value", G_CALLBACK(scroll_change), VERTICAL);
+    g_signal_connect(hsa, "value-changed", G_CALLBACK(scroll_settled), nullptr);
+    g_signal_connect(vsa, "value-changed", G_CALLBACK(scroll_settled), nullptr);
     connect(canvas, "expose_event", G_CALLBACK(canvas_expose), 0);
     connect(canvas, "configure_event", G_CALLBACK(canvas_configure), 0);
     /* With motion hints, the next motion event comes only after the pointer is asked for. */
     gtk_widget_add_events(canvas, GDK_POINTER_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK |
                                       GDK_BUTTON_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
-                                      GDK_BUTTON_RELEASE_MASK);
+                                      GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
+                                      GDK_KEY_PRESS_MASK);
+    connect(canvas, "scroll_event", G_CALLBACK(canvas_scroll), 0);
     connect(canvas, "button_press_event", G_CALLBACK(canvas_mouse_down), 0);
+    connect(canvas, "key_press_event", G_CALLBACK(canvas_key_press), 0);
     connect(canvas, "button_release_event", G_CALLBACK(canvas_mouse_up), 0);
     connect(canvas, "motion-notify-event", G_CALLBACK(canvas_mouse_move), 0);
+}
+
+/* ---- Keyboard focus ------------------------------------------------------- */
+
+/*
+ * Buttons never take the keyboard focus, neither by a click nor at start-up,
+ * so that Space or Return cannot press one behind the user's back.  Text
+ * fields (the width spin button) stay focusable.
+ */
+static void keep_focus_off_buttons(GtkWidget *widget, gpointer)
+{
+    if (GTK_IS_BUTTON(widget)) {
+        gtk_widget_set_can_focus(widget, FALSE);
+        gtk_button_set_focus_on_click(GTK_BUTTON(widget), FALSE);
+    }
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), keep_focus_off_buttons, nullptr);
+}
+
+/* The canvas has the keyboard from the start; a press on it takes it back. */
+static void give_canvas_the_keyboard()
+{
+    gtk_widget_set_can_focus(canvas, TRUE);
+    gtk_widget_grab_focus(canvas);
 }
 
 /* ---- Registry ------------------------------------------------------------- */
@@ -481,12 +580,17 @@ GtkWidget *create_main_window()
     connect_command_toolbar(b);
     connect_tool_buttons();
     connect_view();
+    keep_focus_off_buttons(b.window, nullptr);
+    give_canvas_the_keyboard();
     /* A focused text field, such as the width spin button, gets its editing keys first. */
     connect(b.window, "key_press_event", G_CALLBACK(main_window_key_press), 0);
     register_named_widgets(b);
+    document_attach_window(b.window);
 
     gtk_window_add_accel_group(GTK_WINDOW(b.window), b.accel_group);
     g_object_unref(b.accel_group); /* the window keeps it */
+    history_set_listener(check_undo_gray);
+    check_undo_gray();
     return b.window;
 }
 
@@ -539,4 +643,30 @@ void check_zoom_gray()
         gtk_widget_set_sensitive(tool_zoomin, FALSE);
         gtk_widget_set_sensitive(zoom_in1, FALSE);
     }
+}
+
+/* ---- Undo and redo controls ----------------------------------------------- */
+
+/* A menu item and its tool button name the step they act on, or grey out. */
+static void show_history_step(GtkWidget *item, GtkWidget *button, const char *verb,
+                              const char *step)
+{
+    gchar *label =
+        step != nullptr ? g_strdup_printf("_%s %s", verb, step) : g_strdup_printf("_%s", verb);
+    gtk_label_set_text_with_mnemonic(GTK_LABEL(gtk_bin_get_child(GTK_BIN(item))), label);
+    gtk_widget_set_sensitive(item, step != nullptr);
+    gtk_widget_set_sensitive(button, step != nullptr);
+    GtkWidget *tooltips = lookup_widget(button, "tooltips");
+    if (tooltips != nullptr)
+        gtk_tool_item_set_tooltip(GTK_TOOL_ITEM(button), GTK_TOOLTIPS(tooltips), label + 1,
+                                  nullptr);
+    g_free(label);
+}
+
+void check_undo_gray()
+{
+    if (undo1 == nullptr)
+        return;
+    show_history_step(undo1, tool_undo, "Undo", history_undo_label());
+    show_history_step(redo1, tool_redo, "Redo", history_redo_label());
 }

@@ -12,7 +12,9 @@ extern GtkWidget *canvas;
 extern GtkWidget *hscr, *vscr;
 extern GtkObject *hsa, *vsa;
 extern GtkWidget *zoom_in1, *zoom_out1, *zoom_reset1;
+extern GtkWidget *undo1, *redo1, *tool_undo, *tool_redo;
 extern GtkWidget *tool_zoomin, *tool_zoomout, *tool_zoom100;
+extern GtkWidget *zoom_fit1, *tool_zoomfit;
 extern GtkWidget *pick_color_fg, *pick_color_bg;
 extern GtkWidget *pick_font;
 extern GtkWidget *spin_width;
@@ -25,7 +27,12 @@ GtkWidget *create_main_window();
 void switch_filled_icon(GtkToggleToolButton *button, gpointer data);
 void switch_dashed_icon(GtkToggleToolButton *button, gpointer data);
 void switch_whole_icon(GtkToggleToolButton *button, gpointer data);
+/* Pixels per world unit, inclusive. */
+constexpr double ZOOM_MIN = 0.125, ZOOM_MAX = 8.0;
+
 /* Clamps zoom to 0.125 .. 8 and greys the zoom controls at the limits. */
 void check_zoom_gray();
+/* Names the next undo and redo steps on their controls and greys out the idle ones. */
+void check_undo_gray();
 
 #endif

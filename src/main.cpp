@@ -1,12 +1,14 @@
 /*
  * The editor's shared state, the banner and the tool table, and error(),
- * through which every failed allocation ends the program.  Start reading at
+ * through which every failed allocation ends the program (a failed operator
+ * new reaches it through the handler that main() installs first).  Start reading at
  * main() in entry.cpp.
  */
 #include "main.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "CElem.h"
 
@@ -49,6 +51,22 @@ void error(int code, const char *file, int line)
     exit(status);
 }
 
+/*
+ * What operator new calls when it cannot allocate, wherever that happens (a
+ * standard container included).  The std::bad_alloc it would throw instead
+ * could reach no handler of ours: it would have to pass the toolkit's C code
+ * between a signal and its handler, and end the program without a word.
+ */
+static void allocation_failed()
+{
+    error(2, "main", __LINE__);
+}
+
+void install_allocation_failure_handler()
+{
+    std::set_new_handler(allocation_failed);
+}
+
 void print_banner()
 {
     printf("Pentari 0.1.0, May 26 2006\n");
@@ -58,8 +76,9 @@ void print_banner()
 
 void fill_min_points()
 {
-    /* Select, Line, Multiline, Triangle, Rectangle, Ellipse, -, Polygon, -, -, Move */
-    static const int table[TOOL_COUNT] = {0, 2, 2, 3, 2, 2, 3, 3, 4, 1, 0};
+    /* Select, Line, Multiline, Triangle, Rectangle, Ellipse, Text, Polygon, -, -, Move;
+     * a text is made by one click and never counts as under construction. */
+    static const int table[TOOL_COUNT] = {0, 2, 2, 3, 2, 2, 1, 3, 4, 1, 0};
     for (int tool = 0; tool < TOOL_COUNT; tool++)
         min_points[tool] = table[tool];
 }

@@ -3,8 +3,9 @@
  *
  * Everything the signal handlers keep between events lives in the globals
  * declared here (the callbacks module adds the pointer-drag state of its own).
- * The entry point itself is in entry.cpp; it calls print_banner() and
- * fill_min_points() before it starts the toolkit.
+ * The entry point itself is in entry.cpp; it calls
+ * install_allocation_failure_handler(), print_banner() and fill_min_points()
+ * before it starts the toolkit.
  */
 #ifndef PENTARI_MAIN_H
 #define PENTARI_MAIN_H
@@ -24,11 +25,13 @@ extern int can_width, can_height;      /* canvas and back buffer size, pixels */
 extern int min_points[TOOL_COUNT];     /* clicks that make an interrupted element worth keeping */
 extern std::vector<CElem *> elems;     /* the drawing, in drawing order; owns its elements */
 extern double double_zero_zero;        /* always 0.0: 1.0 / it is +infinity */
-extern GtkWidget *togbut[TOOL_COUNT];  /* tool buttons by tool index; null at 6, 8, 9 */
+extern GtkWidget *togbut[TOOL_COUNT];  /* tool buttons by tool index; null at 8, 9 */
 extern gulong toghandlers[TOOL_COUNT]; /* ids of their "clicked" connections */
 
 /* Ends the process: code 1 after a failed malloc, 2 after a failed new. */
 [[noreturn]] void error(int code, const char *file, int line);
+/* Makes every failed operator new, also inside a standard container, end through error(). */
+void install_allocation_failure_handler();
 
 void print_banner();
 void fill_min_points();

@@ -3,7 +3,7 @@
  * picture coordinates (integer pixels of the canvas and of the back buffer),
  * grid snapping, the grid that forms the background of every picture, and
  * the primitives that draw handles, lines, polygons and arcs into the back
- * buffer.
+ * buffer (or into a cached layer of the picture, see set_paint_target).
  *
  * Callers speak world coordinates and world line widths; every primitive
  * converts them itself through world_to_picture and zoom_thickness, and clips
@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <utility>
+#include <pango/pangocairo.h>
 #include <vector>
 
 #include "algebra.h"
@@ -28,6 +29,7 @@
 #include "main.h"
 
 GdkPixmap *bbuf = nullptr; /* the back buffer; made by every configure of the canvas */
+static GdkDrawable *redirected_target = nullptr; /* set_paint_target's drawable, or null */
 
 static const double grid_spacing = 16.0; /* world units between grid lines */
 static const int major_every = 5;        /* every fifth grid line is a major one */
@@ -81,10 +83,28 @@ int zoom_thickness(int width)
     return pixels > 0 ? pixels : 1;
 }
 
+/* ---- where the drawing goes ---- */
+
+void set_paint_target(GdkDrawable *drawable)
+{
+    redirected_target = drawable;
+}
+
+static GdkDrawable *target()
+{
+    return redirected_target != nullptr ? redirected_target : GDK_DRAWABLE(bbuf);
+}
+
 /* ---- graphics context set-up ---- */
 
+/* On a 1-bit target every colour is pixel 1: the mask of what is drawn. */
 static void set_colour(GdkGC *gc, guint16 red, guint16 green, guint16 blue)
 {
+    if (gdk_drawable_get_depth(target()) == 1) {
+        GdkColor covered = {1, 0, 0, 0};
+        gdk_gc_set_foreground(gc, &covered);
+        return;
+    }
     GdkColor colour = {0, red, green, blue};
     gdk_gc_set_rgb_fg_color(gc, &colour);
 }
@@ -99,7 +119,7 @@ static void set_pen(GdkGC *gc, int width, int solid)
 
 static GdkGC *new_pen_gc(guint16 red, guint16 green, guint16 blue, int width, int solid)
 {
-    GdkGC *gc = gdk_gc_new(bbuf);
+    GdkGC *gc = gdk_gc_new(target());
     set_pen(gc, width, solid);
     set_colour(gc, red, green, blue);
     return gc;
@@ -108,7 +128,7 @@ static GdkGC *new_pen_gc(guint16 red, guint16 green, guint16 blue, int width, in
 /* Handles keep a one-pixel pen at every zoom. */
 static GdkGC *new_handle_gc(guint16 red, guint16 green, guint16 blue)
 {
-    GdkGC *gc = gdk_gc_new(bbuf);
+    GdkGC *gc = gdk_gc_new(target());
     gdk_gc_set_line_attributes(gc, 1, GDK_LINE_SOLID, GDK_CAP_ROUND, GDK_JOIN_ROUND);
     set_colour(gc, red, green, blue);
     return gc;
@@ -155,17 +175,34 @@ static bool clip_segment(Segment &s)
     return true;
 }
 
+/*
+ * The dash pattern of every pen: the X default of 4 pixels on, 4 off.  The
+ * offset is how far into the pattern a line starts.
+ */
+static void set_dash_offset(GdkGC *gc, long offset)
+{
+    static gint8 dashes[2] = {4, 4};
+    gdk_gc_set_dashes(gc, static_cast<gint>(offset % (dashes[0] + dashes[1])), dashes, 2);
+}
+
+/* A clipped line keeps the dashes it would have had if drawn from its first end. */
 static void draw_clipped_segment(GdkGC *gc, Segment s)
 {
-    if (clip_segment(s))
-        gdk_draw_line(bbuf, gc, to_pixel(s.x1), to_pixel(s.y1), to_pixel(s.x2), to_pixel(s.y2));
+    const double start_x = s.x1, start_y = s.y1;
+    if (!clip_segment(s))
+        return;
+    int x1 = to_pixel(s.x1), y1 = to_pixel(s.y1);
+    double skipped = std::hypot(x1 - start_x, y1 - start_y);
+    set_dash_offset(gc, std::lround(skipped));
+    gdk_draw_line(target(), gc, x1, y1, to_pixel(s.x2), to_pixel(s.y2));
+    set_dash_offset(gc, 0);
 }
 
 /* One line request between two pixels. */
 static void draw_segment(GdkGC *gc, int x1, int y1, int x2, int y2)
 {
     if (within_limit(x1, y1) && within_limit(x2, y2))
-        gdk_draw_line(bbuf, gc, x1, y1, x2, y2);
+        gdk_draw_line(target(), gc, x1, y1, x2, y2);
     else
         draw_clipped_segment(gc, {double(x1), double(y1), double(x2), double(y2)});
 }
@@ -215,7 +252,7 @@ static void draw_clipped_polygon(GdkGC *gc, gboolean filled, std::vector<Picture
     corners.reserve(polygon.size());
     for (const PicturePoint &p : polygon)
         corners.push_back({to_pixel(p[0]), to_pixel(p[1])});
-    gdk_draw_polygon(bbuf, gc, filled, corners.data(), int(corners.size()));
+    gdk_draw_polygon(target(), gc, filled, corners.data(), int(corners.size()));
 }
 
 /* One polygon request through pixel corners: the outline closes back to the first one. */
@@ -223,7 +260,7 @@ static void draw_picture_polygon(GdkGC *gc, gboolean filled, GdkPoint *corners, 
 {
     auto fits = [](const GdkPoint &p) { return within_limit(p.x, p.y); };
     if (std::all_of(corners, corners + count, fits)) {
-        gdk_draw_polygon(bbuf, gc, filled, corners, count);
+        gdk_draw_polygon(target(), gc, filled, corners, count);
         return;
     }
     std::vector<PicturePoint> polygon;
@@ -283,7 +320,7 @@ static void draw_far_arc(GdkGC *gc, gboolean filled, const PictureArc &arc)
 static void draw_picture_arc(GdkGC *gc, gboolean filled, const PictureArc &arc)
 {
     if (within_limit(arc.left, arc.top) && within_limit(arc.left + arc.width, arc.top + arc.height))
-        gdk_draw_arc(bbuf, gc, filled, arc.left, arc.top, arc.width, arc.height, arc.start,
+        gdk_draw_arc(target(), gc, filled, arc.left, arc.top, arc.width, arc.height, arc.start,
                      arc.extent);
     else
         draw_far_arc(gc, filled, arc);
@@ -303,8 +340,8 @@ void draw_points(const CElem::tPoint *points, int count, guint16 red, guint16 gr
         if (!within_limit(px - 5, py - 5) || !within_limit(px + 4, py + 4))
             continue; /* far off the canvas; sent, its square would wrap round onto it */
         /* A handle is ten pixels square at every zoom: 8 x 8 of colour in a black frame. */
-        gdk_draw_rectangle(bbuf, fill_gc, TRUE, px - 4, py - 4, 8, 8);
-        gdk_draw_rectangle(bbuf, frame_gc, FALSE, px - 5, py - 5, 9, 9);
+        gdk_draw_rectangle(target(), fill_gc, TRUE, px - 4, py - 4, 8, 8);
+        gdk_draw_rectangle(target(), frame_gc, FALSE, px - 5, py - 5, 9, 9);
     }
     g_object_unref(fill_gc);
     g_object_unref(frame_gc);
@@ -357,7 +394,7 @@ void draw_polygon(const CElem::tPoint *points, int count, guint16 fill_red, guin
     for (int i = 0; i < count; i++)
         world_to_picture(points[i].x, points[i].y, &corners[i].x, &corners[i].y);
 
-    GdkGC *gc = gdk_gc_new(bbuf);
+    GdkGC *gc = gdk_gc_new(target());
     /* The fill first, so that a wide outline covers its rim. */
     if (filled) {
         gdk_gc_set_fill(gc, GDK_SOLID);
@@ -398,7 +435,7 @@ void draw_arch(double cx, double cy, double rx, double ry, double start_angle, d
     if (bbuf == nullptr)
         return;
     PictureArc arc = picture_arc(cx, cy, rx, ry, start_angle, end_angle);
-    GdkGC *gc = gdk_gc_new(bbuf);
+    GdkGC *gc = gdk_gc_new(target());
     if (filled) {
         gdk_gc_set_fill(gc, GDK_SOLID);
         set_colour(gc, fill_red, fill_green, fill_blue);
@@ -418,27 +455,110 @@ void draw_ellipse(double cx, double cy, double rx, double ry, guint16 fill_red, 
               solid, filled);
 }
 
+/* Letters whose em is taller than this many pixels are drawn as outlines:
+ * the toolkit's fonts do not come that large. */
+static const double largest_font_pixels = 512;
+
+/* The layout's em in its own units. */
+static double layout_em(PangoLayout *layout)
+{
+    const PangoFontDescription *font = pango_layout_get_font_description(layout);
+    return font != nullptr ? double(pango_font_description_get_size(font)) / PANGO_SCALE : 16.0;
+}
+
+/*
+ * Only the lines between top and bottom (layout units) are drawn, so that a
+ * long text costs what shows of it.  As outlines, they are filled together.
+ */
+static void show_lines_between(cairo_t *cr, PangoLayout *layout, double top, double bottom,
+                               bool as_outlines)
+{
+    PangoLayoutIter *line = pango_layout_get_iter(layout);
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(line, nullptr, &logical);
+        if (double(logical.y) / PANGO_SCALE > bottom)
+            break;
+        if (double(logical.y + logical.height) / PANGO_SCALE < top)
+            continue;
+        cairo_move_to(cr, double(logical.x) / PANGO_SCALE,
+                      double(pango_layout_iter_get_baseline(line)) / PANGO_SCALE);
+        if (as_outlines)
+            pango_cairo_layout_line_path(cr, pango_layout_iter_get_line_readonly(line));
+        else
+            pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(line));
+    } while (pango_layout_iter_next_line(line));
+    pango_layout_iter_free(line);
+    if (as_outlines)
+        cairo_fill(cr);
+}
+
+/*
+ * Through cairo, which takes the text's coordinates as doubles and clips them
+ * itself, so a text far off the canvas needs no clipping of ours; one wholly
+ * outside the canvas is not sent at all.
+ */
+void draw_text(PangoLayout *layout, double scale, double x, double y, double width, double height,
+               guint16 fill_red, guint16 fill_green, guint16 fill_blue, guint16 red, guint16 green,
+               guint16 blue, int filled)
+{
+    if (bbuf == nullptr)
+        return;
+    int px, py;
+    world_to_picture(x, y, &px, &py);
+    /* Letters may reach a little beyond their box (italics, accents): one box height. */
+    double margin = height * zoom;
+    if (px - margin > can_width || py - margin > can_height || px + width * zoom + margin < 0 ||
+        py + height * zoom + margin < 0)
+        return;
+    cairo_t *cr = gdk_cairo_create(target());
+    cairo_translate(cr, px, py);
+    cairo_scale(cr, zoom, zoom); /* world units from here */
+    if (filled) {
+        cairo_set_source_rgb(cr, fill_red / 65535.0, fill_green / 65535.0, fill_blue / 65535.0);
+        cairo_rectangle(cr, 0, 0, width, height);
+        cairo_fill(cr);
+    }
+    cairo_scale(cr, scale, scale); /* layout units from here */
+    cairo_set_source_rgb(cr, red / 65535.0, green / 65535.0, blue / 65535.0);
+    double pixels_per_unit = zoom * scale, em = layout_em(layout);
+    bool as_outlines = em * pixels_per_unit > largest_font_pixels;
+    if (!as_outlines)
+        pango_cairo_update_layout(cr, layout);
+    show_lines_between(cr, layout, -py / pixels_per_unit - em,
+                       (can_height - py) / pixels_per_unit + em, as_outlines);
+    cairo_destroy(cr);
+}
+
 /* ---- grid and redraw ---- */
 
 /*
- * The grid lines across one axis of the back buffer.  origin is the scroll
- * offset of that axis (world), extent the buffer's size along the axis and
- * reach its size across it (pixels).  The line whose world coordinate is a
- * multiple of major_every * grid_spacing gets the major pen.
+ * The grid lines across one axis of the back buffer, at the pixels where
+ * world_to_picture puts their world coordinates, so that a snapped point lies
+ * exactly on its line.  origin is the scroll offset of that axis (world),
+ * extent the buffer's size along the axis and reach its size across it
+ * (pixels).  A line whose world coordinate is a multiple of
+ * major_every * grid_spacing gets the major pen.
  */
-static void draw_grid_lines(GdkGC *minor_gc, GdkGC *major_gc, int step, double origin, int extent,
-                            int reach, bool vertical)
+static void draw_grid_lines(GdkGC *minor_gc, GdkGC *major_gc, double origin, int extent, int reach,
+                            bool vertical)
 {
-    double offset = origin * zoom; /* picture pixels from world 0 to the buffer's edge */
-    int whole_offset = static_cast<int>(offset);
-    /* Truncated remainders: the first line lies in (-step, 0] or, scrolled left, [0, step). */
-    int line = static_cast<int>(offset / step) % major_every;
-    for (int pos = -(whole_offset % step); pos < extent; pos += step, line++) {
-        GdkGC *gc = line % major_every == 0 ? major_gc : minor_gc;
+    /* From the last grid line at or left of the edge; a count, so that far
+     * scroll offsets, where adding a spacing changes no double, still end. */
+    double first = std::floor(origin / grid_spacing);
+    int count = static_cast<int>(extent / (grid_spacing * zoom)) + 3;
+    for (int i = 0; i < count; i++) {
+        double index = first + i; /* world coordinate in grid spacings */
+        int px, py;
+        world_to_picture(index * grid_spacing, index * grid_spacing, &px, &py);
+        int pos = vertical ? px : py;
+        if (pos >= extent)
+            break;
+        GdkGC *gc = std::fmod(index, major_every) == 0 ? major_gc : minor_gc;
         if (vertical)
-            gdk_draw_line(bbuf, gc, pos, 0, pos, reach);
+            gdk_draw_line(target(), gc, pos, 0, pos, reach);
         else
-            gdk_draw_line(bbuf, gc, 0, pos, reach, pos);
+            gdk_draw_line(target(), gc, 0, pos, reach, pos);
     }
 }
 
@@ -446,12 +566,11 @@ void draw_grid()
 {
     if (bbuf == nullptr)
         return;
-    int step = static_cast<int>(grid_spacing * zoom); /* pixels between grid lines */
-    GdkGC *minor_gc = gdk_gc_new(bbuf);
-    GdkGC *major_gc = gdk_gc_new(bbuf);
+    GdkGC *minor_gc = gdk_gc_new(target());
+    GdkGC *major_gc = gdk_gc_new(target());
 
     set_colour(minor_gc, 65535, 65535, 65535);
-    gdk_draw_rectangle(bbuf, minor_gc, TRUE, 0, 0, can_width, can_height);
+    gdk_draw_rectangle(target(), minor_gc, TRUE, 0, 0, can_width, can_height);
 
     /* Grid pens are pixels wide and do not follow the zoom. */
     gdk_gc_set_line_attributes(minor_gc, 1, GDK_LINE_ON_OFF_DASH, GDK_CAP_BUTT, GDK_JOIN_MITER);
@@ -460,8 +579,8 @@ void draw_grid()
     set_colour(major_gc, 50000, 50000, 50000);
 
     /* Vertical lines first: the horizontal ones lie over them. */
-    draw_grid_lines(minor_gc, major_gc, step, scroll[0], can_width, can_height, true);
-    draw_grid_lines(minor_gc, major_gc, step, scroll[1], can_height, can_width, false);
+    draw_grid_lines(minor_gc, major_gc, scroll[0], can_width, can_height, true);
+    draw_grid_lines(minor_gc, major_gc, scroll[1], can_height, can_width, false);
 
     g_object_unref(minor_gc);
     g_object_unref(major_gc);

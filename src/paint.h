@@ -10,10 +10,18 @@
 #define PENTARI_PAINT_H
 
 #include <gtk/gtk.h>
+#include <pango/pango.h>
 
 #include "CElem.h"
 
 extern GdkPixmap *bbuf; /* the back buffer: the whole current picture */
+
+/*
+ * Sends the primitives and draw_grid to another drawable of the back buffer's
+ * size (a cached layer); null sends them back to bbuf.  On a 1-bit drawable
+ * they draw pixel 1 whatever the colour: the mask of the pixels they cover.
+ */
+void set_paint_target(GdkDrawable *drawable);
 
 /* picture = (world - scroll) * zoom, truncated toward zero */
 void world_to_picture(double wx, double wy, int *px, int *py);
@@ -37,6 +45,16 @@ void draw_arch(double cx, double cy, double rx, double ry, double start_angle, d
 void draw_ellipse(double cx, double cy, double rx, double ry, guint16 fill_red, guint16 fill_green,
                   guint16 fill_blue, guint16 red, guint16 green, guint16 blue, int width, int solid,
                   int filled);
+/*
+ * A laid-out text whose units are `scale` world units, its top-left corner at
+ * the world anchor (x, y) and its box width x height world units; scaled by
+ * the zoom.  Filled, the box is painted in the fill colour first.  Brings the
+ * layout's context up to the zoom, so the layout must belong to a pango-cairo
+ * context.
+ */
+void draw_text(PangoLayout *layout, double scale, double x, double y, double width, double height,
+               guint16 fill_red, guint16 fill_green, guint16 fill_blue, guint16 red, guint16 green,
+               guint16 blue, int filled);
 
 /* White background and the 16-unit grid over the whole back buffer. */
 void draw_grid();

@@ -2,8 +2,10 @@
  * Image lookup and the widget registry.
  *
  * Image files are looked up by name in the directories given to
- * add_pixmap_directory(), the last one added first.  A missing image is not
- * fatal: it is logged and replaced by an empty image (or no pixbuf).
+ * add_pixmap_directory(), the last one added first.  Start-up adds the
+ * directories of the installed images first and "./res" last, so that
+ * "./res" is searched first.  A missing image is not fatal: when no directory
+ * has it, it is logged and replaced by an empty image (or no pixbuf).
  *
  * Named widgets are kept in the object data of their top-level window;
  * lookup_widget() climbs from any widget of the window to find them.
@@ -17,6 +19,32 @@ static GList *pixmaps_directories = nullptr; /* owned path copies, the newest fi
 void add_pixmap_directory(const gchar *directory)
 {
     pixmaps_directories = g_list_prepend(pixmaps_directories, g_strdup(directory));
+}
+
+/* The directory at `relative` from the running executable's directory, or null. */
+static gchar *directory_beside_executable(const gchar *relative)
+{
+    gchar *executable = g_file_read_link("/proc/self/exe", nullptr);
+    if (executable == nullptr)
+        return nullptr;
+    gchar *executable_dir = g_path_get_dirname(executable);
+    gchar *directory = g_canonicalize_filename(relative, executable_dir);
+    g_free(executable_dir);
+    g_free(executable);
+    return directory;
+}
+
+void add_installed_pixmap_directories(const gchar *installed_directory,
+                                      const gchar *relative_to_executable)
+{
+    if (installed_directory != nullptr)
+        add_pixmap_directory(installed_directory);
+    gchar *beside = relative_to_executable != nullptr
+                        ? directory_beside_executable(relative_to_executable)
+                        : nullptr;
+    if (beside != nullptr)
+        add_pixmap_directory(beside);
+    g_free(beside);
 }
 
 /*

@@ -8,6 +8,15 @@
 #include <gtk/gtk.h>
 
 void add_pixmap_directory(const gchar *directory);
+/*
+ * Adds the directories of an installed copy of the program, to be searched
+ * after any added later: installed_directory, the one compiled in from the
+ * install prefix, and, before it, the directory at relative_to_executable
+ * from the running executable's own directory, which a relocated install
+ * keeps.  Either may be null.
+ */
+void add_installed_pixmap_directories(const gchar *installed_directory,
+                                      const gchar *relative_to_executable);
 /* Never null: an empty image when the file is not found. */
 GtkWidget *create_pixmap(GtkWidget *widget, const gchar *filename);
 /* Null when the file is not found or cannot be loaded. */

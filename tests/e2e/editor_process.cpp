@@ -15,35 +15,12 @@
 
 #include <X11/Xlib.h>
 
-std::string shell_output(const std::string &command)
-{
-    std::string output;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
-}
-
 std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 std::string make_temp_dir()
@@ -55,12 +32,11 @@ std::string make_temp_dir()
 }
 
 EditorProcess::EditorProcess(const std::string &directory, bool with_display,
-                             const std::vector<std::string> &arguments)
+                             const std::vector<std::string> &arguments, const std::string &binary)
 {
     std::string base = make_temp_dir();
     out_path = base + "/stdout";
     err_path = base + "/stderr";
-    std::string binary = PENTARI_BINARY_PATH;
     pid = fork();
     if (pid != 0)
         return;
@@ -75,8 +51,8 @@ EditorProcess::EditorProcess(const std::string &directory, bool with_display,
     /* Every widget window a real X window, so that xwininfo can locate the canvas and
      * the tool buttons. */
     setenv("GDK_NATIVE_WINDOWS", "1", 1);
-    /* A sanitizer build of the editor reports only leaks of its own. */
-    setenv("LSAN_OPTIONS", "suppressions=" PENTARI_LSAN_SUPPRESSIONS, 1);
+    /* A sanitizer build of the editor reports only leaks of its own (sanitizer_defaults.cpp). */
+    setenv("LSAN_OPTIONS", "suppressions=" PENTARI_LSAN_SUPPRESSIONS ":malloc_context_size=3", 1);
     std::vector<char *> argv = {const_cast<char *>(binary.c_str())};
     for (const std::string &argument : arguments)
         argv.push_back(const_cast<char *>(argument.c_str()));
@@ -109,10 +85,11 @@ int EditorProcess::wait_for_exit(int timeout_ms)
     }
 }
 
-std::string EditorProcess::wait_for_window()
+std::string EditorProcess::wait_for_window(const std::string &title_pattern)
 {
-    std::string id = shell_output("timeout 30 xdotool search --sync --onlyvisible --pid " +
-                                  std::to_string(pid) + " --name '^Pentari$' 2>/dev/null");
+    std::string id =
+        shell_output("timeout 30 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) +
+                     " --name '" + title_pattern + "' 2>/dev/null");
     window_id = lines_of(id).empty() ? "" : lines_of(id)[0];
     /* Let the first expose reach the screen. */
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -156,6 +133,19 @@ std::vector<ScreenRect> EditorProcess::tool_buttons() const
     std::sort(buttons.begin(), buttons.end(),
               [](const ScreenRect &a, const ScreenRect &b) { return a.y < b.y; });
     return buttons;
+}
+
+ScreenRect EditorProcess::width_field() const
+{
+    ScreenRect area = canvas();
+    ScreenRect field;
+    for (const ScreenRect &r : child_windows()) {
+        bool above_canvas = r.y + r.height <= area.y;
+        bool text_sized = r.width > 20 && r.width < 60 && r.height < 30;
+        if (above_canvas && text_sized && r.x > field.x)
+            field = r;
+    }
+    return field;
 }
 
 void EditorProcess::request_close() const

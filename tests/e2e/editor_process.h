@@ -12,10 +12,9 @@
 
 #include <sys/types.h>
 
-/* Output of a shell command, or "" when it fails. */
-std::string shell_output(const std::string &command);
+#include "command_output.h"
+
 std::string read_file(const std::string &path);
-std::vector<std::string> lines_of(const std::string &text);
 
 /* A fresh empty directory under the system's temporary directory. */
 std::string make_temp_dir();
@@ -29,7 +28,8 @@ class EditorProcess
   public:
     /* Starts the binary in `directory`; without a display when `with_display` is false. */
     EditorProcess(const std::string &directory, bool with_display,
-                  const std::vector<std::string> &arguments = {});
+                  const std::vector<std::string> &arguments = {},
+                  const std::string &binary = PENTARI_BINARY_PATH);
     ~EditorProcess();
 
     /* Waits for the process to end; its exit status, or -1 after a signal or the timeout. */
@@ -37,12 +37,15 @@ class EditorProcess
     std::string standard_output() const { return read_file(out_path); }
     std::string standard_error() const { return read_file(err_path); }
 
-    /* The X id of the main window once it is shown ("" after the timeout). */
-    std::string wait_for_window();
+    /* The X id of the main window once it is shown ("" after the timeout); the title
+     * pattern is a regular expression. */
+    std::string wait_for_window(const std::string &title_pattern = "^Pentari$");
     /* The canvas: the largest window inside the main window. */
     ScreenRect canvas() const;
     /* The tool buttons of the vertical toolbar, top to bottom. */
     std::vector<ScreenRect> tool_buttons() const;
+    /* The text of the line-width field: the right-most text-sized window above the canvas. */
+    ScreenRect width_field() const;
     /* Asks the window to close, as a window manager does. */
     void request_close() const;
 

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <memory>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "editor_process.h"
 
@@ -39,9 +40,9 @@ TEST(Binary, without_a_display_prints_the_banner_then_the_toolkit_message)
         << editor.standard_error();
 }
 
-TEST(Binary, an_unknown_option_is_left_to_the_toolkit_and_the_window_comes_up)
+TEST(Binary, the_toolkit_options_still_work)
 {
-    EditorProcess editor(source_dir(), true, {"--no-such-option"});
+    EditorProcess editor(source_dir(), true, {"--name", "pentari-test", "--sync"});
     EXPECT_NE(editor.wait_for_window(), "");
     EXPECT_EQ(lines_of(editor.standard_output()).at(0), BANNER);
     editor.request_close();
@@ -50,6 +51,8 @@ TEST(Binary, an_unknown_option_is_left_to_the_toolkit_and_the_window_comes_up)
 
 TEST(Binary, without_images_warns_once_per_file_in_build_order_and_still_shows_the_window)
 {
+    if (access(PENTARI_INSTALLED_PIXMAP_DIR "/main.png", F_OK) == 0)
+        GTEST_SKIP() << "an installed copy's images are in " PENTARI_INSTALLED_PIXMAP_DIR;
     std::string empty = make_temp_dir();
     EditorProcess editor(empty, true);
     ASSERT_NE(editor.wait_for_window(), "");
@@ -57,12 +60,12 @@ TEST(Binary, without_images_warns_once_per_file_in_build_order_and_still_shows_t
         "main.png",      "group.png",     "ungroup.png",    "partial.png",    "whole.png",
         "grid.png",      "filled_no.png", "filled_yes.png", "dash_solid.png", "dash_dash.png",
         "pointer.png",   "move.png",      "line.png",       "multiline.png",  "triangle.png",
-        "rectangle.png", "ellipse.png",   "polygon.png"};
+        "rectangle.png", "ellipse.png",   "text.png",       "polygon.png"};
     std::vector<std::string> warnings;
     for (const std::string &line : lines_of(editor.standard_error()))
         if (line.find("Couldn't find pixmap file") != std::string::npos)
             warnings.push_back(line);
-    ASSERT_EQ(warnings.size(), 18u) << editor.standard_error();
+    ASSERT_EQ(warnings.size(), 19u) << editor.standard_error();
     for (size_t i = 0; i < warnings.size(); i++)
         EXPECT_NE(warnings[i].find(std::string("Couldn't find pixmap file: ") + files[i]),
                   std::string::npos)
@@ -82,8 +85,8 @@ class RealInput : public ::testing::Test
         area = editor->canvas();
         tools = editor->tool_buttons();
         ASSERT_GT(area.width, 300);
-        ASSERT_EQ(tools.size(), 8u) << "select, move, line, multiline, triangle, rectangle, "
-                                       "ellipse, polygon";
+        ASSERT_EQ(tools.size(), 9u) << "select, move, line, multiline, triangle, rectangle, "
+                                       "ellipse, text, polygon";
     }
 
     void TearDown() override
@@ -91,11 +94,17 @@ class RealInput : public ::testing::Test
         if (editor) {
             mouse_move(area.x + area.width / 2, area.y + area.height / 2);
             press_keys("--clearmodifiers ctrl+q");
-            EXPECT_EQ(editor->wait_for_exit(10000), 0) << "Ctrl+Q ends the editor";
+            /* With something drawn, the editor asks first; the answer lets the drawing go. */
+            int status = editor->wait_for_exit(3000);
+            if (status == -1) {
+                press_keys("--clearmodifiers alt+w");
+                status = editor->wait_for_exit(10000);
+            }
+            EXPECT_EQ(status, 0) << "Ctrl+Q ends the editor";
         }
     }
 
-    enum { SELECT, MOVE, LINE };
+    enum { SELECT, MOVE, LINE, TEXT = 7 };
     void choose(int tool)
     {
         const ScreenRect &b = tools[tool];
@@ -167,9 +176,31 @@ TEST_F(RealInput, the_move_tool_drags_the_picked_line_and_ctrl_n_empties_the_can
     EXPECT_NE(canvas_pixel(moved, 32, 16), BLACK);
 
     press_keys("--clearmodifiers ctrl+n");
+    press_keys("--clearmodifiers alt+w"); /* the moved line is not saved: close without saving */
     Screenshot emptied;
     EXPECT_NE(canvas_pixel(emptied, 64, 48), BLACK);
     EXPECT_NE(canvas_pixel(emptied, 80, 48), HANDLE_GREEN);
+}
+
+TEST_F(RealInput, typed_letters_show_where_the_text_tool_was_clicked_and_delete_edits_them)
+{
+    choose(TEXT);
+    click_canvas(100, 100);                                  /* snapped to (96, 96) */
+    press_keys("H H H Delete Left BackSpace Return Escape"); /* "H", a new line, "H" */
+    choose(SELECT);
+    click_canvas(400, 300); /* unpicks it, so that no handle covers it */
+    Screenshot shot("e2e-text.png");
+    auto dark_pixels = [&](int left, int top, int right, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; y++)
+            for (int x = left; x < right; x++)
+                count += canvas_pixel(shot, x, y) < 0x404040;
+        return count;
+    };
+    EXPECT_GT(dark_pixels(96, 96, 112, 114), 10) << "an H on the first line";
+    EXPECT_GT(dark_pixels(96, 114, 112, 133), 10) << "an H on the second line";
+    EXPECT_EQ(dark_pixels(114, 90, 200, 140), 0) << "nothing more to the right";
+    EXPECT_EQ(dark_pixels(60, 60, 200, 95), 0) << "nothing above the anchor";
 }
 
 TEST_F(RealInput, delete_removes_the_picked_line)
@@ -179,6 +210,31 @@ TEST_F(RealInput, delete_removes_the_picked_line)
     press_keys("Delete");
     Screenshot shot;
     EXPECT_NE(canvas_pixel(shot, 32, 16), BLACK);
+    EXPECT_NE(canvas_pixel(shot, 16, 16), HANDLE_GREEN);
+}
+
+TEST_F(RealInput, space_and_return_right_after_start_keep_the_drawing_and_nothing_is_printed)
+{
+    draw_snapped_line();
+    press_keys("space");
+    press_keys("Return");
+    Screenshot shot;
+    EXPECT_EQ(canvas_pixel(shot, 32, 16), BLACK) << "the line is still there";
+    EXPECT_EQ(editor->standard_error(), "");
+}
+
+TEST_F(RealInput, after_typing_a_width_a_click_on_the_canvas_gives_delete_back_to_the_drawing)
+{
+    draw_snapped_line();
+    ScreenRect field = editor->width_field();
+    ASSERT_GT(field.width, 0) << "the width field is on screen";
+    mouse_click(field.x + field.width / 2, field.y + field.height / 2);
+    press_keys("3");
+    choose(SELECT);
+    click_canvas(16, 16);
+    press_keys("Delete");
+    Screenshot shot;
+    EXPECT_NE(canvas_pixel(shot, 32, 16), BLACK) << "the picked line is deleted";
     EXPECT_NE(canvas_pixel(shot, 16, 16), HANDLE_GREEN);
 }
 

@@ -10,8 +10,14 @@
 #include <random>
 #include <string>
 
+#include "CElemText.h"
 #include "canvas_input.h"
+#include "dialog_answer.h"
 #include "editor_window.h"
+#include "history.h"
+#include "full_redraw_reference.h"
+#include "layers.h"
+#include "textedit.h"
 #include "x_input.h"
 
 #include <X11/extensions/XTest.h>
@@ -21,7 +27,7 @@
 namespace
 {
 
-const int TOOLS_WITH_BUTTONS[] = {0, 1, 2, 3, 4, 5, 7, 10};
+const int TOOLS_WITH_BUTTONS[] = {0, 1, 2, 3, 4, 5, 6, 7, 10};
 const char *const ZOOM_CONTROLS[] = {"zoom_in1",    "zoom_out1",    "zoom_reset1",
                                      "tool_zoomin", "tool_zoomout", "tool_zoom100"};
 
@@ -64,6 +70,11 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
   protected:
     std::mt19937 random;
     bool button1_down = false, shift_down = false;
+    /* Ctrl+N and Ctrl+Q ask about the unsaved drawing; the fuzz keeps it. */
+    DialogAnswers answers{{GTK_RESPONSE_CANCEL}};
+    bool motion_sent = false; /* the last event was a pointer motion */
+    double view_before[3];    /* scroll x, y and zoom before the last event */
+    long pictures_compared = 0, pictures_from_layers = 0;
 
     int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
 
@@ -109,8 +120,28 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
 
     void click_widget(const char *name) { click_tool_item(lookup_widget(window, name)); }
 
+    /* A wheel notch over the canvas, with Shift, Ctrl or neither. */
+    void send_wheel()
+    {
+        GdkEventScroll event = {};
+        event.type = GDK_SCROLL;
+        event.window = canvas->window;
+        event.send_event = TRUE;
+        event.direction = (GdkScrollDirection)uniform(GDK_SCROLL_UP, GDK_SCROLL_RIGHT);
+        event.x = canvas_x();
+        event.y = canvas_y();
+        const guint modifiers[] = {0, GDK_SHIFT_MASK, GDK_CONTROL_MASK};
+        event.state = modifiers[uniform(0, 2)];
+        event.device = gdk_device_get_core_pointer();
+        gtk_widget_event(canvas, reinterpret_cast<GdkEvent *>(&event));
+    }
+
     void emit_scroll()
     {
+        if (uniform(0, 1)) {
+            send_wheel();
+            return;
+        }
         gboolean handled;
         GtkWidget *bar = uniform(0, 1) ? hscr : vscr;
         g_signal_emit_by_name(bar, "change-value", GTK_SCROLL_JUMP, (double)uniform(-4000, 4000),
@@ -129,9 +160,13 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
     /* A key press and release on the window, as a focused window gets them. */
     void send_key()
     {
-        const guint keys[] = {GDK_Delete, GDK_BackSpace, GDK_Tab,  GDK_Return, GDK_Escape,
-                              GDK_Up,     GDK_Down,      GDK_Left, GDK_n,      GDK_q,
-                              GDK_1,      GDK_5,         GDK_9,    GDK_minus,  GDK_space};
+        const guint keys[] = {GDK_Delete,  GDK_BackSpace, GDK_Tab,      GDK_Return, GDK_Escape,
+                              GDK_Up,      GDK_Down,      GDK_Left,     GDK_Right,  GDK_n,
+                              GDK_q,       GDK_1,         GDK_5,        GDK_9,      GDK_minus,
+                              GDK_space,   GDK_z,         GDK_y,        GDK_c,      GDK_x,
+                              GDK_v,       GDK_d,         GDK_a,        GDK_Home,   GDK_End,
+                              GDK_Page_Up, GDK_Page_Down, GDK_KP_Enter, GDK_l,      GDK_p,
+                              GDK_s,       GDK_m,         GDK_u};
         guint keyval = keys[uniform(0, G_N_ELEMENTS(keys) - 1)];
         GdkKeymapKey *entries = nullptr;
         gint count = 0;
@@ -139,17 +174,70 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
         event.window = window->window;
         event.send_event = TRUE;
         event.keyval = keyval;
-        event.state = uniform(0, 3) == 0 ? GDK_CONTROL_MASK : 0;
+        const guint modifiers[] = {0, 0, GDK_CONTROL_MASK, GDK_SHIFT_MASK,
+                                   GDK_CONTROL_MASK | GDK_SHIFT_MASK};
+        event.state = modifiers[uniform(0, 4)];
         if (gdk_keymap_get_entries_for_keyval(nullptr, keyval, &entries, &count)) {
             event.hardware_keycode = (guint16)entries[0].keycode;
             g_free(entries);
         }
-        if (uniform(0, 3) == 0)
+        int focus = uniform(0, 3);
+        if (focus == 0)
             gtk_widget_grab_focus(spin_width);
+        else if (focus == 1)
+            gtk_widget_grab_focus(canvas);
         for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
             event.type = type;
             gtk_widget_event(window, reinterpret_cast<GdkEvent *>(&event));
         }
+    }
+
+    /* An Edit or Object menu item, or an undo or redo button. */
+    void activate_edit_command()
+    {
+        const char *const items[] = {
+            "undo1",       "redo1",  "cut1",          "copy1",  "paste1",          "duplicate1",
+            "select_all1", "raise1", "raise_to_top1", "lower1", "lower_to_bottom1"};
+        if (uniform(0, 4) == 0) {
+            click_tool_item(uniform(0, 1) ? tool_undo : tool_redo);
+            return;
+        }
+        GtkWidget *item = lookup_widget(window, items[uniform(0, G_N_ELEMENTS(items) - 1)]);
+        gtk_menu_item_activate(GTK_MENU_ITEM(item));
+    }
+
+    /* Typing into the window: random characters, ASCII or not, as key presses. */
+    void type_text()
+    {
+        for (int count = uniform(1, 12); count > 0; count--) {
+            gunichar c = uniform(0, 3) == 0 ? gunichar(uniform(0xA0, 0x2FFF)) : uniform(0x20, 0x7E);
+            GdkEventKey event = {};
+            event.type = GDK_KEY_PRESS;
+            event.window = window->window;
+            event.send_event = TRUE;
+            event.keyval = gdk_unicode_to_keyval(c);
+            gtk_widget_event(window, reinterpret_cast<GdkEvent *>(&event));
+        }
+    }
+
+    /* Bytes of any kind put into the text being edited, as a paste would. */
+    void paste_bytes()
+    {
+        CElemText *text = text_edit_target();
+        if (text == nullptr)
+            return;
+        std::string bytes;
+        for (int count = uniform(0, 40); count > 0; count--)
+            bytes.push_back(char(uniform(0, 255)));
+        text->setText(text->text() + bytes);
+    }
+
+    void change_font()
+    {
+        const char *const fonts[] = {"Sans 12", "Serif Bold 40", "No Such Font 9",
+                                     "Monospace Italic 0.5", "Sans 99999"};
+        gtk_font_button_set_font_name(GTK_FONT_BUTTON(pick_font), fonts[uniform(0, 4)]);
+        g_signal_emit_by_name(pick_font, "font-set");
     }
 
     void toggle(GtkWidget *button)
@@ -163,6 +251,10 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
     void play_one_event()
     {
         int action = uniform(0, 99);
+        motion_sent = action >= 50 && action < 69;
+        view_before[0] = scroll[0];
+        view_before[1] = scroll[1];
+        view_before[2] = zoom;
         if (action < 22) {
             send_button(GDK_BUTTON_PRESS, (guint)uniform(1, 9), canvas_x(), canvas_y());
         } else if (action < 50) {
@@ -170,18 +262,27 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
             send_button(GDK_BUTTON_RELEASE, button, canvas_x(), canvas_y());
         } else if (action < 69) {
             send_motion();
-        } else if (action < 72) {
-            send_key();
-        } else if (action < 75) {
+        } else if (action < 74) {
+            if (uniform(0, 2) == 0)
+                send_key();
+            else if (uniform(0, 4) != 0)
+                type_text();
+            else if (uniform(0, 1) == 0)
+                paste_bytes();
+            else
+                change_font();
+        } else if (action < 76) {
             toggle_real_button1();
         } else if (action < 77) {
             toggle_real_shift();
+        } else if (action < 78) {
+            activate_edit_command();
         } else if (action < 79) {
             double x = canvas_x(), y = canvas_y();
             send_button(GDK_BUTTON_PRESS, 1, x, y);
             send_button(GDK_2BUTTON_PRESS, 1, x, y);
         } else if (action < 86) {
-            int index = uniform(0, 7);
+            int index = uniform(0, 8);
             choose_tool(TOOLS_WITH_BUTTONS[index]);
         } else if (action < 87) {
             menu_new_clicked(nullptr, nullptr);
@@ -229,8 +330,96 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
         ASSERT_NE(std::find(std::begin(zooms), std::end(zooms), zoom), std::end(zooms))
             << "zoom " << zoom << " after event " << event;
         ASSERT_EQ(CElem::elemcnt, (int32_t)elems.size()) << "after event " << event;
+        ASSERT_EQ(gtk_adjustment_get_value(GTK_ADJUSTMENT(hsa)), scroll[0]) << "after " << event;
+        ASSERT_EQ(gtk_adjustment_get_value(GTK_ADJUSTMENT(vsa)), scroll[1]) << "after " << event;
         for (const CElem *elem : elems)
             ASSERT_EQ(elem->npoints, list_length(elem)) << "after event " << event;
+        check_texts(event);
+        check_history_controls(event);
+        if (event % 250 == 249)
+            check_history_round_trip(event);
+    }
+
+    void check_history_controls(long event)
+    {
+        ASSERT_EQ(GTK_WIDGET_SENSITIVE(undo1) != 0, history_undo_count() > 0) << "after " << event;
+        ASSERT_EQ(GTK_WIDGET_SENSITIVE(tool_undo) != 0, history_undo_count() > 0);
+        ASSERT_EQ(GTK_WIDGET_SENSITIVE(redo1) != 0, history_redo_count() > 0) << "after " << event;
+        ASSERT_EQ(GTK_WIDGET_SENSITIVE(tool_redo) != 0, history_redo_count() > 0);
+    }
+
+    /* The drawing without the picks, which a replay sets to those of its step. */
+    static std::vector<std::string> unpicked_state()
+    {
+        std::vector<std::string> state;
+        for (const CElem *elem : elems) {
+            int length = 0;
+            unsigned char *s = elem->save(&length);
+            s[12] = 0;
+            state.emplace_back(reinterpret_cast<char *>(s), size_t(length));
+            free(s);
+        }
+        return state;
+    }
+
+    /* Undoing every step and redoing them all gives back the drawing, when no
+     * construction or drag is under way. */
+    void check_history_round_trip(long event)
+    {
+        if (construction_in_progress() || text_edit_active() || history_is_open() ||
+            left_mouse_hold || history_redo_count() > 0)
+            return;
+        std::vector<std::string> now = unpicked_state();
+        size_t steps = history_undo_count();
+        while (history_undo())
+            ASSERT_EQ(CElem::elemcnt, (int32_t)elems.size()) << "after event " << event;
+        while (history_redo()) {
+        }
+        ASSERT_EQ(history_undo_count(), steps);
+        ASSERT_TRUE(unpicked_state() == now)
+            << "undo and redo of " << steps << " steps after event " << event;
+        redraw();
+    }
+
+    /* After a motion, now and then: the back buffer against a full redraw of the same state. */
+    void check_picture(long event)
+    {
+        if (!motion_sent || uniform(0, 7) != 0)
+            return;
+        /* On its way the real pointer may have pressed a scroll bar; that redraw shows no
+         * selection rectangle until the next motion. */
+        if (view_before[0] != scroll[0] || view_before[1] != scroll[1] || view_before[2] != zoom)
+            return;
+        int px, py;
+        GdkModifierType state;
+        gdk_window_get_pointer(canvas->window, &px, &py, &state);
+        bool band = pointer == 0 && (state & GDK_BUTTON1_MASK) && drag_anchored;
+        double wx, wy;
+        picture_to_world(px, py, &wx, &wy);
+        bool cached = layers_cached();
+        ASSERT_EQ(differences_from_full_redraw(band, wx, wy), "")
+            << "after event " << event << (cached ? ", from the cached layers" : "");
+        pictures_compared++;
+        pictures_from_layers += cached;
+    }
+
+    /* Texts hold valid UTF-8; only the one being edited may be empty, under the Text tool. */
+    void check_texts(long event)
+    {
+        CElemText *edited = text_edit_target();
+        if (edited != nullptr) {
+            ASSERT_EQ(pointer, 6) << "after event " << event;
+            ASSERT_LE(text_edit_caret(), edited->text().size()) << "after event " << event;
+        }
+        for (const CElem *elem : elems) {
+            if (elem->kind != CElem::KIND_TEXT)
+                continue;
+            auto *text = static_cast<const CElemText *>(elem);
+            ASSERT_TRUE(g_utf8_validate(text->text().c_str(), -1, nullptr))
+                << "after event " << event;
+            ASSERT_TRUE(text == edited || !text->text().empty()) << "after event " << event;
+            ASSERT_EQ(text->npoints, 1u) << "after event " << event;
+        }
     }
 
     void release_real_input()
@@ -261,7 +450,10 @@ TEST_P(EventFuzz, no_sequence_of_input_breaks_the_editor)
     for (long event = 0; event < count && !HasFatalFailure(); event++) {
         play_one_event();
         check_invariants(event);
+        check_picture(event);
     }
+    printf("%ld pictures compared with a full redraw, %ld of them from cached layers\n",
+           pictures_compared, pictures_from_layers);
     release_real_input();
 
     menu_new_clicked(nullptr, nullptr);

@@ -1,7 +1,9 @@
 /* The menu commands, the zoom and scroll controls and the style controls. */
 #include <gdk/gdkkeysyms.h>
 
+#include "CElemText.h"
 #include "canvas_input.h"
+#include "dialog_answer.h"
 #include "editor_window.h"
 
 namespace
@@ -43,6 +45,8 @@ TEST_F(Commands, new_empties_the_drawing_and_keeps_the_view)
 
 TEST_F(Commands, ctrl_n_menu_and_toolbar_all_run_new)
 {
+    /* The drawing is not saved, so each New first asks, and the answer lets it go. */
+    DialogAnswers answers({GTK_RESPONSE_CLOSE});
     gtk_menu_item_activate(GTK_MENU_ITEM(lookup_widget(window, "new1")));
     EXPECT_TRUE(elems.empty());
     choose_tool(1);
@@ -55,13 +59,33 @@ TEST_F(Commands, ctrl_n_menu_and_toolbar_all_run_new)
     click(40, 10);
     gtk_accel_groups_activate(G_OBJECT(window), GDK_n, GDK_CONTROL_MASK);
     EXPECT_TRUE(elems.empty());
+    EXPECT_EQ(answers.questions.size(), 3u);
 }
 
 TEST_F(Commands, the_delete_key_deletes_the_picked_elements)
 {
+    auto *text = new CElemText(300, 300); /* a picked text goes too */
+    text->setText("deleted");
+    text->selected = 1;
+    elems.push_back(text);
     ASSERT_TRUE(gtk_accel_groups_activate(G_OBJECT(window), GDK_Delete, (GdkModifierType)0));
     ASSERT_EQ(elems.size(), 1u);
     EXPECT_EQ(elems[0], triangle);
+}
+
+TEST_F(Commands, the_picture_loses_the_deleted_line_at_once)
+{
+    /* Halfway along the triangle's first edge, at zoom 1 from the world origin. */
+    WorldPoint a = point_of(triangle, 0), b = point_of(triangle, 1);
+    int edge_x = int((a.x + b.x) / 2), edge_y = int((a.y + b.y) / 2);
+    ASSERT_EQ(back_buffer_pixel(40, 16), 0x000000u) << "the picked line";
+    ASSERT_EQ(back_buffer_pixel(edge_x, edge_y), 0x000000u) << "the triangle";
+
+    gtk_accel_groups_activate(G_OBJECT(window), GDK_Delete, (GdkModifierType)0);
+
+    EXPECT_NE(back_buffer_pixel(40, 16), 0x000000u) << "without waiting for the main loop";
+    EXPECT_NE(back_buffer_pixel(16, 16), 0x27D627u) << "its handle went too";
+    EXPECT_EQ(back_buffer_pixel(edge_x, edge_y), 0x000000u) << "the triangle stays";
 }
 
 TEST_F(Commands, delete_with_nothing_picked_only_switches_to_select)
@@ -75,6 +99,10 @@ TEST_F(Commands, delete_with_nothing_picked_only_switches_to_select)
 
 TEST_F(Commands, style_controls_restyle_only_the_picked_elements)
 {
+    auto *text = new CElemText(300, 300); /* a picked text among them */
+    text->setText("styled");
+    text->selected = 1;
+    elems.push_back(text);
     GdkColor green = {0, 0, 40000, 0}, grey = {0, 30000, 30000, 30000};
     gtk_color_button_set_color(GTK_COLOR_BUTTON(pick_color_fg), &green);
     g_signal_emit_by_name(pick_color_fg, "color-set");
@@ -93,6 +121,10 @@ TEST_F(Commands, style_controls_restyle_only_the_picked_elements)
     EXPECT_EQ(triangle->filled, 0);
     EXPECT_EQ(triangle->solid, 1);
     EXPECT_EQ(triangle->width, 1);
+    EXPECT_EQ(text->fg.green, 40000);
+    EXPECT_EQ(text->bg.red, 30000);
+    EXPECT_EQ(text->filled, 1);
+    EXPECT_EQ(text->width, 7) << "kept, though a text has no outline";
 
     gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(toolbutton_dashed), FALSE);
     gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(toolbutton_filled), FALSE);
@@ -154,27 +186,36 @@ TEST_F(Commands, the_horizontal_scroll_bar_moves_the_view_in_world_units)
     EXPECT_EQ(scroll[1], -40.0);
 }
 
+/* The last value the bar can take: its upper end less the page. */
+double bar_end(GtkObject *adjustment)
+{
+    GtkAdjustment *bar = GTK_ADJUSTMENT(adjustment);
+    return bar->upper - bar->page_size;
+}
+
 /* A page step near the end hands the handler a value past the range; the
- * bar stops at its end and the view must stop with it. */
+ * bar stops at its end and the view must stop with it.  After each move the
+ * range follows the view. */
 TEST_F(Commands, the_view_never_scrolls_past_the_bar)
 {
     gboolean handled;
-    const double past[] = {1450.0, 99999.0, -1600.0};
-    const double clamped[] = {1400.0, 1400.0, -1500.0};
-    for (int i = 0; i < 3; i++) {
-        g_signal_emit_by_name(hscr, "change-value", GTK_SCROLL_PAGE_FORWARD, past[i], &handled);
-        EXPECT_EQ(scroll[0], clamped[i]);
+    for (double past : {1450.0, 99999.0, -99999.0}) {
+        double lower = GTK_ADJUSTMENT(hsa)->lower, end = bar_end(hsa);
+        g_signal_emit_by_name(hscr, "change-value", GTK_SCROLL_PAGE_FORWARD, past, &handled);
+        EXPECT_EQ(scroll[0], CLAMP(past, lower, end));
         EXPECT_EQ(gtk_range_get_value(GTK_RANGE(hscr)), scroll[0]);
     }
 }
 
-TEST_F(Commands, a_page_step_at_the_end_of_the_bar_stops_the_view_there_too)
+TEST_F(Commands, a_page_step_at_the_end_of_the_bar_moves_the_view_with_it)
 {
     gboolean handled;
     g_signal_emit_by_name(hscr, "change-value", GTK_SCROLL_JUMP, 1350.0, &handled);
+    double end = bar_end(hsa);
+    g_signal_emit_by_name(hscr, "change-value", GTK_SCROLL_JUMP, end, &handled);
     g_signal_emit_by_name(hscr, "move-slider", GTK_SCROLL_PAGE_FORWARD);
-    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(hscr)), 1400.0);
-    EXPECT_EQ(scroll[0], 1400.0);
+    EXPECT_EQ(gtk_range_get_value(GTK_RANGE(hscr)), end + 100.0);
+    EXPECT_EQ(scroll[0], end + 100.0);
 }
 
 TEST_F(Commands, the_grid_toggle_switches_snapping_for_later_clicks)

@@ -4,6 +4,8 @@
 
 #include "canvas_input.h"
 #include "editor_window.h"
+#include "tool_keys.h"
+#include "x_input.h"
 
 namespace
 {
@@ -120,13 +122,21 @@ struct InterruptCase {
 
 class Interrupted : public EditorWindow, public ::testing::WithParamInterface<InterruptCase>
 {
+  protected:
+    /* How the user chooses a tool: here by its button. */
+    virtual void choose(int tool) { choose_tool(tool); }
+    void run_case(const InterruptCase &c);
 };
 
 TEST_P(Interrupted, keeps_or_discards_the_unfinished_element)
 {
-    const InterruptCase &c = GetParam();
+    run_case(GetParam());
+}
+
+void Interrupted::run_case(const InterruptCase &c)
+{
     snap_to_grid = 0;
-    choose_tool(c.tool);
+    choose(c.tool);
     const double xs[] = {10, 80, 80, 10, 40};
     const double ys[] = {10, 10, 70, 70, 40};
     for (int i = 0; i < c.clicks; i++)
@@ -135,9 +145,9 @@ TEST_P(Interrupted, keeps_or_discards_the_unfinished_element)
     if (c.how == RIGHT_CLICK)
         right_click(200, 200);
     else if (c.how == TOOL_SWITCH)
-        choose_tool(SELECT);
+        choose(SELECT);
     else
-        choose_tool(c.tool);
+        choose(c.tool);
 
     EXPECT_EQ(clicked_points, 0);
     if (c.points_left == 0) {
@@ -178,6 +188,31 @@ const InterruptCase interrupt_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, Interrupted, ::testing::ValuesIn(interrupt_cases),
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
+
+/* The same cases with the tools chosen by their keys, pressed for real on the focused canvas. */
+class InterruptedByKey : public Interrupted
+{
+  protected:
+    void SetUp() override
+    {
+        Interrupted::SetUp();
+        x_move_pointer_to(canvas->window, 300, 300); /* keys go to the window under it */
+        gtk_widget_grab_focus(canvas);
+    }
+    void choose(int tool) override
+    {
+        x_key(tool_key(tool), true);
+        x_key(tool_key(tool), false);
+    }
+};
+
+TEST_P(InterruptedByKey, keeps_or_discards_the_unfinished_element)
+{
+    run_case(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryToolByKey, InterruptedByKey, ::testing::ValuesIn(interrupt_cases),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
 using Canvas = EditorWindow;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor_window.h"
+#include "main_loop_actions.h"
 #include "x_input.h"
 
 namespace
@@ -113,7 +114,7 @@ TEST_F(MainWindow, is_titled_pentari_with_its_icon_at_the_default_size)
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Pentari");
     int width = 0, height = 0;
     gtk_window_get_default_size(GTK_WINDOW(window), &width, &height);
-    EXPECT_EQ(width, 640);
+    EXPECT_EQ(width, 710);
     EXPECT_EQ(height, 480);
     EXPECT_NE(gtk_window_get_icon(GTK_WINDOW(window)), nullptr);
 }
@@ -159,15 +160,39 @@ const MenuCase menu_cases[] = {
      "_File",
      "menuitem4_menu",
      {{"new1", "_New", "gtk-new", "image10"},
+      {"open1", "_Open...", "gtk-open", "image22"},
+      {"save1", "_Save", "gtk-save", "image23"},
+      {"save_as1", "Save _As...", "gtk-save-as", "image24"},
+      {"export1", "_Export...", "gtk-convert", "image25"},
       {"separatormenuitem1", "", "", nullptr},
       {"quit1", "_Quit", "gtk-quit", "image14"}}},
-    {"menuitem5", "_Edit", "menuitem5_menu", {{"delete1", "_Delete", "gtk-delete", "image18"}}},
+    {"menuitem5",
+     "_Edit",
+     "menuitem5_menu",
+     {{"undo1", "_Undo", "gtk-undo", "image26"},
+      {"redo1", "_Redo", "gtk-redo", "image27"},
+      {"separatormenuitem2", "", "", nullptr},
+      {"cut1", "Cu_t", "gtk-cut", "image28"},
+      {"copy1", "_Copy", "gtk-copy", "image29"},
+      {"paste1", "_Paste", "gtk-paste", "image30"},
+      {"duplicate1", "D_uplicate", "", nullptr},
+      {"delete1", "_Delete", "gtk-delete", "image18"},
+      {"separatormenuitem3", "", "", nullptr},
+      {"select_all1", "Select _All", "gtk-select-all", "image31"}}},
+    {"menuitem8",
+     "_Object",
+     "menuitem8_menu",
+     {{"raise_to_top1", "Raise to _Top", "gtk-goto-top", "image32"},
+      {"raise1", "_Raise", "gtk-go-up", "image33"},
+      {"lower1", "_Lower", "gtk-go-down", "image34"},
+      {"lower_to_bottom1", "Lower to _Bottom", "gtk-goto-bottom", "image35"}}},
     {"menuitem6",
      "_View",
      nullptr,
      {{"zoom_in1", "Zoom _In", "gtk-zoom-in", "image19"},
       {"zoom_out1", "Zoom _Out", "gtk-zoom-out", "image20"},
-      {"zoom_reset1", "Zoom _Reset", "gtk-zoom-100", "image21"}}},
+      {"zoom_reset1", "Zoom _Reset", "gtk-zoom-100", "image21"},
+      {"zoom_fit1", "Zoom to _Fit", "gtk-zoom-fit", "image36"}}},
     {"menuitem7", "_Help", "menuitem7_menu", {{"about1", "_About", "", nullptr}}},
 };
 
@@ -225,8 +250,24 @@ struct AcceleratorCase {
 
 const AcceleratorCase accelerator_cases[] = {
     {"new1", GDK_n, GDK_CONTROL_MASK},
+    {"open1", GDK_o, GDK_CONTROL_MASK},
+    {"save1", GDK_s, GDK_CONTROL_MASK},
+    {"save_as1", GDK_s, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)},
+    {"export1", GDK_e, GDK_CONTROL_MASK},
     {"quit1", GDK_q, GDK_CONTROL_MASK},
     {"delete1", GDK_Delete, GdkModifierType(0)},
+    {"undo1", GDK_z, GDK_CONTROL_MASK},
+    {"redo1", GDK_z, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK)},
+    {"cut1", GDK_x, GDK_CONTROL_MASK},
+    {"copy1", GDK_c, GDK_CONTROL_MASK},
+    {"paste1", GDK_v, GDK_CONTROL_MASK},
+    {"duplicate1", GDK_d, GDK_CONTROL_MASK},
+    {"select_all1", GDK_a, GDK_CONTROL_MASK},
+    {"raise_to_top1", GDK_Home, GdkModifierType(0)},
+    {"raise1", GDK_Page_Up, GdkModifierType(0)},
+    {"lower1", GDK_Page_Down, GdkModifierType(0)},
+    {"lower_to_bottom1", GDK_End, GdkModifierType(0)},
+    {"zoom_fit1", GDK_5, GdkModifierType(0)},
 };
 
 bool closure_listed(GList *closures, GClosure *closure)
@@ -236,7 +277,7 @@ bool closure_listed(GList *closures, GClosure *closure)
 
 } // namespace
 
-TEST_F(MainWindow, new_quit_and_delete_show_their_keys_beside_their_labels)
+TEST_F(MainWindow, the_commands_show_their_keys_beside_their_labels)
 {
     GSList *groups = gtk_accel_groups_from_object(G_OBJECT(window));
     ASSERT_EQ(g_slist_length(groups), 1u);
@@ -252,6 +293,13 @@ TEST_F(MainWindow, new_quit_and_delete_show_their_keys_beside_their_labels)
         EXPECT_TRUE(closure_listed(closures, entries[0].closure));
         g_list_free(closures);
     }
+    guint count = 0;
+    GtkAccelGroupEntry *ctrl_y = gtk_accel_group_query(group, GDK_y, GDK_CONTROL_MASK, &count);
+    ASSERT_EQ(count, 1u) << "Ctrl+Y redoes too";
+    EXPECT_FALSE(ctrl_y[0].key.accel_flags & GTK_ACCEL_VISIBLE) << "the menu shows Ctrl+Shift+Z";
+    GList *redo_closures = gtk_widget_list_accel_closures(named("redo1"));
+    EXPECT_TRUE(closure_listed(redo_closures, ctrl_y[0].closure));
+    g_list_free(redo_closures);
     for (const char *item : {"zoom_in1", "zoom_out1", "zoom_reset1", "about1"}) {
         GList *closures = gtk_widget_list_accel_closures(named(item));
         EXPECT_EQ(closures, nullptr) << item << " has no key";
@@ -277,6 +325,8 @@ struct ToolbarCase {
 
 const ToolbarCase command_toolbar[] = {
     {"toolbutton_new", nullptr, BUTTON, STOCK, "gtk-new", "", "New file"},
+    {"tool_undo", &tool_undo, BUTTON, STOCK, "gtk-undo", nullptr, "Undo"},
+    {"tool_redo", &tool_redo, BUTTON, STOCK, "gtk-redo", nullptr, "Redo"},
     {"toolitem1", nullptr, ITEM, SEPARATOR, "vseparator1", nullptr, ""},
     {"toolbutton_group", nullptr, BUTTON, ICON_FILE, "group.png", "Group", "Group"},
     {"toolbutton_ungroup", nullptr, BUTTON, ICON_FILE, "ungroup.png", "Ungroup", "Ungroup"},
@@ -287,6 +337,7 @@ const ToolbarCase command_toolbar[] = {
     {"tool_zoomin", &tool_zoomin, BUTTON, STOCK, "gtk-zoom-in", nullptr, "Zoom In"},
     {"tool_zoomout", &tool_zoomout, BUTTON, STOCK, "gtk-zoom-out", nullptr, "Zoom Out"},
     {"tool_zoom100", &tool_zoom100, BUTTON, STOCK, "gtk-zoom-100", nullptr, "Zoom 100%"},
+    {"tool_zoomfit", &tool_zoomfit, BUTTON, STOCK, "gtk-zoom-fit", nullptr, "Zoom to fit (5)"},
     {nullptr, nullptr, ITEM, SEPARATOR, nullptr, nullptr, ""},
     {nullptr, nullptr, ITEM, COLOR, "pick_color_fg", nullptr, "Foreground color"},
     {nullptr, nullptr, ITEM, COLOR, "pick_color_bg", nullptr, "Background color"},
@@ -300,14 +351,17 @@ const ToolbarCase command_toolbar[] = {
 };
 
 const ToolbarCase tool_toolbar[] = {
-    {"toolbutton_select", &togbut[0], TOGGLE, ICON_FILE, "pointer.png", nullptr, "Select"},
-    {"toolbutton_move", &togbut[10], TOGGLE, ICON_FILE, "move.png", nullptr, "Move selected"},
-    {"toolbutton_line", &togbut[1], TOGGLE, ICON_FILE, "line.png", nullptr, "Line"},
-    {"toolbutton_multiline", &togbut[2], TOGGLE, ICON_FILE, "multiline.png", nullptr, "Multiline"},
-    {"toolbutton_triangle", &togbut[3], TOGGLE, ICON_FILE, "triangle.png", nullptr, "Triangle"},
-    {"toolbutton_rectangle", &togbut[4], TOGGLE, ICON_FILE, "rectangle.png", nullptr, "Rectangle"},
-    {"toolbutton_ellipse", &togbut[5], TOGGLE, ICON_FILE, "ellipse.png", nullptr, "Ellipse"},
-    {"toolbutton_polygon", &togbut[7], TOGGLE, ICON_FILE, "polygon.png", nullptr, "Polygon"},
+    {"toolbutton_select", &togbut[0], TOGGLE, ICON_FILE, "pointer.png", nullptr, "Select (S)"},
+    {"toolbutton_move", &togbut[10], TOGGLE, ICON_FILE, "move.png", nullptr, "Move selected (M)"},
+    {"toolbutton_line", &togbut[1], TOGGLE, ICON_FILE, "line.png", nullptr, "Line (L)"},
+    {"toolbutton_multiline", &togbut[2], TOGGLE, ICON_FILE, "multiline.png", nullptr,
+     "Multiline (U)"},
+    {"toolbutton_triangle", &togbut[3], TOGGLE, ICON_FILE, "triangle.png", nullptr, "Triangle (T)"},
+    {"toolbutton_rectangle", &togbut[4], TOGGLE, ICON_FILE, "rectangle.png", nullptr,
+     "Rectangle (R)"},
+    {"toolbutton_ellipse", &togbut[5], TOGGLE, ICON_FILE, "ellipse.png", nullptr, "Ellipse (E)"},
+    {"toolbutton_text", &togbut[6], TOGGLE, ICON_FILE, "text.png", nullptr, "Text (X)"},
+    {"toolbutton_polygon", &togbut[7], TOGGLE, ICON_FILE, "polygon.png", nullptr, "Polygon (P)"},
 };
 
 GType type_of(ItemKind kind)
@@ -452,8 +506,14 @@ TEST_F(MainWindow, the_style_controls_start_black_on_white_solid_unfilled_and_on
     }
 }
 
-TEST_F(MainWindow, only_the_file_menu_separator_starts_insensitive)
+TEST_F(MainWindow, only_the_separators_and_the_idle_undo_controls_start_insensitive)
 {
+    for (const char *name :
+         {"separatormenuitem2", "separatormenuitem3", "undo1", "redo1", "tool_undo", "tool_redo"})
+        EXPECT_FALSE(GTK_WIDGET_SENSITIVE(named(name))) << name;
+    for (const char *name : {"cut1", "copy1", "paste1", "duplicate1", "select_all1",
+                             "raise_to_top1", "raise1", "lower1", "lower_to_bottom1"})
+        EXPECT_TRUE(GTK_WIDGET_SENSITIVE(named(name))) << name;
     for (GtkWidget *control : {toolbutton_whole, toolbutton_filled, toolbutton_dashed, spin_width,
                                tool_zoomin, zoom_out1})
         EXPECT_TRUE(GTK_WIDGET_SENSITIVE(control));
@@ -475,7 +535,7 @@ struct AdjustmentCase {
 const AdjustmentCase adjustment_cases[] = {
     {"horizontal scroll", 0, -1500, 1500, 10, 100, 100},
     {"vertical scroll", 0, -1500, 1500, 10, 100, 100},
-    {"line width", 1, 1, 20, 1, 4, 4},
+    {"line width", 1, 1, 20, 1, 4, 0},
 };
 
 } // namespace
@@ -516,16 +576,22 @@ namespace
 // clang-format off
 const char *const registered_names[] = {
     "vbox1", "menubar1",
-    "menuitem4", "menuitem4_menu", "new1", "image10", "separatormenuitem1", "quit1", "image14",
-    "menuitem5", "menuitem5_menu", "delete1", "image18",
-    "zoom_in1", "image19", "zoom_out1", "image20", "zoom_reset1", "image21", "menuitem6",
+    "menuitem4", "menuitem4_menu", "new1", "image10", "open1", "image22", "save1", "image23",
+    "save_as1", "image24", "export1", "image25", "separatormenuitem1", "quit1", "image14",
+    "menuitem5", "menuitem5_menu", "undo1", "image26", "redo1", "image27", "separatormenuitem2",
+    "cut1", "image28", "copy1", "image29", "paste1", "image30", "duplicate1", "delete1", "image18",
+    "separatormenuitem3", "select_all1", "image31",
+    "menuitem8", "menuitem8_menu", "raise_to_top1", "image32", "raise1", "image33", "lower1",
+    "image34", "lower_to_bottom1", "image35",
+    "zoom_in1", "image19", "zoom_out1", "image20", "zoom_reset1", "image21", "zoom_fit1", "image36",
+    "menuitem6",
     "menuitem7", "menuitem7_menu", "about1",
-    "toolbar1", "toolbutton_new", "toolitem1", "vseparator1", "toolbutton_group",
-    "toolbutton_ungroup", "toolbutton_grid", "tool_zoomin", "tool_zoomout", "tool_zoom100",
-    "toolitem2", "vseparator2", "pick_color_fg", "pick_color_bg", "pick_font",
+    "toolbar1", "toolbutton_new", "tool_undo", "tool_redo", "toolitem1", "vseparator1",
+    "toolbutton_group", "toolbutton_ungroup", "toolbutton_grid", "tool_zoomin", "tool_zoomout", "tool_zoom100",
+    "tool_zoomfit", "toolitem2", "vseparator2", "pick_color_fg", "pick_color_bg", "pick_font",
     "hbox1", "toolbar2", "toolbutton_select", "toolbutton_move", "toolbutton_line",
     "toolbutton_multiline", "toolbutton_triangle", "toolbutton_rectangle", "toolbutton_ellipse",
-    "toolbutton_polygon", "hscr", "vscr", "canvas", "statusbar1",
+    "toolbutton_text", "toolbutton_polygon", "hscr", "vscr", "canvas", "statusbar1",
 };
 // clang-format on
 
@@ -533,7 +599,7 @@ const char *const registered_names[] = {
 
 TEST_F(MainWindow, carries_every_named_widget_under_its_name)
 {
-    ASSERT_EQ(G_N_ELEMENTS(registered_names), 52u);
+    ASSERT_EQ(G_N_ELEMENTS(registered_names), 91u);
     for (const char *name : registered_names) {
         GtkWidget *widget = named(name);
         ASSERT_TRUE(GTK_IS_WIDGET(widget)) << name;
@@ -550,7 +616,7 @@ TEST_F(MainWindow, carries_every_named_widget_under_its_name)
 TEST_F(MainWindow, each_tool_button_keeps_the_id_of_its_connection)
 {
     for (int tool = 0; tool < TOOL_COUNT; tool++) {
-        bool has_button = tool != 6 && tool != 8 && tool != 9;
+        bool has_button = tool != 8 && tool != 9;
         SCOPED_TRACE(tool);
         if (!has_button) {
             EXPECT_EQ(togbut[tool], nullptr);
@@ -664,7 +730,7 @@ bool inside(const GtkAllocation &inner, const GtkAllocation &outer)
 
 TEST_F(MainWindow, every_item_of_both_toolbars_shows_at_the_default_size)
 {
-    ASSERT_EQ(window->allocation.width, 640);
+    ASSERT_EQ(window->allocation.width, 710);
     ASSERT_EQ(window->allocation.height, 480);
     for (const char *name : {"toolbar1", "toolbar2"}) {
         GtkWidget *toolbar = named(name);
@@ -747,47 +813,6 @@ TEST_F(MainWindow, hovering_over_the_foreground_colour_shows_its_tooltip)
     }
     EXPECT_EQ(text, "Foreground color");
 }
-
-namespace
-{
-
-/* Runs the main loop until it ends or five seconds have passed; true when it ended. */
-bool main_loop_ends_after(GSourceFunc action, gpointer data)
-{
-    bool timed_out = false;
-    g_idle_add(action, data);
-    guint timer = g_timeout_add(
-        5000,
-        [](gpointer flag) -> gboolean {
-            *static_cast<bool *>(flag) = true;
-            gtk_main_quit();
-            return FALSE;
-        },
-        &timed_out);
-    gtk_main();
-    if (!timed_out)
-        g_source_remove(timer);
-    return !timed_out;
-}
-
-gboolean press_ctrl_q(gpointer window)
-{
-    gtk_accel_groups_activate(G_OBJECT(window), GDK_q, GDK_CONTROL_MASK);
-    return FALSE;
-}
-
-/* What the window manager's close button sends. */
-gboolean send_delete_event(gpointer window)
-{
-    GdkEvent *event = gdk_event_new(GDK_DELETE);
-    event->any.window = GDK_WINDOW(g_object_ref(GTK_WIDGET(window)->window));
-    event->any.send_event = TRUE;
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-    return FALSE;
-}
-
-} // namespace
 
 TEST_F(MainWindow, ctrl_q_ends_the_main_loop)
 {

@@ -407,3 +407,53 @@ TEST_F(FarCoordinates, HugeWorldCoordinatesGiveFarPixelsOfTheirSign)
 }
 
 } // namespace
+
+namespace
+{
+
+/* ---- dashes of clipped lines ---- */
+
+/* A dashed segment between two pixels, in picture coordinates. */
+struct DashedCase {
+    const char *name;
+    int x1, y1, x2, y2;
+};
+
+class ClippedDashes : public FarCoordinates, public testing::WithParamInterface<DashedCase>
+{
+};
+
+/*
+ * The display takes coordinates up to 32767 itself: drawn there directly,
+ * a segment from a few thousand pixels past the clipping limit is the
+ * reference for what the clipped one must show.
+ */
+TEST_P(ClippedDashes, ContinueThePatternFromTheirFirstEnd)
+{
+    const DashedCase &c = GetParam();
+    set_view(8.0, 0, 0);
+    GdkGC *gc = gdk_gc_new(bbuf);
+    gdk_gc_set_line_attributes(gc, zoom_thickness(1), GDK_LINE_ON_OFF_DASH, GDK_CAP_ROUND,
+                               GDK_JOIN_ROUND);
+    GdkColor colour = {0, outline.red, outline.green, outline.blue};
+    gdk_gc_set_rgb_fg_color(gc, &colour);
+    gdk_draw_line(bbuf, gc, c.x1, c.y1, c.x2, c.y2);
+    g_object_unref(gc);
+    Picture reference = read_back_buffer();
+
+    make_back_buffer(buffer_width, buffer_height, below);
+    draw_line(c.x1 / 8.0, c.y1 / 8.0, c.x2 / 8.0, c.y2 / 8.0, outline.red, outline.green,
+              outline.blue, 1, 0);
+
+    EXPECT_EQ(read_back_buffer().differences([&](int x, int y) { return reference.at(x, y); }), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClippedDashes,
+    testing::Values(DashedCase{"FromFarLeft", -20003, 50, 150, 50},
+                    DashedCase{"FromFarAbove", 60, -19997, 60, 90},
+                    DashedCase{"FromFarRightPastTheCanvas", 21005, 40, -30, 40},
+                    DashedCase{"FromFarLeftToFarRight", -20001, 70, 20006, 70}),
+    case_name<DashedCase>);
+
+} // namespace

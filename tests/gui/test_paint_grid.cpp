@@ -7,6 +7,8 @@
  * '#' solid grey, ':' grey with gaps, '.' white, sampled away from the lines
  * of the other axis.
  */
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "test_paint_buffer.h"
@@ -103,14 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
             "AtZoom1TheWorldOriginIsAMajorCorner", 1.0, 0, 0, 200, 100, {0, 16, 0}, {0, 16, 0}},
         GridCase{
             "ScrolledRightTheFirstLineIsClipped", 1.0, 37, 0, 200, 100, {-5, 16, 43}, {0, 16, 0}},
-        GridCase{"ScrolledLeftByAFractionTheFirstLineIsMajor",
-                 1.0,
-                 -15.5,
-                 0,
-                 200,
-                 100,
-                 {15, 16, 15},
-                 {0, 16, 0}},
         GridCase{"FarLeftAtZoom2EveryFifthLineStaysMajor",
                  2.0,
                  -1500,
@@ -131,5 +125,72 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{
             "ZoomedInTheLinesSpreadOut", 8.0, -3, 5, 700, 300, {24, 128, 24}, {-40, 128, -40}}),
     case_name<GridCase>);
+
+/*
+ * Scrolled left by a fraction: world 0 lies at 15.5, shown at 15 as a major
+ * line; world -16 lies at -0.5, which the view transform shows at pixel 0,
+ * as it shows elements there.
+ */
+TEST_F(BackBufferTest, ScrolledLeftByAFractionTheLineHalfAPixelOutsideShowsAtTheEdge)
+{
+    set_view(1.0, -15.5, 0);
+    make_back_buffer(200, 100, unpainted);
+
+    draw_grid();
+
+    std::string columns = expected_profile({15, 16, 15}, 200);
+    columns[0] = ':';
+    std::string rows = expected_profile({0, 16, 0}, 100);
+    Picture picture = read_back_buffer();
+    EXPECT_EQ(foreign_pixels(picture), 0);
+    EXPECT_EQ(actual_profile(picture, true, rows), columns);
+    EXPECT_EQ(actual_profile(picture, false, columns), rows);
+}
+
+/* The columns of row 0 where the colour is. */
+std::vector<int> columns_of(const Picture &picture, guint32 colour)
+{
+    std::vector<int> found;
+    for (int x = 0; x < picture.width(); x++)
+        if (picture.at(x, 0) == colour)
+            found.push_back(x);
+    return found;
+}
+
+/*
+ * A vertical line at a snapped world x lies on the grid line of that x, at
+ * every zoom and at fractional scroll positions such as a dragged scroll bar
+ * gives.  One row is enough: halfway between two grid rows no horizontal grid
+ * line reaches it, and every vertical one starts there with a dash.
+ */
+TEST_F(BackBufferTest, SnappedLinesLieOnTheirGridLines)
+{
+    const int width = 300;
+    for (double scroll_x : {37.5, 33.3952}) {
+        for (double z : {0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0}) {
+            const double scroll_y = 8; /* half a grid spacing */
+            set_view(z, scroll_x, scroll_y);
+            make_back_buffer(width, 1, unpainted);
+            draw_grid();
+            Picture grid = read_back_buffer();
+            for (double x = 16 * std::ceil(scroll_x / 16); x < scroll_x + width / z; x += 16) {
+                SCOPED_TRACE(testing::Message()
+                             << "scroll " << scroll_x << ", zoom " << z << ", world x " << x);
+                make_back_buffer(width, 1, below);
+                draw_line(x, scroll_y, x, scroll_y + 100, outline.red, outline.green, outline.blue,
+                          1, 1);
+                std::vector<int> line = columns_of(read_back_buffer(), outline.shown());
+                ASSERT_FALSE(line.empty());
+                if (z <= 1) {
+                    EXPECT_EQ(line.size(), 1u) << "a one-pixel pen";
+                }
+                bool on_grid = std::any_of(line.begin(), line.end(),
+                                           [&](int column) { return grid.at(column, 0) == grey; });
+                EXPECT_TRUE(on_grid)
+                    << "line from column " << line.front() << " to " << line.back();
+            }
+        }
+    }
+}
 
 } // namespace

@@ -210,6 +210,19 @@ INSTANTIATE_TEST_SUITE_P(
                       polyline({{10, 10}, {50, 10}, {50, 50}});
                   },
                   {{30, 10, OUTLINE}, {50, 30, OUTLINE}, {30, 30, BELOW}, {10, 50, BELOW}}},
+        ShapeCase{"ZigZagPolylineJoinsEachPointToTheNext",
+                  1.0,
+                  0,
+                  0,
+                  [] {
+                      polyline({{4, 10}, {20, 50}, {36, 10}, {52, 50}});
+                  },
+                  {{12, 30, OUTLINE},
+                   {28, 30, OUTLINE},
+                   {44, 30, OUTLINE},
+                   {12, 10, BELOW},
+                   {28, 50, BELOW},
+                   {44, 10, BELOW}}},
         ShapeCase{"SingleLineSegment",
                   1.0,
                   0,

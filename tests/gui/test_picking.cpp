@@ -1,5 +1,6 @@
 /* Picking with the Select tool: by click, by rectangle, with Shift and groups. */
 #include <X11/keysym.h>
+#include <string>
 
 #include "canvas_input.h"
 #include "editor_window.h"
@@ -119,6 +120,42 @@ const BoundCase bound_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ZoomOneAndTwo, ClickBound, ::testing::ValuesIn(bound_cases));
+
+struct RadiusCase {
+    const char *name;
+    double dx, dy; /* world offset of the click from the first line's end at (20, 20) */
+    bool picks;
+};
+
+std::string radius_case_name(const ::testing::TestParamInfo<RadiusCase> &case_info)
+{
+    return case_info.param.name;
+}
+
+class PickRadius : public Picking, public ::testing::WithParamInterface<RadiusCase>
+{
+};
+
+/* At zoom 8 a pixel is an eighth of a world unit: clicks just either side of ten units. */
+TEST_P(PickRadius, a_click_picks_what_lies_closer_than_ten_world_units)
+{
+    zoom = 8;
+    const RadiusCase &c = GetParam();
+    double x = (20 + c.dx) * zoom, y = (20 + c.dy) * zoom;
+    drag(x, y, x, y);
+    EXPECT_EQ(picks(), (Picks{c.picks, false, false}));
+}
+
+INSTANTIATE_TEST_SUITE_P(AtZoomEight, PickRadius,
+                         ::testing::Values(RadiusCase{"JustInsideToTheRight", 9.875, 0, true},
+                                           RadiusCase{"ExactlyTenToTheRight", 10, 0, false},
+                                           RadiusCase{"JustOutsideToTheRight", 10.125, 0, false},
+                                           RadiusCase{"JustInsideAbove", 0, -9.875, true},
+                                           RadiusCase{"JustOutsideBelow", 0, 10.125, false},
+                                           RadiusCase{"JustInsideDiagonally", 7, 7.125, true},
+                                           RadiusCase{"JustOutsideDiagonally", 7.125, 7.125,
+                                                      false}),
+                         radius_case_name);
 
 TEST_F(Picking, a_click_on_one_member_picks_the_whole_group)
 {

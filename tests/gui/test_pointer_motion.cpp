@@ -117,4 +117,62 @@ TEST_F(Motion, the_move_tool_drags_picked_elements_in_grid_steps)
     EXPECT_EQ(ly, -1.0);
 }
 
+/* Each motion moves both ways, so an offset that missed one motion shows in the result. */
+TEST_F(Motion, a_move_drag_over_several_motions_adds_up_both_offsets)
+{
+    choose_tool(1);
+    click(10, 10);
+    click(40, 20); /* a picked line from (48, 16) to (16, 16) */
+    choose_tool(10);
+    move_to(31, 33);
+    x_pointer_button(1, true);
+    for (const WorldPoint &to : {WorldPoint{46, 46}, WorldPoint{62, 63}, WorldPoint{81, 79}})
+        move_to(int(to.x), int(to.y));
+    x_pointer_button(1, false);
+
+    ASSERT_EQ(elems.size(), 1u);
+    EXPECT_EQ(point_of(elems[0], 0), (WorldPoint{96, 64})) << "moved by (48, 48)";
+    EXPECT_EQ(point_of(elems[0], 1), (WorldPoint{64, 64}));
+}
+
+/* The left button went down under the Line tool; the tool changes while it is held. */
+class DragFromAnotherTool : public Motion
+{
+  protected:
+    void SetUp() override
+    {
+        Motion::SetUp();
+        choose_tool(1);
+        click(10, 10);
+        click(40, 20); /* a picked line from (48, 16) to (16, 16) */
+        choose_tool(1);
+        move_to(100, 100);
+        x_pointer_button(1, true);
+    }
+};
+
+TEST_F(DragFromAnotherTool, the_move_tool_moves_nothing)
+{
+    choose_tool(10);
+    move_to(140, 130);
+    move_to(180, 170);
+    x_pointer_button(1, false);
+
+    ASSERT_EQ(elems.size(), 1u);
+    EXPECT_EQ(point_of(elems[0], 0), (WorldPoint{48, 16}));
+    EXPECT_EQ(point_of(elems[0], 1), (WorldPoint{16, 16}));
+}
+
+TEST_F(DragFromAnotherTool, the_select_tool_shows_no_rectangle_and_picks_nothing_new)
+{
+    choose_tool(0);
+    move_to(5, 5);
+    for (int x = 6; x < 99; x++)
+        ASSERT_NE(back_buffer_pixel(x, 5), 0x3A3A3Au) << "no selection outline at x " << x;
+    x_pointer_button(1, false);
+
+    ASSERT_EQ(elems.size(), 1u);
+    EXPECT_TRUE(elems[0]->selected) << "a rectangle from a press of another tool picks nothing";
+}
+
 } // namespace

@@ -276,7 +276,7 @@ TEST(ImageLookup, a_window_started_without_its_images_warns_once_per_image_in_bu
          {"main.png", "group.png", "ungroup.png", "partial.png", "whole.png", "grid.png",
           "filled_no.png", "filled_yes.png", "dash_solid.png", "dash_dash.png", "pointer.png",
           "move.png", "line.png", "multiline.png", "triangle.png", "rectangle.png", "ellipse.png",
-          "polygon.png"})
+          "text.png", "polygon.png"})
         expected.push_back(std::string("Couldn't find pixmap file: ") + file);
     EXPECT_EQ(log.plain_warnings(), expected);
 
@@ -287,6 +287,61 @@ TEST(ImageLookup, a_window_started_without_its_images_warns_once_per_image_in_bu
     auto *new_image = GTK_IMAGE(g_object_get_data(G_OBJECT(window), "image10"));
     EXPECT_EQ(gtk_image_get_storage_type(new_image), GTK_IMAGE_STOCK)
         << "the stock images do not need the directory";
+}
+
+/* The path from the running test program's directory to `path`, as an installed copy has it. */
+std::string relative_to_this_executable(const std::string &path)
+{
+    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe");
+    return std::filesystem::relative(path, executable.parent_path()).string();
+}
+
+TEST(ImageLookup, res_comes_first_then_the_images_beside_the_program_then_the_installed_ones)
+{
+    TempDir res, beside, installed;
+    for (const TempDir *dir : {&res, &beside, &installed})
+        dir->write_png("everywhere.png", dir == &res ? 3 : dir == &beside ? 5 : 7);
+    beside.write_png("installed_twice.png", 5);
+    installed.write_png("installed_twice.png", 7);
+    installed.write_png("installed_only.png", 9);
+
+    add_installed_pixmap_directories(installed.path.c_str(),
+                                     relative_to_this_executable(beside.path).c_str());
+    add_pixmap_directory(res.path.c_str());
+    LogCapture log;
+
+    EXPECT_EQ(pixbuf_width(create_pixbuf("everywhere.png")), 3);
+    EXPECT_EQ(pixbuf_width(create_pixbuf("installed_twice.png")), 5)
+        << "a moved installation takes its own images";
+    EXPECT_EQ(pixbuf_width(create_pixbuf("installed_only.png")), 9);
+    OwnedImage image(create_pixmap(nullptr, "installed_only.png"));
+    EXPECT_EQ(image.width(), 9);
+    EXPECT_TRUE(log.plain_warnings().empty());
+
+    EXPECT_EQ(create_pixbuf("nowhere.png"), nullptr);
+    const std::vector<std::string> expected = {"Couldn't find pixmap file: nowhere.png"};
+    EXPECT_EQ(log.plain_warnings(), expected) << "one warning once every directory was tried";
+}
+
+TEST(ImageLookup, a_broken_image_beside_the_program_is_reported_with_its_full_path)
+{
+    TempDir beside;
+    beside.write_text("main.png");
+    add_installed_pixmap_directories(nullptr, relative_to_this_executable(beside.path).c_str());
+    StderrCapture err;
+    EXPECT_EQ(create_pixbuf("main.png"), nullptr);
+    EXPECT_TRUE(
+        starts_with(err.finish(), "Failed to load pixbuf file: " + beside.path_of("main.png")))
+        << "the directory is made absolute and clean";
+}
+
+TEST(ImageLookup, no_installed_directories_leave_every_image_missing)
+{
+    add_installed_pixmap_directories(nullptr, nullptr);
+    LogCapture log;
+    EXPECT_EQ(create_pixbuf("main.png"), nullptr);
+    const std::vector<std::string> expected = {"Couldn't find pixmap file: main.png"};
+    EXPECT_EQ(log.plain_warnings(), expected);
 }
 
 /* ---- widget registry ---- */

@@ -53,6 +53,8 @@ TEST(EmptyDrawing, EveryOperationReturnsZeroAndDrawsNothing)
 
 TEST_F(ThreeLines, ClickPicksWhatIsStrictlyWithinTheTolerance)
 {
+    auto &text = static_cast<CElemText &>(drawing.add(Kind::text, {{300, 0}}));
+    const double right = 300 + text.boxWidth(), bottom = text.boxHeight();
     struct Case {
         const char *what;
         double x, y;
@@ -60,13 +62,21 @@ TEST_F(ThreeLines, ClickPicksWhatIsStrictlyWithinTheTolerance)
         int marked;
         std::vector<bool> picks;
     } cases[] = {
-        {"on a vertex", 100, 40, false, 1, {false, true, false}},
-        {"just within reach", 209.99, 40, false, 1, {false, false, true}},
-        {"exactly at the tolerance", 10, 0, false, 0, {false, false, false}},
-        {"segment middle, far from vertices", 100, 20, false, 0, {false, false, false}},
-        {"nothing hit unpicks everything", 50, 50, false, 0, {false, false, false}},
-        {"additive hit keeps the others", 200, 0, true, 1, {true, false, true}},
-        {"additive miss changes nothing", 50, 50, true, 0, {true, false, false}},
+        {"on a vertex", 100, 40, false, 1, {false, true, false, false}},
+        {"just within reach", 209.99, 40, false, 1, {false, false, true, false}},
+        {"exactly at the tolerance", 10, 0, false, 0, {false, false, false, false}},
+        {"segment middle, far from vertices", 100, 20, false, 0, {false, false, false, false}},
+        {"nothing hit unpicks everything", 50, 50, false, 0, {false, false, false, false}},
+        {"additive hit keeps the others", 200, 0, true, 1, {true, false, true, false}},
+        {"additive miss changes nothing", 50, 50, true, 0, {true, false, false, false}},
+        {"near a text's anchor", 302, 3, false, 1, {false, false, false, true}},
+        {"near a text's far corner", right - 3, bottom + 2, false, 1, {false, false, false, true}},
+        {"a text's middle is no pick point",
+         (300 + right) / 2,
+         bottom / 2,
+         false,
+         0,
+         {false, false, false, false}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,6 +122,9 @@ TEST(GroupPicking, GroupHitThroughTwoMembersCountsEachMemberTwice)
 
 TEST_F(ThreeLines, RectanglePicksByPickPointsWholeOrPartly)
 {
+    auto &text = static_cast<CElemText &>(drawing.add(Kind::text, {{300, 0}}));
+    const double right = 300 + text.boxWidth(), bottom = text.boxHeight();
+    const double middle = (300 + right) / 2;
     struct Case {
         const char *what;
         double x1, y1, x2, y2;
@@ -119,13 +132,49 @@ TEST_F(ThreeLines, RectanglePicksByPickPointsWholeOrPartly)
         int marked;
         std::vector<bool> picks;
     } cases[] = {
-        {"whole line inside", -5, -5, 5, 45, false, true, 1, {true, false, false}},
-        {"dragged up and left", 205, 45, 95, -5, false, true, 2, {false, true, true}},
-        {"one end in, whole", 95, -5, 205, 10, false, true, 0, {false, false, false}},
-        {"one end in, partly", 95, -5, 205, 10, false, false, 2, {false, true, true}},
-        {"bounds count", 0, 0, 0, 40, false, true, 1, {true, false, false}},
-        {"additive keeps earlier picks", 195, -5, 205, 45, true, true, 1, {true, false, true}},
-        {"empty rectangle unpicks", 40, 40, 60, 60, false, false, 0, {false, false, false}},
+        {"whole line inside", -5, -5, 5, 45, false, true, 1, {true, false, false, false}},
+        {"dragged up and left", 205, 45, 95, -5, false, true, 2, {false, true, true, false}},
+        {"one end in, whole", 95, -5, 205, 10, false, true, 0, {false, false, false, false}},
+        {"one end in, partly", 95, -5, 205, 10, false, false, 2, {false, true, true, false}},
+        {"bounds count", 0, 0, 0, 40, false, true, 1, {true, false, false, false}},
+        {"additive keeps earlier picks",
+         195,
+         -5,
+         205,
+         45,
+         true,
+         true,
+         1,
+         {true, false, true, false}},
+        {"empty rectangle unpicks", 40, 40, 60, 60, false, false, 0, {false, false, false, false}},
+        {"a text's box inside", 300, 0, right, bottom, false, true, 1, {false, false, false, true}},
+        {"across a text's middle, partly",
+         middle - 1,
+         -20,
+         middle + 1,
+         bottom + 20,
+         false,
+         false,
+         1,
+         {false, false, false, true}},
+        {"across a text's middle, whole",
+         middle - 1,
+         -20,
+         middle + 1,
+         bottom + 20,
+         false,
+         true,
+         0,
+         {false, false, false, false}},
+        {"beside a text's box",
+         right + 1,
+         -5,
+         right + 50,
+         bottom + 5,
+         false,
+         false,
+         0,
+         {false, false, false, false}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,8 +204,9 @@ class Groups : public testing::Test
   protected:
     void SetUp() override
     {
+        /* A text among them: grouping does not depend on the kind. */
         for (int32_t group : {2, 0, 4, 0, 0})
-            drawing.add(Kind::lines, {{0, 0}, {1, 1}}, group);
+            drawing.add(group == 4 ? Kind::text : Kind::lines, {{0, 0}, {1, 1}}, group);
     }
 
     void pick(std::initializer_list<int> indices)
@@ -224,6 +274,7 @@ TEST(DrawElems, DrawsVisibleElementsInOrderEachPickedOneFollowedByItsHandles)
     drawing.add(Kind::lines, {{50, 50}, {60, 60}}, 0, true).visible = 0;
     drawing.add(Kind::ellipse, {{5, 5}, {6, 7}}, 3, true);
     drawing.add(Kind::lines, {}, 0, true); /* picked, but no handles */
+    drawing.add(Kind::text, {{20, 30}}, 0, true).filled = 1;
     paint_calls.clear();
 
     CElem::drawElems(drawing.list);
@@ -233,9 +284,10 @@ TEST(DrawElems, DrawsVisibleElementsInOrderEachPickedOneFollowedByItsHandles)
         size_t count;
         tColor handles;
     } expected[] = {
-        {Primitive::multiline, 2, {0, 0, 0}},    {Primitive::points, 2, UNGROUPED_HANDLES},
-        {Primitive::polygon, 3, {0, 0, 0}},      {Primitive::ellipse, 0, {0, 0, 0}},
-        {Primitive::points, 9, GROUPED_HANDLES},
+        {Primitive::multiline, 2, {0, 0, 0}},      {Primitive::points, 2, UNGROUPED_HANDLES},
+        {Primitive::polygon, 3, {0, 0, 0}},        {Primitive::ellipse, 0, {0, 0, 0}},
+        {Primitive::points, 9, GROUPED_HANDLES},   {Primitive::text, 1, {0, 0, 0}},
+        {Primitive::points, 4, UNGROUPED_HANDLES},
     };
     ASSERT_EQ(paint_calls.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); i++) {
@@ -247,6 +299,9 @@ TEST(DrawElems, DrawsVisibleElementsInOrderEachPickedOneFollowedByItsHandles)
         }
     }
     EXPECT_EQ(paint_calls[1].points, (Points{{0, 0}, {10, 0}}));
+    EXPECT_EQ(paint_calls[5].points, (Points{{20, 30}}));
+    EXPECT_EQ(paint_calls[5].filled, 1);
+    EXPECT_EQ(paint_calls[5].text, SAMPLE_TEXT);
 }
 
 TEST(DrawElems, UngroupedElementsShowUngroupedHandlesAtTheNextRedraw)
@@ -271,13 +326,17 @@ TEST(MoveElems, MovesEveryPointOfEveryPickedElementAndNothingElse)
     drawing.add(Kind::lines, {{5, 5}, {6, 6}});
     drawing.add(Kind::ellipse, {{100, 100}, {130, 80}}, 0, true).visible = 0;
     drawing.add(Kind::lines, {}, 0, true);
+    drawing.add(Kind::text, {{7, 8}}, 0, true);
+    drawing.add(Kind::text, {{9, 9}});
 
-    EXPECT_EQ(CElem::moveElems(drawing.list, 16, -16), 3);
+    EXPECT_EQ(CElem::moveElems(drawing.list, 16, -16), 4);
 
     EXPECT_EQ(list_points(*drawing.list[0]), (Points{{16, -16}, {46, -16}, {16, 24}}));
     EXPECT_EQ(list_points(*drawing.list[1]), (Points{{5, 5}, {6, 6}}));
     EXPECT_EQ(list_points(*drawing.list[2]), (Points{{116, 84}, {146, 64}}));
     EXPECT_EQ(list_points(*drawing.list[3]), Points{});
+    EXPECT_EQ(list_points(*drawing.list[4]), (Points{{23, -8}}));
+    EXPECT_EQ(list_points(*drawing.list[5]), (Points{{9, 9}}));
 }
 
 TEST(DelElems, DeletesThePickedElementsAndKeepsTheOrderOfTheRest)
@@ -297,7 +356,8 @@ TEST(DelElems, DeletesThePickedElementsAndKeepsTheOrderOfTheRest)
         Drawing drawing;
         std::vector<CElem *> survivors;
         for (size_t i = 0; i < c.picked.size(); i++) {
-            CElem &elem = drawing.add(Kind::lines, {{double(i), 0}}, 0, c.picked[i]);
+            Kind kind = i % 2 == 0 ? Kind::lines : Kind::text;
+            CElem &elem = drawing.add(kind, {{double(i), 0}}, 0, c.picked[i]);
             if (!c.picked[i])
                 survivors.push_back(&elem);
         }

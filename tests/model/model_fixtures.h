@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "CElem.h"
+#include "CElemText.h"
 #include "recording_paint.h"
 
 using Points = std::vector<CElem::tPoint>;
 
-enum class Kind { lines, polygon, ellipse };
+enum class Kind { lines, polygon, ellipse, text };
 
 inline const char *kind_name(Kind kind)
 {
@@ -24,6 +25,8 @@ inline const char *kind_name(Kind kind)
         return "polygon";
     case Kind::ellipse:
         return "ellipse";
+    case Kind::text:
+        return "text";
     }
     return "?";
 }
@@ -35,9 +38,19 @@ inline void add_in_list_order(CElem &elem, const Points &points)
         elem.addPoint(elem.npoints, p.x, p.y);
 }
 
-/* A new element of the kind with the points in list order. */
+/* The text that make_elem() gives a text element. */
+const char SAMPLE_TEXT[] = "Hello";
+
+/* A new element of the kind with the points in list order; a text has its
+ * anchor at the first point (at (0, 0) without one) and SAMPLE_TEXT. */
 inline std::unique_ptr<CElem> make_elem(Kind kind, const Points &points = {})
 {
+    if (kind == Kind::text) {
+        CElem::tPoint anchor = points.empty() ? CElem::tPoint{0, 0} : points[0];
+        auto text = std::make_unique<CElemText>(anchor.x, anchor.y);
+        text->setText(SAMPLE_TEXT);
+        return text;
+    }
     std::unique_ptr<CElem> elem;
     switch (kind) {
     case Kind::lines:
@@ -48,6 +61,8 @@ inline std::unique_ptr<CElem> make_elem(Kind kind, const Points &points = {})
         break;
     case Kind::ellipse:
         elem = std::make_unique<CElemEllipse>();
+        break;
+    case Kind::text:
         break;
     }
     add_in_list_order(*elem, points);

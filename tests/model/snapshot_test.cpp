@@ -1,4 +1,5 @@
 /* The byte snapshot of one element: little-endian, no memory addresses. */
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -151,14 +152,74 @@ TEST_F(Snapshot, CommonBlockCarriesTheFieldsToAnotherElementButNotThePoints)
     EXPECT_EQ(copy.filled, 1);
 }
 
-TEST_F(Snapshot, LoadReadsNothing)
+TEST_F(Snapshot, LoadRebuildsEveryFieldAndPointOfItsKind)
 {
+    add_in_list_order(elem, {{1.5, -2}, {3, 4e9}, {-0.25, 7}});
     int length = 0;
     const unsigned char *s = save(&length);
-    CElemLines other(0);
-    EXPECT_EQ(other.load(s), 0);
-    EXPECT_EQ(other.visible, 1);
-    EXPECT_EQ(other.npoints, 0u);
+    CElemPolygon copy(0);
+    add_in_list_order(copy, {{9, 9}});
+    ASSERT_TRUE(copy.load(s, size_t(length)));
+    int copy_length = 0;
+    std::unique_ptr<unsigned char, decltype(&free)> again(copy.save(&copy_length), &free);
+    ASSERT_EQ(copy_length, length);
+    EXPECT_EQ(memcmp(again.get(), s, size_t(length)), 0) << "equal field by field";
+    EXPECT_EQ(list_points(copy), (Points{{1.5, -2}, {3, 4e9}, {-0.25, 7}}));
+}
+
+TEST_F(Snapshot, LoadRefusesWhatDoesNotFitAndChangesNothing)
+{
+    add_in_list_order(elem, {{1, 2}, {3, 4}});
+    int length = 0;
+    const unsigned char *s = save(&length);
+    std::vector<unsigned char> original(s, s + length);
+    CElemLines other_kind(0);
+    EXPECT_FALSE(other_kind.load(original.data(), original.size())) << "kind differs";
+
+    struct Case {
+        const char *name;
+        size_t length;
+        void (*spoil)(std::vector<unsigned char> &);
+    };
+    const Case cases[] = {
+        {"shorter than the header", 43, nullptr},
+        {"one byte short", size_t(length) - 1, nullptr},
+        {"one byte long", size_t(length) + 1, nullptr},
+        {"count larger than the points", size_t(length),
+         [](std::vector<unsigned char> &b) { b[4] = 3; }},
+        {"count far beyond", size_t(length), [](std::vector<unsigned char> &b) { b[7] = 0xff; }},
+        {"not a number", size_t(length),
+         [](std::vector<unsigned char> &b) { b[44 + 7] = 0x7f, b[44 + 6] = 0xf8; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> spoiled = original;
+        spoiled.resize(std::max(c.length, spoiled.size()));
+        if (c.spoil)
+            c.spoil(spoiled);
+        CElemPolygon target(0);
+        add_in_list_order(target, {{9, 9}});
+        EXPECT_FALSE(target.load(spoiled.data(), c.length));
+        EXPECT_EQ(list_points(target), (Points{{9, 9}}));
+        EXPECT_EQ(target.npoints, 1u);
+        EXPECT_EQ(CElem::fromSnapshot(spoiled.data(), c.length), nullptr);
+    }
+}
+
+TEST_F(Snapshot, FromSnapshotMakesTheKindTheSnapshotNames)
+{
+    for (Kind kind : {Kind::lines, Kind::polygon, Kind::ellipse}) {
+        SCOPED_TRACE(kind_name(kind));
+        std::unique_ptr<CElem> original = make_elem(kind, {{1, 2}, {5, 6}});
+        int length = 0;
+        std::unique_ptr<unsigned char, decltype(&free)> s(original->save(&length), &free);
+        std::unique_ptr<CElem> copy(CElem::fromSnapshot(s.get(), size_t(length)));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->kind, original->kind);
+        EXPECT_EQ(list_points(*copy), (Points{{1, 2}, {5, 6}}));
+    }
+    unsigned char unknown[44] = {2};
+    EXPECT_EQ(CElem::fromSnapshot(unknown, sizeof unknown), nullptr) << "kind 2 names no class";
 }
 
 } // namespace

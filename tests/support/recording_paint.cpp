@@ -61,3 +61,18 @@ void draw_ellipse(double cx, double cy, double rx, double ry, guint16 fill_red, 
     call.filled = filled;
     paint_calls.push_back(call);
 }
+
+void draw_text(PangoLayout *layout, double, double x, double y, double width, double height,
+               guint16 fill_red, guint16 fill_green, guint16 fill_blue, guint16 red, guint16 green,
+               guint16 blue, int filled)
+{
+    const CElem::tPoint anchor = {x, y};
+    PaintCall call = make_call(Primitive::text, &anchor, 1);
+    call.text = pango_layout_get_text(layout);
+    call.box_width = width;
+    call.box_height = height;
+    call.fill = {fill_red, fill_green, fill_blue};
+    call.outline = {red, green, blue};
+    call.filled = filled;
+    paint_calls.push_back(call);
+}

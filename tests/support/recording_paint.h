@@ -8,11 +8,12 @@
 #define PENTARI_RECORDING_PAINT_H
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "CElem.h"
 
-enum class Primitive { points, multiline, polygon, ellipse };
+enum class Primitive { points, multiline, polygon, ellipse, text };
 
 /* One primitive call with all its arguments.  Fields a primitive does not
  * take stay zero: draw_points has only points and outline (its colour),
@@ -25,6 +26,8 @@ struct PaintCall {
     tColor fill = {0, 0, 0};
     tColor outline = {0, 0, 0};
     int width = 0, solid = 0, filled = 0;
+    std::string text;                     /* draw_text: the layout's text */
+    double box_width = 0, box_height = 0; /* draw_text: the box, world units */
 };
 
 /* Every call since the last clear, in call order. */

@@ -1,0 +1,528 @@
+/*
+ * The text element.  Its one point is the anchor, the top-left corner of its
+ * box; the box is the logical extent of the text laid out by Pango at world
+ * size, so it is the same at every zoom and needs no display.
+ *
+ * The text is laid out in blocks of lines (LINES_PER_BLOCK tells why), each
+ * with two layouts that are dropped whenever the text or the font changes,
+ * both at one size for every text (LAYOUT_SIZE tells why) and scaled to the
+ * text's own: `measure` belongs to a context with an identity transform and
+ * gives the box, the caret and hit positions; `shown` belongs to the drawing
+ * context, which paint's draw_text() brings up to the zoom of the moment
+ * (Pango lays the text out again only when that zoom changed).  Both
+ * contexts ask for unhinted metrics, so that a text keeps its proportions at
+ * every zoom.
+ *
+ * Start reading at setText() and laidOut(), then the geometry, then the
+ * snapshot bytes at the end.
+ */
+#include "CElemText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <pango/pangocairo.h>
+
+#include "algebra.h"
+#include "main.h"
+#include "paint.h"
+
+const char CElemText::DEFAULT_FAMILY[] = "Sans";
+
+namespace
+{
+
+void set_unhinted(PangoContext *context)
+{
+    cairo_font_options_t *options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+}
+
+/* A Pango context of the default cairo font map with unhinted metrics. */
+PangoContext *new_unhinted_context()
+{
+    PangoContext *context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    set_unhinted(context);
+    return context;
+}
+
+/* Shared by every text, made on first use and kept for the life of the process. */
+PangoContext *measure_context()
+{
+    static PangoContext *context = new_unhinted_context();
+    return context;
+}
+
+PangoContext *drawing_context()
+{
+    static PangoContext *context = new_unhinted_context();
+    return context;
+}
+
+/*
+ * Both layouts are made at this size and scaled to the text's own size when
+ * they are used.  Pango counts in ints of 1/1024 unit: a line at 1000 units
+ * would reach their end after some 2000 letters, at this size after some
+ * 200,000.  Unhinted, a layout scales exactly.
+ */
+const double LAYOUT_SIZE = 16.0;
+
+/*
+ * Pango lays out each paragraph of a layout in time that grows with the whole
+ * text, so a text of many lines is laid out in blocks of this many lines.
+ */
+const int LINES_PER_BLOCK = 32;
+
+/* Pango units of a layout to layout units and back. */
+double from_pango(int units)
+{
+    return double(units) / PANGO_SCALE;
+}
+
+int to_pango(double layout_units)
+{
+    return int(std::clamp(layout_units * PANGO_SCALE, -1e9, 1e9));
+}
+
+/* Valid UTF-8 without NUL bytes (which would end the text early for Pango):
+ * NULs are dropped, invalid sequences become U+FFFD. */
+std::string valid_text(const char *bytes, size_t length)
+{
+    std::string without_nul;
+    without_nul.reserve(length);
+    for (size_t i = 0; i < length; i++)
+        if (bytes[i] != '\0')
+            without_nul.push_back(bytes[i]);
+    gchar *valid = g_utf8_make_valid(without_nul.data(), gssize(without_nul.size()));
+    std::string text = valid;
+    g_free(valid);
+    return text;
+}
+
+PangoWeight clamp_weight(int weight)
+{
+    return PangoWeight(std::clamp(weight, int(PANGO_WEIGHT_THIN), int(PANGO_WEIGHT_ULTRAHEAVY)));
+}
+
+PangoStyle clamp_style(int style)
+{
+    return PangoStyle(std::clamp(style, int(PANGO_STYLE_NORMAL), int(PANGO_STYLE_ITALIC)));
+}
+
+double clamp_size(double size)
+{
+    if (!std::isfinite(size))
+        return CElemText::DEFAULT_SIZE;
+    return std::clamp(size, CElemText::MIN_SIZE, CElemText::MAX_SIZE);
+}
+
+} // namespace
+
+/* ======== text, font and layouts ======== */
+
+CElemText::CElemText(double x, double y)
+    : family_(DEFAULT_FAMILY), size_(DEFAULT_SIZE), weight_(PANGO_WEIGHT_NORMAL),
+      style_(PANGO_STYLE_NORMAL)
+{
+    kind = KIND_TEXT;
+    addPoint(0, x, y);
+}
+
+CElemText::~CElemText()
+{
+    invalidateLayouts();
+    deallocPoints();
+}
+
+void CElemText::setText(const char *bytes, size_t length)
+{
+    text_ = valid_text(bytes, length);
+    invalidateLayouts();
+}
+
+void CElemText::setFont(const std::string &family, double size, PangoWeight weight,
+                        PangoStyle style)
+{
+    std::string valid_family = valid_text(family.data(), family.size());
+    family_ = valid_family.empty() ? DEFAULT_FAMILY : valid_family;
+    size_ = clamp_size(size);
+    weight_ = clamp_weight(weight);
+    style_ = clamp_style(style);
+    invalidateLayouts();
+}
+
+void CElemText::setFontFromString(const char *description)
+{
+    PangoFontDescription *font = pango_font_description_from_string(description);
+    const char *family = pango_font_description_get_family(font);
+    int size = pango_font_description_get_size(font);
+    PangoFontMask set = pango_font_description_get_set_fields(font);
+    setFont(family != nullptr ? family : family_, size > 0 ? from_pango(size) : size_,
+            set & PANGO_FONT_MASK_WEIGHT ? pango_font_description_get_weight(font) : weight_,
+            set & PANGO_FONT_MASK_STYLE ? pango_font_description_get_style(font) : style_);
+    pango_font_description_free(font);
+}
+
+std::string CElemText::fontString() const
+{
+    PangoFontDescription *font = newFontDescription();
+    pango_font_description_set_absolute_size(font, size_ * PANGO_SCALE);
+    char *text = pango_font_description_to_string(font);
+    std::string result = text;
+    g_free(text);
+    pango_font_description_free(font);
+    return result;
+}
+
+/* At LAYOUT_SIZE, absolute: device units of both contexts before any scaling. */
+PangoFontDescription *CElemText::newFontDescription() const
+{
+    PangoFontDescription *font = pango_font_description_new();
+    pango_font_description_set_family(font, family_.c_str());
+    pango_font_description_set_weight(font, weight_);
+    pango_font_description_set_style(font, style_);
+    pango_font_description_set_absolute_size(font, LAYOUT_SIZE * PANGO_SCALE);
+    return font;
+}
+
+void CElemText::invalidateLayouts()
+{
+    for (Block &block : blocks_) {
+        g_object_unref(block.measure);
+        if (block.shown != nullptr)
+            g_object_unref(block.shown);
+    }
+    blocks_.clear();
+}
+
+static PangoLayout *new_layout(PangoContext *context, const char *text, size_t length,
+                               const PangoFontDescription *font)
+{
+    PangoLayout *layout = pango_layout_new(context);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, text, int(length));
+    return layout;
+}
+
+/* Where the block that starts at byte `start` ends: before its last line's newline. */
+static size_t block_end(const std::string &text, size_t start)
+{
+    size_t end = start;
+    for (int line = 0; line < LINES_PER_BLOCK; line++) {
+        end = text.find('\n', line == 0 ? start : end + 1);
+        if (end == std::string::npos)
+            return text.size();
+    }
+    return end;
+}
+
+const std::vector<CElemText::Block> &CElemText::laidOut() const
+{
+    if (!blocks_.empty())
+        return blocks_;
+    PangoFontDescription *font = newFontDescription();
+    double top = 0;
+    size_t start = 0;
+    do {
+        size_t end = block_end(text_, start);
+        Block block = {start, end - start, nullptr, nullptr, top, 0, 0};
+        block.measure = new_layout(measure_context(), text_.data() + start, end - start, font);
+        PangoRectangle logical;
+        pango_layout_get_extents(block.measure, nullptr, &logical);
+        block.width = from_pango(logical.x + logical.width);
+        block.height = from_pango(logical.y + logical.height);
+        top += block.height;
+        blocks_.push_back(block);
+        start = end + 1;
+    } while (start <= text_.size());
+    pango_font_description_free(font);
+    return blocks_;
+}
+
+/* ======== geometry ======== */
+
+double CElemText::layoutScale() const
+{
+    return size_ / LAYOUT_SIZE;
+}
+
+CElem::tPoint CElemText::anchor() const
+{
+    if (points == nullptr)
+        return {0, 0};
+    return {points->x, points->y};
+}
+
+double CElemText::boxWidth() const
+{
+    double widest = 0;
+    for (const Block &block : laidOut())
+        widest = std::max(widest, block.width);
+    return widest * layoutScale();
+}
+
+double CElemText::boxHeight() const
+{
+    const Block &last = laidOut().back();
+    return (last.top + last.height) * layoutScale();
+}
+
+bool CElemText::contains(tPoint p) const
+{
+    tPoint a = anchor();
+    return betweend(a.x, p.x, a.x + boxWidth()) && betweend(a.y, p.y, a.y + boxHeight());
+}
+
+size_t CElemText::indexAt(tPoint p) const
+{
+    tPoint a = anchor();
+    double scale = layoutScale();
+    double x = (p.x - a.x) / scale, y = (p.y - a.y) / scale; /* layout units */
+    const std::vector<Block> &blocks = laidOut();
+    size_t at = 0;
+    while (at + 1 < blocks.size() && blocks[at].top + blocks[at].height <= y)
+        at++;
+    const Block &block = blocks[at];
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(block.measure, to_pango(x), to_pango(y - block.top), &index,
+                             &trailing);
+    /* trailing counts the characters to step over: the far half of one was hit. */
+    const char *place = text_.c_str() + block.start + index;
+    const char *end = text_.c_str() + block.start + block.length;
+    for (; trailing > 0 && place < end; trailing--)
+        place = g_utf8_next_char(place);
+    return size_t(place - text_.c_str());
+}
+
+void CElemText::caretLine(size_t index, tPoint *top, tPoint *bottom) const
+{
+    const std::vector<Block> &blocks = laidOut();
+    index = std::min(index, text_.size());
+    size_t at = blocks.size() - 1;
+    while (at > 0 && blocks[at].start > index)
+        at--;
+    const Block &block = blocks[at];
+    PangoRectangle caret;
+    int local = int(std::min(index - block.start, block.length));
+    pango_layout_get_cursor_pos(block.measure, local, &caret, nullptr);
+    tPoint a = anchor();
+    double scale = layoutScale();
+    *top = {a.x + from_pango(caret.x) * scale, a.y + (block.top + from_pango(caret.y)) * scale};
+    *bottom = {top->x, top->y + from_pango(caret.height) * scale};
+}
+
+std::vector<double> CElemText::baselines() const
+{
+    std::vector<double> result;
+    double scale = layoutScale(), top = anchor().y;
+    for (const Block &block : laidOut()) {
+        PangoLayoutIter *line = pango_layout_get_iter(block.measure);
+        do
+            result.push_back(top + (block.top + from_pango(pango_layout_iter_get_baseline(line))) *
+                                       scale);
+        while (pango_layout_iter_next_line(line));
+        pango_layout_iter_free(line);
+    }
+    return result;
+}
+
+void CElemText::render(cairo_t *cr) const
+{
+    if (points == nullptr || !visible)
+        return;
+    tPoint a = anchor();
+    double scale = layoutScale();
+    cairo_save(cr);
+    if (filled) {
+        cairo_set_source_rgb(cr, bg.red / 65535.0, bg.green / 65535.0, bg.blue / 65535.0);
+        cairo_rectangle(cr, a.x, a.y, boxWidth(), boxHeight());
+        cairo_fill(cr);
+    }
+    cairo_set_source_rgb(cr, fg.red / 65535.0, fg.green / 65535.0, fg.blue / 65535.0);
+    cairo_translate(cr, a.x, a.y);
+    cairo_scale(cr, scale, scale);
+    PangoFontDescription *font = newFontDescription();
+    for (const Block &block : laidOut()) {
+        PangoLayout *layout = pango_cairo_create_layout(cr);
+        set_unhinted(pango_layout_get_context(layout));
+        pango_layout_set_font_description(layout, font);
+        pango_layout_set_text(layout, text_.data() + block.start, int(block.length));
+        cairo_move_to(cr, 0, block.top);
+        pango_cairo_show_layout(cr, layout);
+        g_object_unref(layout);
+    }
+    pango_font_description_free(font);
+    cairo_restore(cr);
+}
+
+/* Block by block, each filled as wide as the whole box. */
+void CElemText::draw() const
+{
+    if (points == nullptr)
+        return;
+    tPoint a = anchor();
+    double scale = layoutScale(), box_width = boxWidth(); /* lays the text out too */
+    PangoFontDescription *font = nullptr;
+    for (Block &block : blocks_) {
+        if (block.shown == nullptr) {
+            if (font == nullptr)
+                font = newFontDescription();
+            block.shown =
+                new_layout(drawing_context(), text_.data() + block.start, block.length, font);
+        }
+        draw_text(block.shown, scale, a.x, a.y + block.top * scale, box_width, block.height * scale,
+                  bg.red, bg.green, bg.blue, fg.red, fg.green, fg.blue, filled ? 1 : 0);
+    }
+    if (font != nullptr)
+        pango_font_description_free(font);
+}
+
+CElem::tPoint *CElemText::boundary(unsigned *count) const
+{
+    if (points == nullptr)
+        return nullptr;
+    tPoint a = anchor();
+    double right = a.x + boxWidth(), bottom = a.y + boxHeight();
+    tPoint *corners = new (std::nothrow) tPoint[4];
+    if (corners == nullptr)
+        error(2, "CElemText", 230);
+    corners[0] = {a.x, a.y};
+    corners[1] = {right, a.y};
+    corners[2] = {right, bottom};
+    corners[3] = {a.x, bottom};
+    *count = 4;
+    return corners;
+}
+
+double CElemText::distance(tPoint p) const
+{
+    if (points == nullptr)
+        return 1.0 / double_zero_zero;
+    unsigned count = 0;
+    tPoint *corners = boundary(&count);
+    double nearest = 1.0 / double_zero_zero;
+    for (unsigned i = 0; i < count; i++)
+        nearest = std::min(nearest, (corners[i].x - p.x) * (corners[i].x - p.x) +
+                                        (corners[i].y - p.y) * (corners[i].y - p.y));
+    delete[] corners;
+    return nearest; /* the anchor is the first corner */
+}
+
+bool CElemText::inside(tPoint a, tPoint b, bool whole) const
+{
+    if (points == nullptr)
+        return false;
+    double left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    double top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+    tPoint anchor_point = anchor();
+    double box_left = anchor_point.x, box_right = anchor_point.x + boxWidth();
+    double box_top = anchor_point.y, box_bottom = anchor_point.y + boxHeight();
+    if (whole)
+        return left <= box_left && box_right <= right && top <= box_top && box_bottom <= bottom;
+    return left <= box_right && box_left <= right && top <= box_bottom && box_top <= bottom;
+}
+
+/* ======== snapshot bytes ========
+ *
+ * After the anchor's point record, little-endian:
+ *   4  family length f    f  family (UTF-8)
+ *   8  size (IEEE double, world units)
+ *   4  weight             4  style
+ *   4  text length t      t  text (UTF-8)
+ */
+
+namespace
+{
+
+enum { U32 = 4, F64 = 8 };
+
+void put_u32(unsigned char *&dst, uint32_t value)
+{
+    for (int i = 0; i < U32; i++)
+        *dst++ = static_cast<unsigned char>(value >> (8 * i));
+}
+
+void put_bytes(unsigned char *&dst, const std::string &bytes)
+{
+    put_u32(dst, uint32_t(bytes.size()));
+    memcpy(dst, bytes.data(), bytes.size());
+    dst += bytes.size();
+}
+
+/* Reads from a bounded source; every read fails once the source is short. */
+struct Reader {
+    const unsigned char *at;
+    size_t left;
+
+    bool u32(uint32_t *value)
+    {
+        if (left < U32)
+            return false;
+        *value = 0;
+        for (int i = 0; i < U32; i++)
+            *value |= uint32_t(at[i]) << (8 * i);
+        at += U32;
+        left -= U32;
+        return true;
+    }
+    bool f64(double *value)
+    {
+        if (left < F64)
+            return false;
+        uint64_t bits = 0;
+        for (int i = 0; i < F64; i++)
+            bits |= uint64_t(at[i]) << (8 * i);
+        memcpy(value, &bits, sizeof *value);
+        at += F64;
+        left -= F64;
+        return true;
+    }
+    bool bytes(std::string *value)
+    {
+        uint32_t length = 0;
+        if (!u32(&length) || left < length)
+            return false;
+        value->assign(reinterpret_cast<const char *>(at), length);
+        at += length;
+        left -= length;
+        return true;
+    }
+};
+
+} // namespace
+
+size_t CElemText::extraSize() const
+{
+    return U32 + family_.size() + F64 + U32 + U32 + U32 + text_.size();
+}
+
+void CElemText::saveExtra(unsigned char *dst) const
+{
+    put_bytes(dst, family_);
+    uint64_t bits;
+    memcpy(&bits, &size_, sizeof bits);
+    for (int i = 0; i < F64; i++)
+        *dst++ = static_cast<unsigned char>(bits >> (8 * i));
+    put_u32(dst, uint32_t(weight_));
+    put_u32(dst, uint32_t(style_));
+    put_bytes(dst, text_);
+}
+
+bool CElemText::loadExtra(const unsigned char *src, size_t length)
+{
+    Reader in = {src, length};
+    std::string family, text;
+    double size = 0;
+    uint32_t weight = 0, style = 0;
+    if (!in.bytes(&family) || !in.f64(&size) || !in.u32(&weight) || !in.u32(&style) ||
+        !in.bytes(&text) || in.left != 0 || !std::isfinite(size))
+        return false;
+    setFont(family, size, clamp_weight(int(std::min<uint32_t>(weight, 10000))),
+            clamp_style(int(std::min<uint32_t>(style, 10))));
+    setText(text);
+    return true;
+}

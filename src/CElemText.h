@@ -1,0 +1,104 @@
+/*
+ * The text element: a block of UTF-8 text, one or more lines, whose box
+ * hangs from its anchor (its one point, the top-left corner) and is drawn
+ * in the outline colour, over a box of the fill colour when it is filled.
+ *
+ * The text is never trusted: whatever comes in is made valid UTF-8 first.
+ * The font is a family, a size in world units, a weight and a style.  Pango
+ * layouts are cached: those that give the box, the caret and hit positions
+ * (the same at every zoom), and those that paint's draw_text() renders, which
+ * Pango lays out again when the zoom changes.
+ * Width and dashes do not affect a text.
+ */
+#ifndef PENTARI_CELEMTEXT_H
+#define PENTARI_CELEMTEXT_H
+
+#include <cairo.h>
+#include <pango/pango.h>
+#include <string>
+#include <vector>
+
+#include "CElem.h"
+
+class CElemText : public CElem
+{
+  public:
+    /* The font a text takes when none is given. */
+    static const char DEFAULT_FAMILY[];
+    static constexpr double DEFAULT_SIZE = 16.0;
+    /* Sizes in world units outside these are brought to the nearer one. */
+    static constexpr double MIN_SIZE = 1.0, MAX_SIZE = 1000.0;
+
+    /* An empty text in the default font with its anchor at (x, y). */
+    CElemText(double x, double y);
+    ~CElemText() override;
+
+    void draw() const override;
+    /* The four corners of the box: top-left, top-right, bottom-right, bottom-left. */
+    tPoint *boundary(unsigned *count) const override;
+    /* Nearest of the anchor and the four box corners. */
+    double distance(tPoint p) const override;
+    /* whole: the box lies in the rectangle; otherwise: the box meets it. */
+    bool inside(tPoint a, tPoint b, bool whole) const override;
+
+    size_t extraSize() const override;
+    void saveExtra(unsigned char *dst) const override;
+    bool loadExtra(const unsigned char *src, size_t length) override;
+
+    const std::string &text() const { return text_; }
+    /* Any bytes: invalid UTF-8 and NUL bytes are replaced. */
+    void setText(const char *bytes, size_t length);
+    void setText(const std::string &bytes) { setText(bytes.data(), bytes.size()); }
+
+    const std::string &family() const { return family_; }
+    double size() const { return size_; }
+    PangoWeight weight() const { return weight_; }
+    PangoStyle style() const { return style_; }
+    void setFont(const std::string &family, double size, PangoWeight weight, PangoStyle style);
+    /* From a Pango font description string such as "Serif Bold Italic 24"; its size, in
+     * points or pixels, is taken as world units, and a missing part keeps its value. */
+    void setFontFromString(const char *description);
+    /* The font as a Pango font description string, the size in world units. */
+    std::string fontString() const;
+
+    /* The anchor (world); (0, 0) before the element has its point. */
+    tPoint anchor() const;
+    /* Box size in world units; an empty text is as tall as one line and 0 wide. */
+    double boxWidth() const;
+    double boxHeight() const;
+    /* Whether the world point lies in the box, bounds included. */
+    bool contains(tPoint p) const;
+    /* The byte index of the caret place nearest to the world point. */
+    size_t indexAt(tPoint p) const;
+    /* The caret before byte index, as a world line from top to bottom. */
+    void caretLine(size_t index, tPoint *top, tPoint *bottom) const;
+    /* The world y of each line's baseline, top to bottom. */
+    std::vector<double> baselines() const;
+    /* Draws the text in world coordinates onto any cairo surface (a PNG, a PDF page),
+     * with letters that stay text where the surface keeps text. */
+    void render(cairo_t *cr) const;
+
+  private:
+    std::string text_;
+    std::string family_;
+    double size_;
+    PangoWeight weight_;
+    PangoStyle style_;
+    /* Some lines of the text, laid out. */
+    struct Block {
+        size_t start, length; /* bytes of the text, without the newline after the block */
+        PangoLayout *measure; /* for the box, the caret and hits */
+        PangoLayout *shown;   /* the one drawn; null until drawn */
+        double top;           /* layout units below the anchor */
+        double width, height; /* layout units */
+    };
+    mutable std::vector<Block> blocks_; /* empty until needed */
+
+    const std::vector<Block> &laidOut() const;
+    /* World units per unit of the layouts. */
+    double layoutScale() const;
+    void invalidateLayouts();
+    PangoFontDescription *newFontDescription() const;
+};
+
+#endif

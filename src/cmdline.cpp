@@ -1,0 +1,124 @@
+/*
+ * The command line, parsed with GLib's option parser together with the
+ * toolkit's option group, which leaves the display alone until the
+ * interactive editor asks for it.  Start reading at cmdline_run().
+ */
+#include "cmdline.h"
+
+#include <cstdio>
+#include <gtk/gtk.h>
+
+#include "document.h"
+#include "export.h"
+#include "svg.h"
+
+namespace
+{
+
+struct Options {
+    gboolean version = FALSE;
+    gchar *export_path = nullptr;
+    double scale = 1;
+    gchar **files = nullptr;
+};
+
+int usage_error(const std::string &message)
+{
+    fprintf(stderr, "pentari: %s\n", message.c_str());
+    return CMDLINE_USAGE_ERROR;
+}
+
+bool parse(int *argc, char ***argv, Options &options, std::string *why)
+{
+    const GOptionEntry entries[] = {
+        {"export", 0, 0, G_OPTION_ARG_FILENAME, &options.export_path,
+         "Write the drawing of FILE to OUT (.png, .pdf or .svg) and exit", "OUT"},
+        {"scale", 0, 0, G_OPTION_ARG_DOUBLE, &options.scale,
+         "Pixels per drawing unit of a PNG export (default 1)", "FACTOR"},
+        {"version", 0, 0, G_OPTION_ARG_NONE, &options.version, "Print the version and exit",
+         nullptr},
+        {G_OPTION_REMAINING, 0, 0, G_OPTION_ARG_FILENAME_ARRAY, &options.files, nullptr, "[FILE]"},
+        {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+    };
+    GOptionContext *context = g_option_context_new("- a small vector drawing editor");
+    g_option_context_add_main_entries(context, entries, nullptr);
+    g_option_context_add_group(context, gtk_get_option_group(FALSE));
+    GError *error = nullptr;
+    bool ok = g_option_context_parse(context, argc, argv, &error);
+    if (!ok) {
+        *why = error->message;
+        g_error_free(error);
+    }
+    g_option_context_free(context);
+    return ok;
+}
+
+/* Reads FILE; prints the reason and returns false when it cannot. */
+bool read_document(const char *path, std::vector<CElem *> &list, std::string *summary)
+{
+    SvgReadResult result = svg_read_file(path, list);
+    if (!result.ok) {
+        gchar *name = g_filename_display_name(path);
+        usage_error(std::string("cannot read ") + name + ": " + result.error);
+        g_free(name);
+        return false;
+    }
+    *summary = result.skipped_summary();
+    return true;
+}
+
+int export_document(const char *out, const char *file, double scale)
+{
+    if (export_format_of(out) == ExportFormat::unknown)
+        return usage_error(std::string("cannot export to ") + out +
+                           ": the format is not known (use .png, .pdf or .svg)");
+    std::vector<CElem *> list;
+    std::string summary;
+    if (!read_document(file, list, &summary))
+        return CMDLINE_USAGE_ERROR;
+    if (!summary.empty())
+        fprintf(stderr, "pentari: %s: %s\n", file, summary.c_str());
+    std::string bytes, why;
+    bool ok = export_render(list, export_format_of(out), scale, &bytes, &why) &&
+              write_file_atomically(out, bytes, &why);
+    svg_free_elements(list);
+    if (!ok)
+        return usage_error(std::string("cannot export to ") + out + ": " + why);
+    return 0;
+}
+
+int run(int *argc, char ***argv, Options &options, StartDocument *start)
+{
+    std::string why;
+    if (!parse(argc, argv, options, &why))
+        return usage_error(why + " (see pentari --help)");
+    if (options.version) {
+        printf("Pentari %s\n", PENTARI_VERSION);
+        return 0;
+    }
+    int files = options.files ? int(g_strv_length(options.files)) : 0;
+    if (files > 1)
+        return usage_error("only one FILE can be opened");
+    if (options.export_path != nullptr) {
+        if (files == 0)
+            return usage_error("--export needs the FILE to export");
+        return export_document(options.export_path, options.files[0], options.scale);
+    }
+    if (files == 1) {
+        if (!read_document(options.files[0], start->elems, &start->skipped_summary))
+            return CMDLINE_USAGE_ERROR;
+        start->path = options.files[0];
+    }
+    return CMDLINE_CONTINUE;
+}
+
+} // namespace
+
+int cmdline_run(int *argc, char ***argv, StartDocument *start)
+{
+    Options options;
+    int status = run(argc, argv, options, start);
+    g_free(options.export_path);
+    g_strfreev(options.files);
+    return status;
+}

@@ -1,0 +1,31 @@
+/*
+ * The command line: `pentari [FILE]` opens FILE, `pentari --export OUT FILE`
+ * writes OUT and ends without a display, --help and --version print and end.
+ * The toolkit's own options are parsed too.  Errors print one line on
+ * standard error and end with status 2.
+ */
+#ifndef PENTARI_CMDLINE_H
+#define PENTARI_CMDLINE_H
+
+#include <string>
+#include <vector>
+
+class CElem;
+
+enum { CMDLINE_CONTINUE = -1, CMDLINE_USAGE_ERROR = 2 };
+
+/* What the interactive editor is to start with. */
+struct StartDocument {
+    std::string path;            /* "" for a new drawing */
+    std::vector<CElem *> elems;  /* the file's elements, owned until adopted */
+    std::string skipped_summary; /* for the status bar */
+};
+
+/*
+ * Parses the options (removing them from argv), and for --version and
+ * --export does all the work.  Returns an exit status, or CMDLINE_CONTINUE
+ * with `start` filled in for the interactive editor.
+ */
+int cmdline_run(int *argc, char ***argv, StartDocument *start);
+
+#endif

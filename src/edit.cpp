@@ -1,0 +1,363 @@
+/*
+ * The edit commands.  Each one changes elems through CElem's list operations
+ * and records what it changed in the history, in the same place, so that a
+ * command and its undo step cannot drift apart.  The clipboard module moves
+ * elements to and from the system clipboard; everything about where pasted
+ * elements go is here.
+ *
+ * Start reading at edit_paste(), which shows the pattern: begin a step, make
+ * the change, record it, commit.
+ */
+#include "edit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "CElem.h"
+#include "CElemText.h"
+#include "callbacks.h"
+#include "clipboard.h"
+#include "history.h"
+#include "textedit.h"
+#include "main.h"
+
+namespace
+{
+
+/* World units between an original and its pasted or duplicated copy. */
+const double PASTE_OFFSET = 16.0;
+/* Nudge steps, world units: plain and with Shift, without and with snapping. */
+const double NUDGE_FREE = 1.0, NUDGE_FREE_LARGE = 16.0;
+const double NUDGE_GRID = 16.0, NUDGE_GRID_LARGE = 80.0;
+
+Positions construction_picks;
+bool recording_picked_change = false;
+
+/* The text being edited: whether it was placed for this editing, and, when it
+ * was there before, its snapshot and the picks as the editing began. */
+const CElemText *edited_text = nullptr;
+bool edited_text_is_new = false;
+std::string edited_text_before;
+Positions edited_text_picks;
+
+std::string snapshot_of(const CElem &elem)
+{
+    int length = 0;
+    unsigned char *bytes = elem.save(&length);
+    std::string snapshot(reinterpret_cast<char *>(bytes), size_t(length));
+    free(bytes);
+    return snapshot;
+}
+
+void restore_snapshot(CElem &elem, const std::string &snapshot)
+{
+    bool loaded =
+        elem.load(reinterpret_cast<const unsigned char *>(snapshot.data()), snapshot.size());
+    g_assert(loaded);
+}
+
+void remove_element(size_t position)
+{
+    delete elems[position];
+    elems.erase(elems.begin() + long(position));
+}
+
+Positions all_positions()
+{
+    Positions positions(elems.size());
+    for (size_t i = 0; i < positions.size(); i++)
+        positions[i] = i;
+    return positions;
+}
+
+struct Box {
+    double min_x = INFINITY, min_y = INFINITY, max_x = -INFINITY, max_y = -INFINITY;
+    bool empty() const { return min_x > max_x; }
+};
+
+Box bounding_box(const std::vector<CElem *> &list)
+{
+    Box box;
+    for (const CElem *elem : list) {
+        for (const tPointNode *node = elem->points; node != nullptr; node = node->next) {
+            box.min_x = std::min(box.min_x, node->x);
+            box.min_y = std::min(box.min_y, node->y);
+            box.max_x = std::max(box.max_x, node->x);
+            box.max_y = std::max(box.max_y, node->y);
+        }
+    }
+    return box;
+}
+
+/* The world rectangle the canvas shows. */
+Box view_box()
+{
+    Box box;
+    box.min_x = scroll[0];
+    box.min_y = scroll[1];
+    box.max_x = scroll[0] + can_width / zoom;
+    box.max_y = scroll[1] + can_height / zoom;
+    return box;
+}
+
+bool overlaps(const Box &a, const Box &b)
+{
+    return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
+}
+
+/* Offset of pasted elements: beside the originals while they are in view,
+ * otherwise centred in the view. */
+void paste_offset(const std::vector<CElem *> &incoming, double *dx, double *dy)
+{
+    Box box = bounding_box(incoming), view = view_box();
+    if (box.empty() || overlaps(box, view)) {
+        *dx = *dy = PASTE_OFFSET;
+        return;
+    }
+    *dx = (view.min_x + view.max_x) / 2 - (box.min_x + box.max_x) / 2;
+    *dy = (view.min_y + view.max_y) / 2 - (box.min_y + box.max_y) / 2;
+}
+
+/* Groups of the incoming elements get numbers above every group in the drawing. */
+void renumber_groups(std::vector<CElem *> &incoming)
+{
+    int32_t next = CElem::largestGroup(elems) + 1;
+    std::map<int32_t, int32_t> numbers;
+    for (CElem *elem : incoming) {
+        if (elem->group == 0)
+            continue;
+        auto found = numbers.find(elem->group);
+        if (found == numbers.end())
+            found = numbers.emplace(elem->group, next++).first;
+        elem->group = found->second;
+    }
+}
+
+/* Appends the elements on top, picked alone, as one step. */
+void insert_on_top(const char *label, std::vector<CElem *> &incoming, double dx, double dy)
+{
+    if (incoming.empty())
+        return;
+    history_begin(label);
+    renumber_groups(incoming);
+    for (CElem *elem : elems)
+        elem->selected = 0;
+    Positions positions;
+    for (CElem *elem : incoming) {
+        elem->selected = 1;
+        elem->visible = 1;
+        positions.push_back(elems.size());
+        elems.push_back(elem);
+    }
+    CElem::moveElems(incoming, dx, dy);
+    history_record_insertion(positions);
+    history_commit();
+}
+
+} // namespace
+
+void edit_construction_started()
+{
+    construction_picks = picked_positions();
+}
+
+void edit_element_finished(const char *label)
+{
+    history_begin(label, false, &construction_picks);
+    history_record_insertion({elems.size() - 1});
+    history_commit();
+}
+
+void edit_text_started(const CElemText *text, bool is_new)
+{
+    edited_text = text;
+    edited_text_is_new = is_new;
+    if (is_new)
+        return; /* the picks before it came are those of edit_construction_started() */
+    edited_text_before = snapshot_of(*text);
+    edited_text_picks = picked_positions();
+}
+
+/*
+ * A new text that was typed into is one insertion; a text that was there is
+ * one change, or one removal when it was emptied.  The history takes the state
+ * before a change from the element itself, so the old snapshot goes back in
+ * for that moment.
+ */
+void edit_text_ended(CElemText *text)
+{
+    size_t position = size_t(std::find(elems.begin(), elems.end(), text) - elems.begin());
+    g_assert(text == edited_text && position < elems.size());
+    edited_text = nullptr;
+    bool empty = text->text().empty();
+    if (edited_text_is_new) {
+        if (empty) {
+            remove_element(position); /* never part of the drawing's history */
+            return;
+        }
+        history_begin("Type Text", false, &construction_picks);
+        history_record_insertion({position});
+        history_commit();
+        return;
+    }
+    std::string now = snapshot_of(*text);
+    if (!empty && now == edited_text_before)
+        return;
+    restore_snapshot(*text, edited_text_before);
+    history_begin(empty ? "Delete Text" : "Edit Text", false, &edited_text_picks);
+    if (empty) {
+        history_record_removal({position});
+        remove_element(position);
+    } else {
+        history_note_changes({position});
+        restore_snapshot(*text, now);
+    }
+    history_commit();
+}
+
+void edit_drag_picked(double dx, double dy)
+{
+    if (!history_is_open()) {
+        history_begin("Move");
+        history_note_picked_changes();
+    }
+    CElem::moveElems(elems, dx, dy);
+}
+
+void edit_end_drag()
+{
+    history_commit();
+}
+
+void edit_begin_picked_change(const char *label, bool mergeable)
+{
+    /* A new text being typed is, like an element under construction, recorded whole
+     * when its editing ends. */
+    bool new_text_edited =
+        edited_text_is_new && edited_text != nullptr && text_edit_target() == edited_text;
+    recording_picked_change = !construction_in_progress() && !new_text_edited;
+    if (!recording_picked_change)
+        return;
+    history_begin(label, mergeable);
+    history_note_picked_changes();
+}
+
+void edit_end_picked_change()
+{
+    if (recording_picked_change)
+        history_commit();
+    recording_picked_change = false;
+}
+
+void edit_delete_picked()
+{
+    history_begin("Delete");
+    history_record_removal(picked_positions());
+    CElem::delElems(elems);
+    history_commit();
+}
+
+void edit_new()
+{
+    history_begin("New");
+    history_record_removal(all_positions());
+    for (CElem *elem : elems)
+        delete elem;
+    elems.clear();
+    history_commit();
+}
+
+void edit_undo()
+{
+    history_undo();
+}
+
+void edit_redo()
+{
+    history_redo();
+}
+
+void edit_copy()
+{
+    std::vector<CElem *> picked;
+    for (CElem *elem : elems)
+        if (elem->selected)
+            picked.push_back(elem);
+    if (!picked.empty())
+        clipboard_offer(picked);
+}
+
+void edit_cut()
+{
+    edit_copy();
+    history_begin("Cut");
+    history_record_removal(picked_positions());
+    CElem::delElems(elems);
+    history_commit();
+}
+
+std::vector<CElem *> edit_read_clipboard()
+{
+    std::vector<CElem *> incoming;
+    clipboard_take(&incoming);
+    return incoming;
+}
+
+void edit_paste(std::vector<CElem *> &incoming)
+{
+    double dx, dy;
+    paste_offset(incoming, &dx, &dy);
+    insert_on_top("Paste", incoming, dx, dy);
+}
+
+void edit_duplicate()
+{
+    std::vector<CElem *> copies;
+    CElem::copyElems(elems, copies);
+    insert_on_top("Duplicate", copies, PASTE_OFFSET, PASTE_OFFSET);
+}
+
+void edit_select_all()
+{
+    CElem::selectAllElems(elems);
+}
+
+void edit_nudge(int x_direction, int y_direction, bool large)
+{
+    double step = snap_to_grid ? (large ? NUDGE_GRID_LARGE : NUDGE_GRID)
+                               : (large ? NUDGE_FREE_LARGE : NUDGE_FREE);
+    history_begin("Nudge", true);
+    history_note_picked_changes();
+    CElem::moveElems(elems, x_direction * step, y_direction * step);
+    history_commit();
+}
+
+void edit_restack(int move)
+{
+    static const char *const labels[] = {"Raise to Top", "Raise", "Lower", "Lower to Bottom"};
+    if (move < STACK_TO_TOP || move > STACK_TO_BOTTOM)
+        return;
+    history_begin(labels[move]);
+    Positions from = picked_positions();
+    int changed = 0;
+    switch (move) {
+    case STACK_TO_TOP:
+        changed = CElem::raiseElemsToTop(elems);
+        break;
+    case STACK_UP:
+        changed = CElem::raiseElems(elems);
+        break;
+    case STACK_DOWN:
+        changed = CElem::lowerElems(elems);
+        break;
+    default:
+        changed = CElem::lowerElemsToBottom(elems);
+        break;
+    }
+    if (changed > 0)
+        history_record_reorder(from, picked_positions());
+    history_commit();
+}

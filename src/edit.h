@@ -1,0 +1,55 @@
+/*
+ * The edit commands on the drawing and the recording of every change as one
+ * history step: drawing, moving, restyling, grouping, deleting, New, the
+ * clipboard commands, duplicate, select all, nudge and the stacking order.
+ * The handlers of callbacks.cpp call these and then redraw.
+ */
+#ifndef PENTARI_EDIT_H
+#define PENTARI_EDIT_H
+
+#include <vector>
+
+class CElem;
+class CElemText;
+
+/* A construction starts: the picks of now are what undoing the element brings back. */
+void edit_construction_started();
+/* The last element of the drawing is finished (or kept after an interruption). */
+void edit_element_finished(const char *label);
+
+/* The editing of a text, begun and ended by the text editor, is one step: typing a
+ * new text, changing one that was there, or emptying it (which removes it). */
+void edit_text_started(const CElemText *text, bool is_new);
+void edit_text_ended(CElemText *text);
+
+/* One drag of the Move tool is one step, ended by edit_end_drag(). */
+void edit_drag_picked(double dx, double dy);
+void edit_end_drag();
+
+/* A change of every picked element between these two calls is one step; while
+ * an element is under construction or a new text is typed (the only one picked)
+ * nothing is recorded, since it is recorded whole when it is finished. */
+void edit_begin_picked_change(const char *label, bool mergeable = false);
+void edit_end_picked_change();
+
+void edit_delete_picked();
+void edit_new();
+void edit_undo();
+void edit_redo();
+
+void edit_copy();
+void edit_cut();
+/* Runs the main loop while another program answers: the drawing may change meanwhile. */
+std::vector<CElem *> edit_read_clipboard();
+/* Puts the elements read on top of the drawing and takes them over. */
+void edit_paste(std::vector<CElem *> &incoming);
+void edit_duplicate();
+void edit_select_all();
+
+/* Moves the picked elements by one step in the direction (-1, 0 or 1 on each axis). */
+void edit_nudge(int x_direction, int y_direction, bool large);
+
+enum StackMove { STACK_TO_TOP = 0, STACK_UP = 1, STACK_DOWN = 2, STACK_TO_BOTTOM = 3 };
+void edit_restack(int move);
+
+#endif

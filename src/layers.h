@@ -1,0 +1,43 @@
+/*
+ * Cached layers of the picture for drags: while the pointer drags the
+ * selection rectangle, the picked elements or the element under
+ * construction, the part of the picture that the motion cannot change is
+ * kept in off-screen pixmaps and each motion only copies it and draws the
+ * rest.  The back buffer then holds exactly what a full redraw would give.
+ *
+ * The layers are valid for one drag: redraw() drops them, and every motion
+ * checks a fingerprint of the view and of every cached element before it
+ * uses them, so a change that reaches the drawing any other way rebuilds
+ * them.  Start reading at redraw_drag_motion().
+ */
+#ifndef PENTARI_LAYERS_H
+#define PENTARI_LAYERS_H
+
+#include <cstddef>
+
+#include "CElem.h"
+
+/* What one motion of a drag changes in the drawing. */
+enum DragChange {
+    DRAG_CHANGES_NOTHING, /* the Select drag: only the rectangle drawn over the picture */
+    DRAG_CHANGES_LAST,    /* the element under construction, always the last one */
+    DRAG_CHANGES_PICKED,  /* the Move drag: the picked elements */
+};
+
+/*
+ * Puts into the back buffer the picture that redraw() would give, from the
+ * cached layers (built first when missing or stale), and queues the part of
+ * the canvas that changed since the last motion.  overlay: the world corners
+ * of what the caller draws over the picture next with a one-pixel pen (the
+ * selection rectangle), or null with overlay_count 0.
+ */
+void redraw_drag_motion(DragChange change, const CElem::tPoint *overlay, int overlay_count);
+/* Releases the layers; the next drag motion builds them anew. */
+void drop_layers();
+
+/* True while layers are held. */
+bool layers_cached();
+/* Bytes of pixels the layers hold in the X server. */
+size_t layers_memory();
+
+#endif

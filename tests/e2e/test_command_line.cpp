@@ -1,0 +1,178 @@
+/*
+ * The command line of the real binary: --version and --help, export
+ * without a display, the errors that end with status 2 and write nothing,
+ * opening a FILE, and the question before unsaved work is closed.
+ */
+#include <fstream>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "editor_process.h"
+
+namespace
+{
+
+const char DRAWING[] =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect x=\"10\" y=\"20\" width=\"100\" "
+    "height=\"50\" fill=\"#ff0000\" stroke=\"#0000ff\"/></svg>\n";
+
+std::string source_dir()
+{
+    return PENTARI_SOURCE_DIR;
+}
+
+/* A fresh directory holding drawing.svg. */
+std::string dir_with_drawing()
+{
+    std::string dir = make_temp_dir();
+    std::ofstream(dir + "/drawing.svg") << DRAWING;
+    return dir;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+TEST(CommandLine, version_prints_the_version_and_nothing_else)
+{
+    EditorProcess editor(source_dir(), false, {"--version"});
+    EXPECT_EQ(editor.wait_for_exit(10000), 0);
+    EXPECT_EQ(editor.standard_output(), "Pentari 0.1.0\n");
+}
+
+TEST(CommandLine, help_lists_the_options)
+{
+    EditorProcess editor(source_dir(), false, {"--help"});
+    EXPECT_EQ(editor.wait_for_exit(10000), 0);
+    std::string out = editor.standard_output();
+    EXPECT_NE(out.find("--export=OUT"), std::string::npos) << out;
+    EXPECT_NE(out.find("[FILE]"), std::string::npos) << out;
+}
+
+TEST(CommandLine, export_needs_no_display)
+{
+    std::string dir = dir_with_drawing();
+    for (const char *name : {"out.png", "out.pdf", "out.svg"}) {
+        SCOPED_TRACE(name);
+        EditorProcess editor(dir, false, {"--export", dir + "/" + name, dir + "/drawing.svg"});
+        EXPECT_EQ(editor.wait_for_exit(20000), 0) << editor.standard_error();
+        EXPECT_EQ(editor.standard_output(), "") << "no banner outside the interactive editor";
+        EXPECT_TRUE(exists(dir + "/" + name));
+    }
+    EXPECT_EQ(read_file(dir + "/out.png").substr(1, 3), "PNG");
+    std::string info = shell_output("pdfinfo '" + dir + "/out.pdf'");
+    EXPECT_NE(info.find("Page size:       132 x 82 pts"), std::string::npos) << info;
+    EXPECT_NE(read_file(dir + "/out.svg").find("<svg"), std::string::npos);
+}
+
+TEST(CommandLine, the_png_scale_is_an_option)
+{
+    std::string dir = dir_with_drawing();
+    EditorProcess editor(dir, false,
+                         {"--export", dir + "/big.png", "--scale", "2", dir + "/drawing.svg"});
+    EXPECT_EQ(editor.wait_for_exit(20000), 0) << editor.standard_error();
+    EXPECT_EQ(shell_output("identify -format '%w %h' '" + dir + "/big.png'"), "264 164");
+}
+
+namespace
+{
+
+struct UsageError {
+    const char *name;
+    std::vector<std::string> arguments; /* "DIR" stands for the test's directory */
+    const char *message;                /* a part of the line on standard error */
+};
+
+const UsageError usage_errors[] = {
+    {"unknown_option", {"--no-such-option"}, "Unknown option --no-such-option"},
+    {"missing_argument", {"--export"}, "Missing argument for --export"},
+    {"export_without_file", {"--export", "DIR/out.png"}, "needs the FILE"},
+    {"unknown_format", {"--export", "DIR/out.doc", "DIR/drawing.svg"}, "format is not known"},
+    {"unreadable_file_to_export",
+     {"--export", "DIR/out.png", "DIR/missing.svg"},
+     "cannot read DIR/missing.svg"},
+    {"unreadable_file_to_open", {"DIR/missing.svg"}, "cannot read DIR/missing.svg"},
+    {"malformed_file_to_open", {"DIR/broken.svg"}, "cannot read DIR/broken.svg"},
+    {"two_files", {"DIR/drawing.svg", "DIR/drawing.svg"}, "only one FILE"},
+};
+
+std::string with_dir(std::string text, const std::string &dir)
+{
+    for (size_t at; (at = text.find("DIR")) != std::string::npos;)
+        text.replace(at, 3, dir);
+    return text;
+}
+
+class CommandLineError : public testing::TestWithParam<UsageError>
+{
+};
+
+} // namespace
+
+TEST_P(CommandLineError, prints_one_line_and_ends_with_status_2_writing_nothing)
+{
+    std::string dir = dir_with_drawing();
+    std::ofstream(dir + "/broken.svg") << "<svg";
+    std::vector<std::string> arguments;
+    for (const std::string &argument : GetParam().arguments)
+        arguments.push_back(with_dir(argument, dir));
+    EditorProcess editor(dir, true, arguments);
+    EXPECT_EQ(editor.wait_for_exit(10000), 2);
+    std::vector<std::string> errors = lines_of(editor.standard_error());
+    ASSERT_EQ(errors.size(), 1u) << editor.standard_error();
+    EXPECT_NE(errors[0].find(with_dir(GetParam().message, dir)), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].rfind("pentari: ", 0), 0u) << errors[0];
+    EXPECT_EQ(editor.standard_output(), "") << "no banner";
+    EXPECT_EQ(shell_output("ls '" + dir + "'"), "broken.svg\ndrawing.svg\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineError, testing::ValuesIn(usage_errors),
+                         [](const testing::TestParamInfo<UsageError> &case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
+TEST(CommandLine, a_file_opens_with_its_name_in_the_title)
+{
+    std::string dir = dir_with_drawing();
+    EditorProcess editor(source_dir(), true, {dir + "/drawing.svg"});
+    ASSERT_NE(editor.wait_for_window("^drawing\\.svg . Pentari$"), "");
+    EXPECT_EQ(lines_of(editor.standard_output()).at(0), "Pentari 0.1.0, May 26 2006");
+    ScreenRect area = editor.canvas();
+    Screenshot shot("e2e-opened.png");
+    EXPECT_EQ(shot.pixel(area.x + 60, area.y + 45), 0xFF0000u) << "the rectangle's fill";
+    editor.request_close();
+    EXPECT_EQ(editor.wait_for_exit(10000), 0) << "nothing changed, nothing asked";
+}
+
+/* The question through real input: Escape cancels, Close without saving ends with 0. */
+TEST(CommandLine, closing_with_unsaved_changes_asks_first)
+{
+    std::string dir = dir_with_drawing();
+    EditorProcess editor(source_dir(), true, {dir + "/drawing.svg"});
+    ASSERT_NE(editor.wait_for_window("^drawing\\.svg"), "");
+    ScreenRect area = editor.canvas();
+    mouse_move(area.x + 200, area.y + 200);
+    press_keys("Delete"); /* nothing is picked: no change */
+    std::vector<ScreenRect> tools = editor.tool_buttons();
+    ASSERT_GE(tools.size(), 3u);
+    mouse_click(tools[2].x + tools[2].width / 2, tools[2].y + tools[2].height / 2); /* Line */
+    mouse_click(area.x + 200, area.y + 200);
+    mouse_click(area.x + 260, area.y + 230);
+    mouse_move(area.x + area.width / 2, area.y + area.height / 2);
+
+    editor.request_close();
+    Screenshot asked("e2e-question.png");
+    press_keys("Escape");
+    EXPECT_EQ(editor.wait_for_exit(1500), -1) << "Cancel keeps the editor";
+    EXPECT_EQ(read_file(dir + "/drawing.svg"), DRAWING) << "and the file as it was";
+
+    editor.request_close();
+    press_keys("--clearmodifiers alt+w");
+    EXPECT_EQ(editor.wait_for_exit(10000), 0);
+    EXPECT_EQ(read_file(dir + "/drawing.svg"), DRAWING);
+}

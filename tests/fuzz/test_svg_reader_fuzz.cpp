@@ -1,0 +1,206 @@
+/*
+ * Mutations of a small seed corpus of SVG files through the document
+ * reader: no crash, no leak (in the sanitizer build), and every element
+ * it gives back is valid.  PENTARI_SVG_FUZZ_INPUTS sets the number of
+ * inputs per seed file; PENTARI_FUZZ_SEED replays one seed.
+ */
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include "CElem.h"
+#include "CElemText.h"
+#include "svg.h"
+
+namespace
+{
+
+const char *const seed_corpus[] = {
+    "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+    "xmlns:pentari=\"urn:x-pentari:drawing\" pentari:version=\"1\" width=\"100\" height=\"100\">\n"
+    "<g pentari:group=\"2\">\n<polygon points=\"0,0 10.5,-3 7,1e3\" fill=\"#ff0000\" "
+    "stroke=\"#000000\" stroke-width=\"3\" pentari:fg=\"#0001ffff1234\"/>\n"
+    "<ellipse cx=\"5\" cy=\"5\" rx=\"2\" ry=\"3\" fill=\"none\" stroke=\"#000000\" "
+    "pentari:bg=\"#ffffff\" pentari:corner=\"3,2\"/>\n</g>\n"
+    "<polyline points=\"1,2 3,4 5,6\" fill=\"none\" stroke=\"#00ff00\" stroke-dasharray=\"4 4\" "
+    "pentari:filled=\"1\" visibility=\"hidden\"/>\n</svg>\n",
+    "<svg xmlns=\"http://www.w3.org/2000/svg\"><g transform=\"translate(1,2) rotate(30) "
+    "skewX(10) scale(2,3) matrix(1 0 0 1 5 5)\" style=\"stroke:red;fill:rgb(10%,20%,30%)\">"
+    "<rect x=\"1\" y=\"2\" width=\"3\" height=\"4\"/><circle cx=\"1\" cy=\"1\" r=\"4\"/>"
+    "<ellipse cx=\"0\" cy=\"0\" rx=\"1\" ry=\"2\"/><line x1=\"0\" y1=\"0\" x2=\"1px\" y2=\"1\"/>"
+    "</g><path d=\"M0 0 l10 10 h5 v-5 z m 3 3 L 1 1 H 2 V 3 Z\" fill=\"url(#a) blue\"/>"
+    "<path d=\"M0 0 C1 1 2 2 3 3\"/><text>t</text><defs><rect/></defs>"
+    "<x:y xmlns:x=\"urn:x\"><rect/></x:y></svg>",
+    "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+    "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n<!-- c -->"
+    "<svg xmlns=\"http://www.w3.org/2000/svg\"><![CDATA[x]]><?pi x?>"
+    "<polygon points=\"1 2 3 4 5 6 7 8\" stroke=\"ForestGreen\" fill=\"#abc\"/></svg>",
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:pentari=\"urn:x-pentari:drawing\">"
+    "<rect x=\"1\" y=\"2\" width=\"30\" height=\"20\" pentari:text-box=\"1\"/>"
+    "<text xml:space=\"preserve\" x=\"1\" y=\"15\" font-family=\"Serif\" font-size=\"12\" "
+    "pentari:anchor=\"1,2\" pentari:font=\"Serif Bold 12px\" pentari:filled=\"1\">"
+    "<tspan x=\"1\" y=\"15\">a &amp; b</tspan><tspan x=\"1\" y=\"30\"> c\u00fc </tspan></text>"
+    "<text x=\"5\" y=\"9\" font-size=\"1e9\" font-weight=\"bold\"> d <tspan dy=\"3\">e</tspan>"
+    "<textPath href=\"#p\">f</textPath></text></svg>",
+};
+
+/* Pieces that steer mutations toward the reader's corners. */
+const char *const tokens[] = {
+    "<g>",
+    "</g>",
+    "<svg>",
+    "<polygon points=\"",
+    "\"/>",
+    "&amp;",
+    "&lol;",
+    "<!DOCTYPE [",
+    "NaN",
+    "1e999",
+    "-0",
+    ",",
+    " ",
+    "#",
+    "url(",
+    ")",
+    "transform=\"",
+    "scale(",
+    "pentari:",
+    "xmlns:p=\"urn:x-pentari:drawing\"",
+    "M",
+    "z",
+    "\xff\xfe",
+    "<![CDATA[",
+    "-->",
+    "\0",
+};
+
+class Mutator
+{
+  public:
+    explicit Mutator(unsigned seed) : random(seed) {}
+
+    std::string mutate(std::string text)
+    {
+        int steps = uniform(1, 6);
+        for (int i = 0; i < steps; i++)
+            mutate_once(text);
+        return text;
+    }
+
+  private:
+    std::mt19937 random;
+
+    int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+    size_t position(const std::string &text) { return size_t(uniform(0, int(text.size()))); }
+
+    void mutate_once(std::string &text)
+    {
+        size_t at = position(text);
+        switch (uniform(0, 5)) {
+        case 0: /* flip a byte */
+            if (at < text.size())
+                text[at] = char(uniform(0, 255));
+            break;
+        case 1: /* insert a token */
+            text.insert(at, tokens[uniform(0, int(G_N_ELEMENTS(tokens)) - 1)]);
+            break;
+        case 2: /* cut a piece */
+            text.erase(at, size_t(uniform(0, 40)));
+            break;
+        case 3: /* repeat a piece */
+            text.insert(at, text.substr(position(text), size_t(uniform(1, 80))));
+            break;
+        case 4: /* truncate */
+            text.resize(at);
+            break;
+        default: /* a digit for a digit */
+            if (at < text.size() && g_ascii_isdigit(text[at]))
+                text[at] = char('0' + uniform(0, 9));
+            break;
+        }
+    }
+};
+
+long inputs_per_seed()
+{
+    const char *configured = getenv("PENTARI_SVG_FUZZ_INPUTS");
+    return configured ? atol(configured) : 1000;
+}
+
+void expect_valid(const CElem &elem)
+{
+    unsigned listed = 0;
+    for (const tPointNode *node = elem.points; node; node = node->next, listed++) {
+        ASSERT_TRUE(std::isfinite(node->x) && std::isfinite(node->y));
+    }
+    ASSERT_EQ(listed, elem.npoints);
+    switch (elem.kind) {
+    case CElem::KIND_LINES:
+        EXPECT_GE(elem.npoints, 2u);
+        break;
+    case CElem::KIND_POLYGON:
+        EXPECT_GE(elem.npoints, 3u);
+        break;
+    case CElem::KIND_ELLIPSE:
+        EXPECT_EQ(elem.npoints, 2u);
+        break;
+    case CElem::KIND_TEXT: {
+        EXPECT_EQ(elem.npoints, 1u);
+        auto &text = static_cast<const CElemText &>(elem);
+        EXPECT_FALSE(text.text().empty());
+        EXPECT_TRUE(g_utf8_validate(text.text().c_str(), -1, nullptr));
+        EXPECT_GE(text.size(), CElemText::MIN_SIZE);
+        EXPECT_LE(text.size(), CElemText::MAX_SIZE);
+        break;
+    }
+    default:
+        ADD_FAILURE() << "kind " << elem.kind;
+    }
+    EXPECT_GE(elem.width, 1);
+    EXPECT_LE(elem.width, 20);
+    EXPECT_GE(elem.group, 0);
+    EXPECT_EQ(elem.selected, 0);
+}
+
+class SvgReaderFuzz : public testing::TestWithParam<unsigned>
+{
+};
+
+} // namespace
+
+TEST_P(SvgReaderFuzz, every_read_is_refused_or_gives_valid_elements)
+{
+    const char *replay = getenv("PENTARI_FUZZ_SEED");
+    unsigned seed = replay ? unsigned(strtoul(replay, nullptr, 10)) : GetParam();
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (replay with PENTARI_FUZZ_SEED)");
+    Mutator mutator(seed);
+    long count = inputs_per_seed();
+    for (const char *original : seed_corpus) {
+        for (long i = 0; i < count && !HasFailure(); i++) {
+            std::string input = mutator.mutate(original);
+            std::vector<CElem *> list;
+            SvgReadResult result = svg_read(input.data(), input.size(), list);
+            if (!result.ok) {
+                EXPECT_TRUE(list.empty());
+                EXPECT_FALSE(result.error.empty());
+            }
+            for (const CElem *elem : list)
+                expect_valid(*elem);
+            if (result.ok) { /* what was read saves and reads back as many elements */
+                std::string saved = svg_write(list, true);
+                std::vector<CElem *> again;
+                EXPECT_TRUE(svg_read(saved.data(), saved.size(), again).ok) << saved;
+                EXPECT_EQ(again.size(), list.size());
+                svg_free_elements(again);
+            }
+            svg_free_elements(list);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SvgReaderFuzz, testing::Range(1u, 6u));

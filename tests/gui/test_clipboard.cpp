@@ -1,0 +1,279 @@
+/*
+ * The clipboard: the exact form read back and refused when spoiled, copy
+ * and paste within one editor, from another editor process on the same
+ * display, and the SVG that a separate program (xclip) reads.
+ */
+#include <fcntl.h>
+#include <glib/gstdio.h>
+#include <random>
+#include <signal.h>
+#include <unistd.h>
+#include <sys/wait.h>
+
+#include "clipboard.h"
+#include "command_output.h"
+#include "real_editor.h"
+
+namespace
+{
+
+/* Output of a command run while this process keeps serving the clipboard. */
+std::string output_while_serving(const char *const argv[])
+{
+    GPid pid = 0;
+    gint out = -1;
+    gboolean started =
+        g_spawn_async_with_pipes(nullptr, const_cast<gchar **>(argv), nullptr,
+                                 GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                                 nullptr, nullptr, &pid, nullptr, &out, nullptr, nullptr);
+    if (!started)
+        return "(not started)";
+    fcntl(out, F_SETFL, O_NONBLOCK);
+    std::string text;
+    int status = 0;
+    for (int tries = 0; tries < 1000; tries++) {
+        run_pending_events();
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(out, buffer, sizeof buffer)) > 0)
+            text.append(buffer, size_t(n));
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            while ((n = read(out, buffer, sizeof buffer)) > 0)
+                text.append(buffer, size_t(n));
+            close(out);
+            return text;
+        }
+        g_usleep(5000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    close(out);
+    return "(timed out)";
+}
+
+/* A filled rectangle, and a filled ellipse and a line, grouped and picked. */
+class Clipboard : public RealEditor
+{
+  protected:
+    void SetUp() override
+    {
+        RealEditor::SetUp();
+        real_button(toolbutton_filled);
+        real_tool(4);
+        real_click(208, 208);
+        real_click(272, 256);
+        real_tool(5);
+        real_click(96, 96);
+        real_click(128, 112);
+        draw_line(16, 16, 64, 32);
+        real_tool(0);
+        real_click(16, 16);
+        shift_click(96, 96);
+        real_button(lookup_widget(canvas, "toolbutton_group"));
+        ASSERT_EQ(elems.size(), 3u);
+        ASSERT_EQ(elems[1]->group, 1);
+    }
+};
+
+void expect_copy_of(const CElem *copy, const CElem *original, double dx, double dy)
+{
+    CElem *moved = CElem::fromSnapshot(nullptr, 0);
+    ASSERT_EQ(moved, nullptr);
+    int length = 0;
+    unsigned char *s = original->save(&length);
+    moved = CElem::fromSnapshot(s, size_t(length));
+    free(s);
+    std::vector<CElem *> one = {moved};
+    moved->selected = 1;
+    CElem::moveElems(one, dx, dy);
+    moved->group = copy->group;
+    EXPECT_EQ(drawing_state_of(one), drawing_state_of({const_cast<CElem *>(copy)}));
+    delete moved;
+}
+
+TEST_F(Clipboard, the_exact_form_reads_back_every_field)
+{
+    std::string bytes = elements_as_bytes(elems);
+    std::vector<CElem *> read;
+    ASSERT_TRUE(elements_from_bytes(reinterpret_cast<const unsigned char *>(bytes.data()),
+                                    bytes.size(), &read));
+    EXPECT_EQ(drawing_state_of(read), drawing_state());
+    for (CElem *elem : read)
+        delete elem;
+}
+
+TEST_F(Clipboard, a_spoiled_exact_form_is_refused_whole_and_never_crashes)
+{
+    std::string bytes = elements_as_bytes(elems);
+    auto try_read = [](const std::string &candidate) {
+        std::vector<CElem *> read;
+        bool ok = elements_from_bytes(reinterpret_cast<const unsigned char *>(candidate.data()),
+                                      candidate.size(), &read);
+        if (!ok) {
+            EXPECT_TRUE(read.empty());
+        }
+        for (CElem *elem : read) {
+            EXPECT_GE(elem->width, 1);
+            delete elem;
+        }
+        return ok;
+    };
+    for (size_t cut = 0; cut < bytes.size(); cut++)
+        EXPECT_FALSE(try_read(bytes.substr(0, cut))) << "cut at " << cut;
+    EXPECT_FALSE(try_read(bytes + "x")) << "trailing byte";
+    std::mt19937 random(11);
+    for (int round = 0; round < 5000; round++) {
+        std::string spoiled = bytes;
+        int flips = std::uniform_int_distribution<int>(1, 4)(random);
+        for (int i = 0; i < flips; i++)
+            spoiled[std::uniform_int_distribution<size_t>(0, spoiled.size() - 1)(random)] =
+                char(std::uniform_int_distribution<int>(0, 255)(random));
+        try_read(spoiled);
+    }
+    EXPECT_EQ(CElem::elemcnt, int32_t(elems.size())) << "nothing leaked or kept";
+}
+
+TEST_F(Clipboard, copy_and_paste_put_copies_on_top_beside_the_originals_in_new_groups)
+{
+    std::vector<CElem *> originals = {elems[1], elems[2]};
+    real_keys({XK_Control_L, XK_c});
+    real_keys({XK_Control_L, XK_v});
+    ASSERT_EQ(elems.size(), 5u);
+    EXPECT_FALSE(elems[0]->selected || elems[1]->selected || elems[2]->selected);
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(elems[3 + i]->selected);
+        EXPECT_EQ(elems[3 + i]->group, 2) << "kept apart from group 1";
+        expect_copy_of(elems[3 + i], originals[i], 16, 16);
+    }
+    real_keys({XK_Control_L, XK_d});
+    ASSERT_EQ(elems.size(), 7u);
+    EXPECT_EQ(elems[5]->group, 3);
+    expect_copy_of(elems[6], elems[4], 16, 16);
+    EXPECT_EQ(menu_label(undo1), "_Undo Duplicate");
+}
+
+TEST_F(Clipboard, a_paste_away_from_the_originals_lands_in_the_middle_of_the_view)
+{
+    real_keys({XK_Control_L, XK_c});
+    gboolean handled;
+    g_signal_emit_by_name(hscr, "change-value", GTK_SCROLL_JUMP, 1400.0, &handled);
+    real_keys({XK_Control_L, XK_v});
+    ASSERT_EQ(elems.size(), 5u);
+    double min_x = INFINITY, max_x = -INFINITY;
+    for (int i = 3; i < 5; i++)
+        for (const tPointNode *node = elems[i]->points; node; node = node->next) {
+            min_x = std::min(min_x, node->x);
+            max_x = std::max(max_x, node->x);
+        }
+    EXPECT_DOUBLE_EQ((min_x + max_x) / 2, scroll[0] + can_width / zoom / 2);
+}
+
+TEST_F(Clipboard, cut_takes_the_picked_away_and_paste_brings_them_back)
+{
+    std::vector<std::string> before = drawing_state();
+    real_keys({XK_Control_L, XK_x});
+    ASSERT_EQ(elems.size(), 1u);
+    real_keys({XK_Control_L, XK_v});
+    ASSERT_EQ(elems.size(), 3u);
+    EXPECT_EQ(elems[1]->group, 1) << "no group is left to keep apart from";
+    undo_key();
+    undo_key();
+    EXPECT_EQ(drawing_state(), before);
+}
+
+TEST_F(Clipboard, another_program_reads_the_copy_as_svg)
+{
+    real_keys({XK_Control_L, XK_a});
+    real_keys({XK_Control_L, XK_c});
+    const char *const targets[] = {"xclip", "-o",      "-selection", "clipboard",
+                                   "-t",    "TARGETS", nullptr};
+    std::string offered = output_while_serving(targets);
+    EXPECT_NE(offered.find("image/svg+xml"), std::string::npos) << offered;
+    EXPECT_NE(offered.find("application/x-pentari-elements"), std::string::npos) << offered;
+
+    const char *const svg[] = {"xclip",         "-o",   "-selection", "clipboard", "-t",
+                               "image/svg+xml", nullptr};
+    std::string text = output_while_serving(svg);
+    EXPECT_EQ(text.rfind("<?xml", 0), 0u) << text;
+    EXPECT_NE(text.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+    EXPECT_NE(text.find("<polygon points=\"208,256 272,256 272,208 208,208\" fill=\"#ffffff\" "
+                        "stroke=\"#000000\"/>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<ellipse cx=\"96\" cy=\"96\" rx=\"32\" ry=\"16\" fill=\"#ffffff\" "
+                        "stroke=\"#000000\"/>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<polyline points=\"64,32 16,16\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("pentari:"), std::string::npos) << "plain SVG for other programs";
+    EXPECT_NE(text.find("</svg>"), std::string::npos);
+}
+
+TEST_F(Clipboard, svg_copied_by_another_program_pastes_like_an_opened_file)
+{
+    size_t before = elems.size();
+    gchar *file = nullptr;
+    gint fd = g_file_open_tmp("pentari-clip-XXXXXX.svg", &file, nullptr);
+    ASSERT_GE(fd, 0);
+    const char svg[] = "<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                       "<rect x=\"300\" y=\"40\" width=\"32\" height=\"16\"/>"
+                       "<path d=\"M0 0 C 10 10 20 20 30 0\"/></svg>";
+    ASSERT_EQ(write(fd, svg, sizeof svg - 1), ssize_t(sizeof svg - 1));
+    close(fd);
+    /* xclip serves the selection from the background until another owner takes it. */
+    shell_output(std::string("xclip -i -selection clipboard -t image/svg+xml < ") + file +
+                 " > /dev/null 2>&1");
+    g_unlink(file);
+    g_free(file);
+    for (int tries = 0; tries < 200 && elems.size() == before; tries++) {
+        if (tries % 20 == 0)
+            real_keys({XK_Control_L, XK_v});
+        run_pending_events();
+        g_usleep(10000);
+    }
+    ASSERT_EQ(elems.size(), before + 1) << "the rectangle comes in, the curve is skipped";
+    const CElem *pasted = elems.back();
+    EXPECT_EQ(pasted->kind, CElem::KIND_POLYGON);
+    EXPECT_EQ(pasted->npoints, 4u);
+    EXPECT_TRUE(pasted->selected);
+    real_keys({XK_Control_L, XK_c}); /* takes the clipboard back, which ends xclip */
+}
+
+TEST_F(Clipboard, a_paste_from_another_editor_on_the_display_is_exact)
+{
+    const char *const argv[] = {PENTARI_BINARY_PATH, nullptr};
+    GPid pid = 0;
+    ASSERT_TRUE(g_spawn_async(PENTARI_SOURCE_DIR, const_cast<gchar **>(argv), nullptr,
+                              GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL),
+                              nullptr, nullptr, &pid, nullptr));
+    ASSERT_FALSE(shell_output("timeout 30 xdotool search --sync --onlyvisible --pid " +
+                              std::to_string(pid) + " --name '^Pentari$'")
+                     .empty());
+    /* This editor goes below the other one, whose canvas starts at (34, 65). */
+    gtk_window_move(GTK_WINDOW(window), 0, 520);
+    for (int tries = 0; tries < 100 && window->allocation.y == 0; tries++)
+        run_pending_events();
+    shell_output("sleep 0.5");
+    const std::string other = "xdotool mousemove ";
+    shell_output(other + "17 142 click 1 sleep 0.2"); /* the Line tool */
+    shell_output(other + "50 81 click 1 sleep 0.2 mousemove 130 97 click 1 sleep 0.2");
+    shell_output(other + "300 200 key ctrl+a sleep 0.2 key ctrl+c sleep 0.3");
+
+    pointer_to(300, 300);
+    real_keys({XK_Control_L, XK_v});
+    ASSERT_EQ(elems.size(), 4u);
+    const CElem *pasted = elems[3];
+    EXPECT_EQ(pasted->kind, CElem::KIND_LINES);
+    EXPECT_EQ(point_of(pasted, 0), (WorldPoint{96 + 16, 32 + 16}));
+    EXPECT_EQ(point_of(pasted, 1), (WorldPoint{16 + 16, 16 + 16}));
+    EXPECT_TRUE(pasted->selected);
+    EXPECT_EQ(pasted->width, 1);
+    EXPECT_EQ(pasted->group, 0);
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+} // namespace

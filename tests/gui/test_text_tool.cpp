@@ -1,0 +1,332 @@
+/*
+ * The Text tool in the real window: a click places a text and starts its
+ * editing, real keys (XTest) edit it, the shortcuts keep working, and the
+ * editing ends with Escape, another tool or a click elsewhere.  Also the
+ * font button, which restyles picked texts and gives new texts their font.
+ */
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "CElemText.h"
+#include "canvas_input.h"
+#include "dialog_answer.h"
+#include "editor_window.h"
+#include "history.h"
+#include "textedit.h"
+#include "x_input.h"
+
+/* After the tests' headers: Xlib's macros clash with names in them. */
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
+
+namespace
+{
+
+const int TOOL_TEXT = 6;
+
+Display *x_display()
+{
+    return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+}
+
+/* One real key stroke, with Shift or Control held when asked. */
+void x_stroke(unsigned keysym, unsigned modifier = 0)
+{
+    if (modifier != 0)
+        x_key(modifier, true);
+    x_key(keysym, true);
+    x_key(keysym, false);
+    if (modifier != 0)
+        x_key(modifier, false);
+}
+
+/*
+ * A keysym that the keyboard map lacks (a letter with an accent), put on a
+ * key code that carries nothing, for the life of the object.
+ */
+class SpareKey
+{
+  public:
+    explicit SpareKey(KeySym keysym)
+    {
+        int min = 0, max = 0;
+        XDisplayKeycodes(x_display(), &min, &max);
+        for (int code = max; code >= min && keycode_ == 0; code--)
+            if (XkbKeycodeToKeysym(x_display(), KeyCode(code), 0, 0) == NoSymbol)
+                keycode_ = code;
+        if (keycode_ != 0)
+            XChangeKeyboardMapping(x_display(), keycode_, 1, &keysym, 1);
+        settle();
+    }
+    ~SpareKey()
+    {
+        KeySym none = NoSymbol;
+        if (keycode_ != 0)
+            XChangeKeyboardMapping(x_display(), keycode_, 1, &none, 1);
+        settle();
+    }
+    int keycode() const { return keycode_; }
+
+  private:
+    int keycode_ = 0;
+
+    /* Lets the toolkit hear of the new map before a key uses it. */
+    static void settle()
+    {
+        for (int i = 0; i < 10; i++) {
+            x_sync_and_flush_events();
+            g_usleep(10000);
+        }
+    }
+};
+
+class TextTool : public EditorWindow
+{
+  protected:
+    void SetUp() override
+    {
+        EditorWindow::SetUp();
+        /* Keys go to the window under the pointer. */
+        gdk_window_raise(window->window);
+        x_move_pointer_to(canvas->window, 300, 300);
+        choose_tool(TOOL_TEXT);
+    }
+
+    /* The only text of the drawing. */
+    CElemText *the_text() const
+    {
+        CElemText *found = nullptr;
+        for (CElem *elem : elems)
+            if (elem->kind == CElem::KIND_TEXT)
+                found = static_cast<CElemText *>(elem);
+        return found;
+    }
+
+    /* The box of a text with this content in the same font, as a fresh element measures it. */
+    static std::pair<double, double> box_of(const std::string &content, const CElemText &like)
+    {
+        CElemText fresh(0, 0);
+        fresh.setFont(like.family(), like.size(), like.weight(), like.style());
+        fresh.setText(content);
+        return {fresh.boxWidth(), fresh.boxHeight()};
+    }
+};
+
+struct Keystroke {
+    unsigned keysym;
+    unsigned modifier;
+    const char *text; /* after the key */
+    size_t caret;
+};
+
+TEST_F(TextTool, a_click_places_a_text_and_real_keys_edit_it_at_the_caret)
+{
+    click(37, 45);
+    ASSERT_TRUE(text_edit_active());
+    CElemText *text = the_text();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->anchor().x, 32.0) << "the top-left corner snaps";
+    EXPECT_EQ(text->anchor().y, 48.0);
+
+    const Keystroke strokes[] = {
+        {XK_a, 0, "a", 1},
+        {XK_b, 0, "ab", 2},
+        {XK_c, 0, "abc", 3},
+        {XK_Left, 0, "abc", 2},
+        {XK_x, XK_Shift_L, "abXc", 3},
+        {XK_Home, 0, "abXc", 0},
+        {XK_s, 0, "sabXc", 1}, /* a tool key types */
+        {XK_End, 0, "sabXc", 5},
+        {XK_BackSpace, 0, "sabX", 4},
+        {XK_Home, 0, "sabX", 0},
+        {XK_Delete, 0, "abX", 0}, /* Delete edits the text, it deletes no element */
+        {XK_Right, 0, "abX", 1},
+        {XK_Return, 0, "a\nbX", 2},
+        {XK_End, 0, "a\nbX", 4},
+        {XK_m, 0, "a\nbXm", 5},
+        {XK_Up, 0, "a\nbXm", 1},
+        {XK_space, 0, "a \nbXm", 2},
+        {XK_Down, 0, "a \nbXm", 4}, /* below the caret: between 'b' and 'X' */
+        {XK_Right, 0, "a \nbXm", 5},
+        {XK_Right, 0, "a \nbXm", 6},
+        {XK_Right, 0, "a \nbXm", 6}, /* stays at the end */
+    };
+    for (const Keystroke &stroke : strokes) {
+        SCOPED_TRACE(XKeysymToString(stroke.keysym));
+        x_stroke(stroke.keysym, stroke.modifier);
+        ASSERT_EQ(the_text(), text) << "still the one text";
+        EXPECT_EQ(text->text(), stroke.text);
+        EXPECT_EQ(text_edit_caret(), stroke.caret);
+        auto box = box_of(stroke.text, *text);
+        EXPECT_EQ(text->boxWidth(), box.first);
+        EXPECT_EQ(text->boxHeight(), box.second);
+        EXPECT_EQ(pointer, TOOL_TEXT);
+    }
+    EXPECT_EQ(elems.size(), 1u);
+    x_stroke(XK_Escape);
+    EXPECT_FALSE(text_edit_active());
+    EXPECT_EQ(the_text(), text) << "a finished text stays";
+    EXPECT_EQ(text->text(), "a \nbXm");
+}
+
+TEST_F(TextTool, letters_the_keyboard_lacks_come_in_through_the_input_method)
+{
+    SpareKey u_umlaut(XK_udiaeresis);
+    ASSERT_NE(u_umlaut.keycode(), 0) << "no free key code";
+    click(100, 100);
+    x_stroke(XK_g);
+    XTestFakeKeyEvent(x_display(), u_umlaut.keycode(), True, CurrentTime);
+    XTestFakeKeyEvent(x_display(), u_umlaut.keycode(), False, CurrentTime);
+    x_sync_and_flush_events();
+    x_stroke(XK_t);
+    ASSERT_NE(the_text(), nullptr);
+    EXPECT_EQ(the_text()->text(), "g\xC3\xBCt");
+    EXPECT_EQ(text_edit_caret(), 4u);
+}
+
+TEST_F(TextTool, control_shortcuts_keep_working_while_a_text_is_edited)
+{
+    click(100, 100);
+    x_stroke(XK_q);
+    DialogAnswers answers({GTK_RESPONSE_CLOSE});
+    x_stroke(XK_n, XK_Control_L);
+    EXPECT_EQ(answers.questions.size(), 1u) << "the typed text is an unsaved change";
+    EXPECT_TRUE(elems.empty()) << "Ctrl+N emptied the drawing";
+    EXPECT_FALSE(text_edit_active());
+    x_stroke(XK_z);
+    EXPECT_TRUE(elems.empty()) << "no text takes keys any more";
+}
+
+TEST_F(TextTool, an_empty_text_is_discarded_however_the_editing_ends)
+{
+    struct Ending {
+        const char *what;
+        void (*end)();
+    } endings[] = {
+        {"Escape", [] { x_stroke(XK_Escape); }},
+        {"another tool", [] { choose_tool(0); }},
+        {"a right click", [] { right_click(10, 10); }},
+        {"Delete from the menu", [] { menu_delete_clicked(nullptr, nullptr); }},
+    };
+    for (const Ending &ending : endings) {
+        SCOPED_TRACE(ending.what);
+        choose_tool(TOOL_TEXT);
+        click(200, 200);
+        x_stroke(XK_a);
+        x_stroke(XK_BackSpace);
+        ASSERT_EQ(elems.size(), 1u);
+        ending.end();
+        EXPECT_FALSE(text_edit_active());
+        EXPECT_TRUE(elems.empty());
+        EXPECT_EQ(CElem::elemcnt, 0);
+    }
+}
+
+TEST_F(TextTool, a_click_elsewhere_ends_the_editing_and_a_click_on_a_text_edits_it_there)
+{
+    click(48, 48);
+    for (unsigned key : {XK_o, XK_n, XK_e})
+        x_stroke(key);
+    CElemText *first = the_text();
+    ASSERT_NE(first, nullptr);
+    click(300, 200);
+    EXPECT_EQ(elems.size(), 2u) << "a second text is being edited";
+    EXPECT_EQ(first->selected, 0);
+    click(48, 150); /* ends the second, empty one */
+    EXPECT_EQ(elems.size(), 2u);
+    click(48, 150);
+    ASSERT_EQ(elems.size(), 2u);
+
+    /* A click between the first text's 'n' and 'e' puts the caret there. */
+    CElem::tPoint before_e, bottom;
+    first->caretLine(2, &before_e, &bottom);
+    choose_tool(TOOL_TEXT);
+    click(before_e.x + 0.5, before_e.y + 2);
+    EXPECT_EQ(text_edit_target(), first);
+    EXPECT_EQ(text_edit_caret(), 2u);
+    EXPECT_EQ(first->selected, 1);
+    x_stroke(XK_w);
+    EXPECT_EQ(first->text(), "onwe");
+    EXPECT_EQ(first->anchor().x, 48.0) << "editing does not move the text";
+}
+
+TEST_F(TextTool, typing_changing_and_emptying_a_text_are_one_undo_step_each)
+{
+    auto type = [](std::initializer_list<unsigned> keys) {
+        for (unsigned key : keys)
+            x_stroke(key);
+    };
+    click(48, 48);
+    type({XK_o, XK_n, XK_e, XK_Escape});
+    ASSERT_NE(the_text(), nullptr);
+    EXPECT_STREQ(history_undo_label(), "Type Text");
+
+    click(50, 52); /* into the text */
+    type({XK_End, XK_s, XK_Escape});
+    EXPECT_EQ(the_text()->text(), "ones");
+    EXPECT_STREQ(history_undo_label(), "Edit Text");
+    x_stroke(XK_z, XK_Control_L);
+    EXPECT_EQ(the_text()->text(), "one");
+    x_stroke(XK_z, XK_Control_L);
+    EXPECT_EQ(the_text(), nullptr) << "the typing undone";
+    x_stroke(XK_y, XK_Control_L);
+    x_stroke(XK_y, XK_Control_L);
+    ASSERT_NE(the_text(), nullptr);
+    EXPECT_EQ(the_text()->text(), "ones");
+
+    click(50, 52);
+    type({XK_End, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_Escape});
+    EXPECT_EQ(the_text(), nullptr) << "an emptied text leaves the drawing";
+    EXPECT_STREQ(history_undo_label(), "Delete Text");
+    x_stroke(XK_z, XK_Control_L);
+    ASSERT_NE(the_text(), nullptr);
+    EXPECT_EQ(the_text()->text(), "ones");
+}
+
+TEST_F(TextTool, the_font_button_restyles_the_picked_texts_and_gives_new_texts_their_font)
+{
+    click(48, 48);
+    x_stroke(XK_a);
+    CElemText *picked = the_text();
+    click(48, 200);
+    x_stroke(XK_b);
+    x_stroke(XK_Escape);
+    ASSERT_EQ(elems.size(), 2u);
+    auto *unpicked = static_cast<CElemText *>(elems[0]);
+    picked = static_cast<CElemText *>(elems[1]);
+    ASSERT_EQ(picked->selected, 1);
+    ASSERT_EQ(unpicked->selected, 0);
+    double unpicked_size = unpicked->size();
+
+    gtk_font_button_set_font_name(GTK_FONT_BUTTON(pick_font), "Serif Bold Italic 30");
+    g_signal_emit_by_name(pick_font, "font-set");
+    EXPECT_EQ(picked->family(), "Serif");
+    EXPECT_EQ(picked->size(), 30.0);
+    EXPECT_EQ(picked->weight(), PANGO_WEIGHT_BOLD);
+    EXPECT_EQ(picked->style(), PANGO_STYLE_ITALIC);
+    EXPECT_EQ(unpicked->size(), unpicked_size);
+
+    click(300, 300);
+    CElemText *fresh = text_edit_target();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->family(), "Serif");
+    EXPECT_EQ(fresh->size(), 30.0);
+}
+
+TEST_F(TextTool, a_text_takes_the_colours_and_fill_of_the_style_controls)
+{
+    GdkColor red = {0, 50000, 0, 0}, blue = {0, 0, 0, 50000};
+    gtk_color_button_set_color(GTK_COLOR_BUTTON(pick_color_fg), &red);
+    gtk_color_button_set_color(GTK_COLOR_BUTTON(pick_color_bg), &blue);
+    gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(toolbutton_filled), TRUE);
+    click(100, 100);
+    ASSERT_NE(the_text(), nullptr);
+    EXPECT_EQ(the_text()->fg.red, 50000);
+    EXPECT_EQ(the_text()->bg.blue, 50000);
+    EXPECT_EQ(the_text()->filled, 1);
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+/*
+ * Export: the PNG of a known drawing has the expected pixels, the PDF one
+ * page of the drawing's size plus the margin, the SVG is a picture another
+ * tool reads; no grid and no handles are drawn.
+ */
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include "export.h"
+#include "model_fixtures.h"
+
+namespace
+{
+
+struct PngReader {
+    const std::string &bytes;
+    size_t at = 0;
+};
+
+cairo_status_t read_png_bytes(void *closure, unsigned char *data, unsigned int length)
+{
+    auto *reader = static_cast<PngReader *>(closure);
+    if (reader->at + length > reader->bytes.size())
+        return CAIRO_STATUS_READ_ERROR;
+    memcpy(data, reader->bytes.data() + reader->at, length);
+    reader->at += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+/* The decoded picture as 0xRRGGBB pixels. */
+class Picture
+{
+  public:
+    explicit Picture(const std::string &png)
+    {
+        PngReader reader{png};
+        surface = cairo_image_surface_create_from_png_stream(read_png_bytes, &reader);
+    }
+    ~Picture() { cairo_surface_destroy(surface); }
+    bool ok() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
+    int width() const { return cairo_image_surface_get_width(surface); }
+    int height() const { return cairo_image_surface_get_height(surface); }
+    uint32_t pixel(int x, int y) const
+    {
+        const unsigned char *row =
+            cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+        return reinterpret_cast<const uint32_t *>(row)[x] & 0xffffff;
+    }
+
+  private:
+    cairo_surface_t *surface;
+};
+
+const uint32_t WHITE = 0xffffff, RED = 0xff0000, BLUE = 0x0000ff;
+
+/* A filled red rectangle with a blue outline of width 2 from (100, 50) to (200, 150). */
+void known_drawing(Drawing &drawing)
+{
+    CElem &rect = drawing.add(Kind::polygon, {{100, 50}, {200, 50}, {200, 150}, {100, 150}});
+    rect.filled = 1;
+    rect.bg = {65535, 0, 0};
+    rect.fg = {0, 0, 65535};
+    rect.width = 2;
+    rect.selected = 1; /* handles are not part of the picture */
+}
+
+std::string render(const Drawing &drawing, ExportFormat format, double scale = 1)
+{
+    std::string bytes, why;
+    EXPECT_TRUE(export_render(drawing.list, format, scale, &bytes, &why)) << why;
+    return bytes;
+}
+
+} // namespace
+
+TEST(Export, the_png_shows_the_drawing_inside_its_margin_on_white)
+{
+    Drawing drawing;
+    known_drawing(drawing);
+    Picture picture(render(drawing, ExportFormat::png));
+    ASSERT_TRUE(picture.ok());
+    const int m = int(EXPORT_MARGIN);
+    ASSERT_EQ(picture.width(), 100 + 2 * m);
+    ASSERT_EQ(picture.height(), 100 + 2 * m);
+    for (int corner_x : {0, picture.width() - 1})
+        for (int corner_y : {0, picture.height() - 1})
+            EXPECT_EQ(picture.pixel(corner_x, corner_y), WHITE) << "page corner";
+    EXPECT_EQ(picture.pixel(m + 50, m + 50), RED) << "inside the fill";
+    EXPECT_EQ(picture.pixel(m + 50, m), BLUE) << "top edge";
+    EXPECT_EQ(picture.pixel(m, m + 50), BLUE) << "left edge";
+    EXPECT_EQ(picture.pixel(m + 100, m + 50), BLUE) << "right edge";
+    EXPECT_EQ(picture.pixel(m + 50, m - 4), WHITE) << "outside, where a handle would be";
+    EXPECT_EQ(picture.pixel(m - 4, m - 4), WHITE) << "no handle at the corner";
+}
+
+TEST(Export, the_png_scale_multiplies_the_size)
+{
+    Drawing drawing;
+    known_drawing(drawing);
+    Picture picture(render(drawing, ExportFormat::png, 2));
+    ASSERT_TRUE(picture.ok());
+    EXPECT_EQ(picture.width(), 2 * (100 + 2 * int(EXPORT_MARGIN)));
+    EXPECT_EQ(picture.pixel(2 * int(EXPORT_MARGIN) + 100, 2 * int(EXPORT_MARGIN) + 100), RED);
+}
+
+TEST(Export, a_picture_too_large_is_refused_with_a_reason)
+{
+    Drawing drawing;
+    drawing.add(Kind::lines, {{0, 0}, {1e9, 1}});
+    std::string bytes, why;
+    EXPECT_FALSE(export_render(drawing.list, ExportFormat::png, 1, &bytes, &why));
+    EXPECT_NE(why.find("larger"), std::string::npos) << why;
+    EXPECT_FALSE(export_render(drawing.list, ExportFormat::unknown, 1, &bytes, &why));
+}
+
+TEST(Export, the_pdf_has_one_page_of_the_drawing_plus_margin_in_points)
+{
+    Drawing drawing;
+    known_drawing(drawing);
+    drawing.add(Kind::ellipse, {{300, 100}, {280, 130}}); /* reaches x 320, y 70 to 130 */
+    std::string path = testing::TempDir() + "pentari-export.pdf";
+    std::ofstream(path, std::ios::binary) << render(drawing, ExportFormat::pdf);
+    FILE *pipe = popen(("pdfinfo '" + path + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string info;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        info.append(buffer, got);
+    pclose(pipe);
+    EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page size:       252 x 132 pts"), std::string::npos) << info;
+    remove(path.c_str());
+}
+
+TEST(Export, the_svg_is_a_picture_of_the_page_size)
+{
+    Drawing drawing;
+    known_drawing(drawing);
+    std::string svg = render(drawing, ExportFormat::svg);
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("viewBox=\"0 0 132 132\""), std::string::npos) << svg;
+}
+
+TEST(Export, formats_come_from_the_extension)
+{
+    EXPECT_EQ(export_format_of("a.png"), ExportFormat::png);
+    EXPECT_EQ(export_format_of("dir.x/A.PDF"), ExportFormat::pdf);
+    EXPECT_EQ(export_format_of("b.svg"), ExportFormat::svg);
+    EXPECT_EQ(export_format_of("c.jpeg"), ExportFormat::unknown);
+    EXPECT_EQ(export_format_of("dir.png/noextension"), ExportFormat::unknown);
+}
+
+TEST(Export, an_empty_drawing_is_a_blank_page)
+{
+    Drawing drawing;
+    Picture picture(render(drawing, ExportFormat::png));
+    ASSERT_TRUE(picture.ok());
+    EXPECT_EQ(picture.width(), 2 * int(EXPORT_MARGIN));
+    EXPECT_EQ(picture.pixel(5, 5), WHITE);
+}

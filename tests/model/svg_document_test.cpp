@@ -1,0 +1,336 @@
+/*
+ * The document format: random drawings come back field by field and save
+ * byte-identically, a separate XML tool accepts the files, and hostile or
+ * broken input is refused with a reason, never with an invalid element.
+ */
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "command_output.h"
+#include "model_fixtures.h"
+#include "svg.h"
+
+namespace
+{
+
+/* Drawings with every kind, style and grouping, coordinates with fractions and signs. */
+class RandomDrawing
+{
+  public:
+    explicit RandomDrawing(unsigned seed) : random(seed) {}
+
+    void fill(Drawing &drawing, int count)
+    {
+        for (int i = 0; i < count; i++) {
+            int kind = uniform(0, 2);
+            Kind k = kind == 0 ? Kind::lines : kind == 1 ? Kind::polygon : Kind::ellipse;
+            int points = k == Kind::ellipse ? 2 : uniform(k == Kind::lines ? 2 : 3, 9);
+            Points list;
+            for (int p = 0; p < points; p++)
+                list.push_back({coordinate(), coordinate()});
+            CElem &elem = drawing.add(k, list, uniform(0, 3) == 0 ? 0 : uniform(1, 4));
+            elem.fg = color();
+            elem.bg = color();
+            elem.width = uniform(1, 20);
+            elem.solid = uniform(0, 1);
+            elem.filled = uniform(0, 1);
+            elem.visible = uniform(0, 9) != 0;
+        }
+    }
+
+  private:
+    std::mt19937 random;
+
+    int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+
+    double coordinate()
+    {
+        switch (uniform(0, 4)) {
+        case 0:
+            return uniform(-100, 100) * 16.0; /* on the grid */
+        case 1:
+            return std::uniform_real_distribution<double>(-1e-6, 1e-6)(random);
+        case 2:
+            return std::uniform_real_distribution<double>(-1e7, 1e7)(random);
+        default:
+            return std::uniform_real_distribution<double>(-2000, 2000)(random);
+        }
+    }
+
+    tColor color()
+    {
+        if (uniform(0, 1) == 0) /* an 8-bit colour, as a file from elsewhere has */
+            return {uint16_t(uniform(0, 255) * 257), uint16_t(uniform(0, 255) * 257),
+                    uint16_t(uniform(0, 255) * 257)};
+        return {uint16_t(uniform(0, 65535)), uint16_t(uniform(0, 65535)),
+                uint16_t(uniform(0, 65535))};
+    }
+};
+
+void expect_same_bits(double a, double b)
+{
+    EXPECT_EQ(memcmp(&a, &b, sizeof a), 0) << a << " came back as " << b;
+}
+
+void expect_same_element(const CElem &a, const CElem &b)
+{
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.npoints, b.npoints);
+    Points pa = list_points(a), pb = list_points(b);
+    ASSERT_EQ(pa.size(), pb.size());
+    for (size_t i = 0; i < pa.size(); i++) {
+        expect_same_bits(pa[i].x, pb[i].x);
+        expect_same_bits(pa[i].y, pb[i].y);
+    }
+    EXPECT_EQ(a.group, b.group);
+    EXPECT_EQ(a.fg.red, b.fg.red);
+    EXPECT_EQ(a.fg.green, b.fg.green);
+    EXPECT_EQ(a.fg.blue, b.fg.blue);
+    EXPECT_EQ(a.bg.red, b.bg.red);
+    EXPECT_EQ(a.bg.green, b.bg.green);
+    EXPECT_EQ(a.bg.blue, b.bg.blue);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.solid, b.solid);
+    EXPECT_EQ(a.filled, b.filled);
+    EXPECT_EQ(a.visible, b.visible);
+    EXPECT_EQ(b.selected, 0) << "picks are not part of the document";
+}
+
+SvgReadResult read_text(const std::string &text, Drawing &drawing)
+{
+    return svg_read(text.data(), text.size(), drawing.list);
+}
+
+std::string temp_file(const std::string &name, const std::string &content)
+{
+    std::string path = testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+} // namespace
+
+TEST(SvgDocument, random_drawings_come_back_field_by_field_and_save_byte_identically)
+{
+    for (unsigned seed = 1; seed <= 40; seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Drawing original;
+        RandomDrawing(seed).fill(original, 40);
+        original.list[0]->selected = 1;
+        std::string first = svg_write(original.list, true);
+
+        Drawing reread;
+        SvgReadResult result = read_text(first, reread);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.skipped_count(), 0) << result.skipped_summary();
+        ASSERT_EQ(reread.list.size(), original.list.size());
+        for (size_t i = 0; i < original.list.size(); i++) {
+            SCOPED_TRACE("element " + std::to_string(i));
+            expect_same_element(*original.list[i], *reread.list[i]);
+        }
+        EXPECT_EQ(svg_write(reread.list, true), first);
+    }
+}
+
+TEST(SvgDocument, an_empty_drawing_round_trips)
+{
+    Drawing empty, reread;
+    std::string text = svg_write(empty.list, true);
+    SvgReadResult result = read_text(text, reread);
+    EXPECT_TRUE(result.ok) << result.error << "\n" << text;
+    EXPECT_TRUE(reread.list.empty());
+}
+
+TEST(SvgDocument, numbers_are_written_in_their_shortest_exact_form)
+{
+    EXPECT_EQ(svg_number(0.1), "0.1");
+    EXPECT_EQ(svg_number(-16), "-16");
+    EXPECT_EQ(svg_number(1e21), "1e+21");
+    EXPECT_EQ(svg_number(1.0 / 3), "0.3333333333333333");
+}
+
+TEST(SvgDocument, a_separate_xml_tool_accepts_the_file_and_finds_the_elements)
+{
+    Drawing drawing;
+    drawing.add(Kind::polygon, {{0, 0}, {32, 0}, {32, 16}, {0, 16}}, 1).filled = 1;
+    drawing.add(Kind::lines, {{-1.5, 2.25}, {3, 4}}, 1);
+    CElem &ellipse = drawing.add(Kind::ellipse, {{100, 100}, {80, 130}});
+    ellipse.solid = 0;
+    ellipse.width = 3;
+    std::string path = temp_file("pentari-check.svg", svg_write(drawing.list, true));
+
+    std::string lint = shell_output("xmllint --noout '" + path + "' 2>&1 && echo well-formed");
+    EXPECT_EQ(lint, "well-formed\n");
+    auto xpath = [&](const std::string &expression) {
+        std::string value =
+            shell_output("xmllint --xpath '" + expression + "' '" + path + "' 2>&1");
+        return value.substr(0, value.find_last_not_of('\n') + 1);
+    };
+    const std::string svg =
+        "*[local-name()=\"svg\" and namespace-uri()=\"http://www.w3.org/2000/svg\"]";
+    EXPECT_EQ(xpath("string(/" + svg + "/@version)"), "1.1");
+    EXPECT_EQ(xpath("count(/" + svg + "/*[local-name()=\"g\"]/*)"), "2");
+    EXPECT_EQ(xpath("string(//*[local-name()=\"polygon\"]/@points)"), "0,0 32,0 32,16 0,16");
+    EXPECT_EQ(xpath("string(//*[local-name()=\"polyline\"]/@points)"), "-1.5,2.25 3,4");
+    EXPECT_EQ(xpath("string(//*[local-name()=\"polyline\"]/@fill)"), "none");
+    EXPECT_EQ(xpath("string(//*[local-name()=\"ellipse\"]/@rx)"), "20");
+    EXPECT_EQ(xpath("string(//*[local-name()=\"ellipse\"]/@ry)"), "30");
+    EXPECT_EQ(xpath("string(//*[local-name()=\"ellipse\"]/@stroke-width)"), "3");
+    EXPECT_EQ(xpath("string(//*[local-name()=\"ellipse\"]/@stroke-dasharray)"), "4 4");
+    EXPECT_EQ(xpath("string(//*[local-name()=\"g\"]/@*[namespace-uri()=\"urn:x-pentari:drawing\" "
+                    "and local-name()=\"group\"])"),
+              "1");
+    remove(path.c_str());
+}
+
+TEST(SvgDocument, the_plain_form_has_no_pentari_namespace)
+{
+    Drawing drawing;
+    drawing.add(Kind::polygon, {{0, 0}, {32, 0}, {32, 16}}, 2).fg = {1, 2, 3};
+    drawing.add(Kind::ellipse, {{0, 0}, {-5, -5}}, 2);
+    std::string plain = svg_write(drawing.list, false);
+    EXPECT_EQ(plain.find("pentari"), std::string::npos) << plain;
+    Drawing reread;
+    EXPECT_TRUE(read_text(plain, reread).ok);
+    EXPECT_EQ(reread.list.size(), 2u);
+}
+
+TEST(SvgDocument, a_four_point_element_takes_few_bytes)
+{
+    Drawing one, two;
+    one.add(Kind::polygon, {{112, 208}, {352, 208}, {352, 400}, {112, 400}}).bg = {65535, 65535,
+                                                                                   65535};
+    two.add(Kind::polygon, {{112, 208}, {352, 208}, {352, 400}, {112, 400}}).bg = {65535, 65535,
+                                                                                   65535};
+    two.add(Kind::polygon, {{112, 208}, {352, 208}, {352, 400}, {112, 400}}).bg = {65535, 65535,
+                                                                                   65535};
+    size_t per_element = svg_write(two.list, true).size() - svg_write(one.list, true).size();
+    EXPECT_LT(per_element, 120u);
+}
+
+namespace
+{
+
+struct RefusedCase {
+    const char *name;
+    std::string text;
+    const char *reason; /* a part of the message */
+};
+
+std::string nested(int depth)
+{
+    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+    for (int i = 0; i < depth; i++)
+        text += "<g>";
+    for (int i = 0; i < depth; i++)
+        text += "</g>";
+    return text + "</svg>";
+}
+
+const std::string BILLION_LAUGHS =
+    "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n <!ENTITY lol \"lol\">\n"
+    " <!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">\n"
+    " <!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">\n]>\n"
+    "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>&lol3;</text></svg>";
+
+const RefusedCase refused_cases[] = {
+    {"empty", "", "empty"},
+    {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), ""},
+    {"truncated", "<svg xmlns=\"http://www.w3.org/2000/svg\"><polygon points=\"0,0 1,1 2,0\"/", ""},
+    {"not_svg", "<html><body/></html>", "not an SVG drawing"},
+    {"entity_definitions", BILLION_LAUGHS, "entities"},
+    {"unknown_entity", "<svg xmlns=\"http://www.w3.org/2000/svg\">&lol;</svg>", "lol"},
+    {"too_deep", nested(SVG_MAX_DEPTH + 10), "nested deeper"},
+    {"newer_format",
+     "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:p=\"urn:x-pentari:drawing\" "
+     "p:version=\"7\"/>",
+     "newer Pentari"},
+};
+
+class RefusedInput : public testing::TestWithParam<RefusedCase>
+{
+};
+
+} // namespace
+
+TEST_P(RefusedInput, gives_a_reason_and_no_elements)
+{
+    Drawing drawing;
+    SvgReadResult result = read_text(GetParam().text, drawing);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_NE(result.error.find(GetParam().reason), std::string::npos) << result.error;
+    EXPECT_TRUE(drawing.list.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SvgDocument, RefusedInput, testing::ValuesIn(refused_cases),
+                         [](const testing::TestParamInfo<RefusedCase> &case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
+TEST(SvgDocument, nesting_just_below_the_limit_is_read)
+{
+    Drawing drawing;
+    EXPECT_TRUE(read_text(nested(SVG_MAX_DEPTH - 2), drawing).ok);
+}
+
+TEST(SvgDocument, bad_numbers_skip_the_element_and_absurd_widths_are_clamped)
+{
+    Drawing drawing;
+    SvgReadResult result = read_text(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\">"
+        "<polygon points=\"0,0 NaN,1 2,0\"/><polygon points=\"0,0 inf,1 2,0\"/>"
+        "<line x1=\"1e999\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
+        "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" stroke-width=\"-5\"/>"
+        "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" stroke-width=\"1e300\"/>"
+        "<g transform=\"scale(1e300)\"><line x1=\"1e300\" y1=\"0\" x2=\"1\" y2=\"1\"/></g>"
+        "</svg>",
+        drawing);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.skipped["invalid values"], 4);
+    ASSERT_EQ(drawing.list.size(), 2u);
+    EXPECT_EQ(drawing.list[0]->width, 1);
+    EXPECT_EQ(drawing.list[1]->width, 20);
+}
+
+TEST(SvgDocument, a_million_points_are_read)
+{
+    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><polyline points=\"";
+    const int count = 1000000;
+    for (int i = 0; i < count; i++)
+        text += std::to_string(i % 1000) + "," + std::to_string(i / 1000) + " ";
+    text += "\"/></svg>";
+    Drawing drawing;
+    ASSERT_TRUE(read_text(text, drawing).ok);
+    ASSERT_EQ(drawing.list.size(), 1u);
+    EXPECT_EQ(drawing.list[0]->npoints, unsigned(count));
+    double x, y;
+    ASSERT_TRUE(drawing.list[0]->getPoint(0, &x, &y));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+}
+
+TEST(SvgDocument, files_are_read_and_refused_with_the_system_reason)
+{
+    Drawing drawing;
+    SvgReadResult missing = svg_read_file("/nonexistent/drawing.svg", drawing.list);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.error.find("No such file"), std::string::npos) << missing.error;
+    SvgReadResult directory = svg_read_file("/", drawing.list);
+    EXPECT_FALSE(directory.ok);
+    EXPECT_FALSE(directory.error.empty());
+
+    Drawing original;
+    RandomDrawing(99).fill(original, 5);
+    std::string path = temp_file("pentari-read.svg", svg_write(original.list, true));
+    SvgReadResult read = svg_read_file(path.c_str(), drawing.list);
+    EXPECT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(drawing.list.size(), 5u);
+    remove(path.c_str());
+}

@@ -1,0 +1,188 @@
+/*
+ * SVG written by other programs: each construct that maps onto the element
+ * kinds comes in as the expected elements; what cannot be represented is
+ * counted by reason, never fatal.
+ */
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model_fixtures.h"
+#include "svg.h"
+
+namespace
+{
+
+struct Expected {
+    int kind;
+    Points points;
+    uint32_t fg = 0x000000; /* 8-bit 0xRRGGBB */
+    int filled = 0;
+    uint32_t bg = 0xffffff; /* when filled */
+    int width = 1;
+    int solid = 1;
+    bool grouped = false;
+};
+
+struct ImportCase {
+    const char *name;
+    const char *body; /* inside <svg xmlns="http://www.w3.org/2000/svg"> */
+    std::vector<Expected> elements;
+    std::map<std::string, int> skipped;
+};
+
+const int L = CElem::KIND_LINES, P = CElem::KIND_POLYGON, E = CElem::KIND_ELLIPSE;
+
+uint32_t rgb8(tColor c)
+{
+    return uint32_t(c.red / 257) << 16 | uint32_t(c.green / 257) << 8 | uint32_t(c.blue / 257);
+}
+
+// clang-format off
+const ImportCase import_cases[] = {
+    {"line", "<line x1='1' y1='2' x2='30' y2='40' stroke='red'/>",
+     {{L, {{1, 2}, {30, 40}}, 0xff0000}}, {}},
+    {"polyline_with_mixed_separators", "<polyline points='0,0 10 10,20-5' stroke='#00f' fill='none'/>",
+     {{L, {{0, 0}, {10, 10}, {20, -5}}, 0x0000ff}}, {}},
+    {"polygon_filled_by_default", "<polygon points='0,0 10,0 10,10'/>",
+     {{P, {{0, 0}, {10, 0}, {10, 10}}, 0x000000, 1, 0x000000}}, {}},
+    {"rect", "<rect x='5' y='6' width='10' height='20' fill='#102030' stroke='black'/>",
+     {{P, {{5, 6}, {15, 6}, {15, 26}, {5, 26}}, 0x000000, 1, 0x102030}}, {}},
+    {"rect_of_zero_width_is_not_drawn", "<rect x='5' y='6' width='0' height='20'/>",
+     {}, {{"invalid values", 1}}},
+    {"circle", "<circle cx='50' cy='60' r='10' fill='none' stroke='lime'/>",
+     {{E, {{50, 60}, {60, 70}}, 0x00ff00}}, {}},
+    {"ellipse", "<ellipse cx='50' cy='60' rx='10' ry='5' fill='none' stroke='navy' stroke-width='4'/>",
+     {{E, {{50, 60}, {60, 65}}, 0x000080, 0, 0xffffff, 4}}, {}},
+    {"path_absolute", "<path d='M0 0 L10 0 H20 V10 Z' fill='none' stroke='black'/>",
+     {{P, {{0, 0}, {10, 0}, {20, 0}, {20, 10}}}}, {}},
+    {"path_relative_open_and_two_subpaths",
+     "<path d='m10 10 l5 0 h5 v5 M100 100 100 110' fill='none' stroke='black'/>",
+     {{L, {{10, 10}, {15, 10}, {20, 10}, {20, 15}}}, {L, {{100, 100}, {100, 110}}}}, {}},
+    {"path_closing_on_its_start_drops_the_repeat", "<path d='M0 0 L10 0 L10 10 L0 0 z' stroke='black' fill='none'/>",
+     {{P, {{0, 0}, {10, 0}, {10, 10}}}}, {}},
+    {"path_with_curves_is_skipped", "<path d='M0 0 C 1 1 2 2 3 3'/>", {}, {{"curves", 1}}},
+    {"translate_and_scale", "<g transform='translate(10,20) scale(2)'><line x1='1' y1='1' x2='2' y2='3' stroke='black' stroke-width='2'/></g>",
+     {{L, {{12, 22}, {14, 26}}, 0x000000, 0, 0xffffff, 4}}, {}},
+    {"matrix", "<line transform='matrix(0 1 -1 0 5 0)' x1='1' y1='0' x2='2' y2='0' stroke='black'/>",
+     {{L, {{5, 1}, {5, 2}}}}, {}},
+    {"rotation_about_a_point", "<line transform='rotate(90 10 10)' x1='20' y1='10' x2='10' y2='10' stroke='black'/>",
+     {{L, {{10, 20}, {10, 10}}}}, {}},
+    {"skew_moves_the_points", "<line transform='skewX(45)' x1='0' y1='10' x2='0' y2='0' stroke='black'/>",
+     {{L, {{10, 10}, {0, 0}}}}, {}},
+    {"scaled_circle_stays_an_ellipse", "<circle transform='scale(2 1)' cx='10' cy='10' r='5' stroke='black' fill='none'/>",
+     {{E, {{20, 10}, {30, 15}}}}, {}},
+    {"style_wins_over_attribute_and_both_inherit",
+     "<g stroke='red' style='stroke-width:3'><g fill='blue'><polygon points='0,0 1,0 1,1' style='stroke:#00ff00; fill: yellow'/>"
+     "<polygon points='0,0 1,0 1,1'/></g></g>",
+     {{P, {{0, 0}, {1, 0}, {1, 1}}, 0x00ff00, 1, 0xffff00, 3, 1, true},
+      {P, {{0, 0}, {1, 0}, {1, 1}}, 0xff0000, 1, 0x0000ff, 3, 1, true}}, {}},
+    {"dashes", "<line x1='0' y1='0' x2='1' y2='1' stroke='black' stroke-dasharray='5,3'/>",
+     {{L, {{0, 0}, {1, 1}}, 0x000000, 0, 0xffffff, 1, 0}}, {}},
+    {"no_outline_takes_the_fill_colour", "<polygon points='0,0 1,0 1,1' fill='#abcdef'/>",
+     {{P, {{0, 0}, {1, 0}, {1, 1}}, 0xabcdef, 1, 0xabcdef}}, {}},
+    {"rgb_function_and_short_hex", "<polygon points='0,0 1,0 1,1' fill='rgb(255, 0, 51)' stroke='#fa0'/>",
+     {{P, {{0, 0}, {1, 0}, {1, 1}}, 0xffaa00, 1, 0xff0033}}, {}},
+    {"a_group_becomes_a_group",
+     "<g><line x1='0' y1='0' x2='1' y2='1' stroke='black'/><line x1='0' y1='0' x2='2' y2='2' stroke='black'/></g>"
+     "<g><line x1='0' y1='0' x2='3' y2='3' stroke='black'/></g>",
+     {{L, {{0, 0}, {1, 1}}, 0, 0, 0xffffff, 1, 1, true}, {L, {{0, 0}, {2, 2}}, 0, 0, 0xffffff, 1, 1, true},
+      {L, {{0, 0}, {3, 3}}}}, {}},
+    {"defs_symbol_metadata_and_foreign_namespaces_are_not_drawn",
+     "<defs><rect width='5' height='5'/></defs><symbol><rect width='5' height='5'/></symbol>"
+     "<metadata><rect width='5' height='5'/></metadata><title>t</title>"
+     "<x:thing xmlns:x='urn:other'><rect width='5' height='5'/></x:thing>"
+     "<rect display='none' width='5' height='5'/>",
+     {}, {}},
+    {"text_on_paths_images_and_references_are_counted",
+     "<text><textPath href='#p'>hi</textPath></text><image href='a.png' width='1' height='1'/><use href='#a'/><text>a<textPath href='#p'>gain</textPath></text>",
+     {}, {{"images", 1}, {"references", 1}, {"text on paths", 2}}},
+    {"a_gradient_fill_is_counted_and_falls_back",
+     "<polygon points='0,0 1,0 1,1' fill='url(#g) #ff0000' stroke='black'/><polygon points='0,0 1,0 1,1' fill='url(#g)' stroke='black'/>",
+     {{P, {{0, 0}, {1, 0}, {1, 1}}, 0, 1, 0xff0000}, {P, {{0, 0}, {1, 0}, {1, 1}}}},
+     {{"gradient or pattern paints", 2}}},
+    {"nested_svg_is_drawn_in_place", "<svg><line x1='0' y1='0' x2='1' y2='1' stroke='black'/></svg>",
+     {{L, {{0, 0}, {1, 1}}}}, {}},
+    {"unknown_elements_are_counted", "<blink/>", {}, {{"unknown elements", 1}}},
+};
+// clang-format on
+
+class Import : public testing::TestWithParam<ImportCase>
+{
+};
+
+} // namespace
+
+TEST_P(Import, gives_the_expected_elements)
+{
+    const ImportCase &c = GetParam();
+    std::string text =
+        std::string("<svg xmlns=\"http://www.w3.org/2000/svg\">") + c.body + "</svg>";
+    Drawing drawing;
+    SvgReadResult result = svg_read(text.data(), text.size(), drawing.list);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.skipped, c.skipped) << result.skipped_summary();
+    ASSERT_EQ(drawing.list.size(), c.elements.size());
+    for (size_t i = 0; i < c.elements.size(); i++) {
+        SCOPED_TRACE("element " + std::to_string(i));
+        const Expected &want = c.elements[i];
+        const CElem &got = *drawing.list[i];
+        EXPECT_EQ(got.kind, want.kind);
+        Points points = list_points(got);
+        ASSERT_EQ(points.size(), want.points.size());
+        EXPECT_EQ(got.npoints, points.size());
+        for (size_t p = 0; p < points.size(); p++) {
+            EXPECT_NEAR(points[p].x, want.points[p].x, 1e-9) << "point " << p;
+            EXPECT_NEAR(points[p].y, want.points[p].y, 1e-9) << "point " << p;
+        }
+        EXPECT_EQ(rgb8(got.fg), want.fg);
+        EXPECT_EQ(got.filled, want.filled);
+        if (want.filled) {
+            EXPECT_EQ(rgb8(got.bg), want.bg);
+        }
+        EXPECT_EQ(got.width, want.width);
+        EXPECT_EQ(got.solid, want.solid);
+        EXPECT_EQ(got.group != 0, want.grouped);
+        EXPECT_EQ(got.selected, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SvgImport, Import, testing::ValuesIn(import_cases),
+                         [](const testing::TestParamInfo<ImportCase> &case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
+TEST(SvgImport, a_rotated_ellipse_becomes_a_polygon_through_its_outline)
+{
+    std::string text =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\"><ellipse transform=\"rotate(90)\" "
+        "cx=\"0\" cy=\"0\" rx=\"10\" ry=\"5\"/></svg>";
+    Drawing drawing;
+    ASSERT_TRUE(svg_read(text.data(), text.size(), drawing.list).ok);
+    ASSERT_EQ(drawing.list.size(), 1u);
+    EXPECT_EQ(drawing.list[0]->kind, CElem::KIND_POLYGON);
+    for (const CElem::tPoint &p : list_points(*drawing.list[0]))
+        EXPECT_NEAR(p.x * p.x / 25 + p.y * p.y / 100, 1.0, 1e-9) << "on the rotated outline";
+}
+
+TEST(SvgImport, groups_of_other_programs_take_numbers_above_pentaris_own)
+{
+    std::string text =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:p=\"urn:x-pentari:drawing\">"
+        "<g p:group=\"7\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
+        "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/></g>"
+        "<g><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
+        "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/></g></svg>";
+    Drawing drawing;
+    ASSERT_TRUE(svg_read(text.data(), text.size(), drawing.list).ok);
+    EXPECT_EQ(drawing.groups(), (std::vector<int32_t>{7, 7, 8, 8}));
+}
+
+TEST(SvgImport, the_summary_names_each_reason)
+{
+    SvgReadResult result;
+    result.skipped = {{"curves", 2}, {"text", 1}};
+    EXPECT_EQ(result.skipped_summary(), "3 elements could not be read (2 curves, 1 text)");
+    EXPECT_EQ(SvgReadResult().skipped_summary(), "");
+}

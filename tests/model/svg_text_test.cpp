@@ -1,0 +1,185 @@
+/*
+ * Texts in files: a saved text comes back exactly (lines, letters beyond
+ * ASCII, XML's special characters, font, anchor, colours), plain text of
+ * other programs comes in, and exported PDF and PNG pictures hold the text
+ * (the PDF as text that a separate tool, pdftotext, finds).
+ */
+#include <cstdio>
+#include <fstream>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "export.h"
+#include "command_output.h"
+#include "model_fixtures.h"
+#include "svg.h"
+
+namespace
+{
+
+/* What a command prints, without the newlines at its end. */
+std::string command_output(const std::string &command)
+{
+    std::string output = shell_output(command);
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+}
+
+CElemText &add_text(Drawing &drawing, double x, double y, const std::string &content)
+{
+    auto &text = static_cast<CElemText &>(drawing.add(Kind::text, {{x, y}}));
+    text.setText(content);
+    return text;
+}
+
+const CElemText &text_of(const Drawing &drawing, size_t index)
+{
+    EXPECT_EQ(drawing.list.at(index)->kind, CElem::KIND_TEXT);
+    return static_cast<const CElemText &>(*drawing.list.at(index));
+}
+
+TEST(SvgText, texts_come_back_exactly_and_save_byte_identically)
+{
+    const std::string contents[] = {
+        "one line",
+        "two\nlines",
+        "Grüße, 日本語, ≠",
+        "<tag> & \"double\" 'single' ]]> --",
+        "  spaces kept  \n\n  after an empty line ",
+        "trailing newline\n",
+    };
+    Drawing drawing;
+    double y = 0;
+    for (const std::string &content : contents) {
+        CElemText &text = add_text(drawing, 10.25, y, content);
+        text.setFont("Serif", 19.5, PANGO_WEIGHT_BOLD, PANGO_STYLE_ITALIC);
+        text.fg = {1, 2, 3};
+        text.bg = {65535, 0, 4};
+        text.filled = content.size() % 2;
+        y += 100.125;
+    }
+    drawing.list[1]->group = 3;
+    drawing.list[2]->group = 3;
+    std::string saved = svg_write(drawing.list, true);
+    Drawing read;
+    SvgReadResult result = svg_read(saved.data(), saved.size(), read.list);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.skipped_count(), 0) << result.skipped_summary();
+    ASSERT_EQ(read.list.size(), drawing.list.size());
+    for (size_t i = 0; i < drawing.list.size(); i++) {
+        SCOPED_TRACE(contents[i]);
+        const CElemText &a = text_of(drawing, i), &b = text_of(read, i);
+        EXPECT_EQ(b.text(), a.text());
+        EXPECT_EQ(b.fontString(), a.fontString());
+        EXPECT_EQ(b.anchor().x, a.anchor().x);
+        EXPECT_EQ(b.anchor().y, a.anchor().y);
+        EXPECT_EQ(b.fg, a.fg);
+        EXPECT_EQ(b.bg, a.bg);
+        EXPECT_EQ(b.filled, a.filled);
+        EXPECT_EQ(b.group, a.group);
+    }
+    EXPECT_EQ(svg_write(read.list, true), saved);
+}
+
+TEST(SvgText, a_text_is_one_text_element_with_a_tspan_per_line_that_xmllint_accepts)
+{
+    Drawing drawing;
+    add_text(drawing, 0, 0, "first & <second>\nthird").filled = 1;
+    std::string path = testing::TempDir() + "pentari-text.svg";
+    std::ofstream(path, std::ios::binary) << svg_write(drawing.list, true);
+    EXPECT_NE(command_output("xmllint --noout '" + path + "' 2>&1 && echo well-formed")
+                  .find("well-formed"),
+              std::string::npos);
+    std::string count = command_output(
+        "xmllint --xpath 'count(//*[local-name()=\"text\"]/*[local-name()=\"tspan\"])' '" + path +
+        "'");
+    EXPECT_EQ(count, "2");
+    std::string second =
+        command_output("xmllint --xpath 'string((//*[local-name()=\"tspan\"])[1])' '" + path + "'");
+    EXPECT_EQ(second, "first & <second>");
+    std::string space = command_output(
+        "xmllint --xpath 'string(//*[local-name()=\"text\"]/@xml:space)' '" + path + "'");
+    EXPECT_EQ(space, "preserve");
+}
+
+TEST(SvgText, plain_text_of_other_programs_comes_in_at_its_baseline)
+{
+    const std::string file = "<svg xmlns='http://www.w3.org/2000/svg'>"
+                             "<text x='20' y='50' font-family='Serif, serif' font-size='24'"
+                             " font-weight='bold' fill='#ff0000'>  Hello\n   world </text>"
+                             "<text x='0' y='100'><tspan x='0' y='100'>a</tspan>"
+                             "<tspan x='0' y='120'>b</tspan></text>"
+                             "<g transform='translate(5,5)'><text x='0' y='10'>moved</text></g>"
+                             "<text x='0' y='0'></text>"
+                             "</svg>";
+    Drawing read;
+    SvgReadResult result = svg_read(file.data(), file.size(), read.list);
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(read.list.size(), 3u) << "an empty text is no text";
+    const CElemText &hello = text_of(read, 0);
+    EXPECT_EQ(hello.text(), "Hello world");
+    EXPECT_EQ(hello.family(), "Serif");
+    EXPECT_EQ(hello.size(), 24.0);
+    EXPECT_EQ(hello.weight(), PANGO_WEIGHT_BOLD);
+    EXPECT_EQ(hello.fg, (tColor{65535, 0, 0}));
+    EXPECT_EQ(hello.filled, 0);
+    EXPECT_EQ(hello.anchor().x, 20.0);
+    EXPECT_NEAR(hello.baselines().front(), 50.0, 1e-9) << "the first baseline where SVG put it";
+    EXPECT_EQ(text_of(read, 1).text(), "a\nb");
+    EXPECT_EQ(text_of(read, 2).anchor().x, 5.0);
+    EXPECT_NEAR(text_of(read, 2).baselines().front(), 15.0, 1e-9);
+}
+
+TEST(SvgText, invalid_bytes_in_a_file_are_refused_and_none_reach_a_text)
+{
+    std::string file = "<svg xmlns='http://www.w3.org/2000/svg'><text>bad \xff byte</text></svg>";
+    Drawing read;
+    SvgReadResult result = svg_read(file.data(), file.size(), read.list);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(read.list.empty());
+}
+
+TEST(TextExport, the_pdf_holds_the_text_as_text)
+{
+    Drawing drawing;
+    add_text(drawing, 50, 50, "Selectable words\nÜber zwei Zeilen");
+    std::string bytes, why;
+    ASSERT_TRUE(export_render(drawing.list, ExportFormat::pdf, 1, &bytes, &why)) << why;
+    std::string path = testing::TempDir() + "pentari-text.pdf";
+    std::ofstream(path, std::ios::binary) << bytes;
+    std::string words = command_output("pdftotext '" + path + "' - 2>&1");
+    EXPECT_NE(words.find("Selectable words"), std::string::npos) << words;
+    EXPECT_NE(words.find("Über zwei Zeilen"), std::string::npos) << words;
+}
+
+TEST(TextExport, the_png_shows_the_letters_inside_the_page)
+{
+    Drawing drawing;
+    CElemText &text = add_text(drawing, 0, 0, "ink");
+    text.setFont("Sans", 40, PANGO_WEIGHT_BOLD, PANGO_STYLE_NORMAL);
+    ExportBox box = export_box(drawing.list);
+    EXPECT_LE(box.x0, 0.0);
+    EXPECT_GE(box.x1, text.boxWidth());
+    EXPECT_GE(box.y1, text.boxHeight());
+    std::string bytes, why;
+    ASSERT_TRUE(export_render(drawing.list, ExportFormat::png, 1, &bytes, &why)) << why;
+    GdkPixbufLoader *loader = gdk_pixbuf_loader_new();
+    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar *>(bytes.data()), bytes.size(),
+                            nullptr);
+    gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf *picture = gdk_pixbuf_loader_get_pixbuf(loader);
+    ASSERT_NE(picture, nullptr);
+    int dark = 0;
+    const guchar *pixels = gdk_pixbuf_get_pixels(picture);
+    for (int y = 0; y < gdk_pixbuf_get_height(picture); y++)
+        for (int x = 0; x < gdk_pixbuf_get_width(picture); x++)
+            dark += pixels[y * gdk_pixbuf_get_rowstride(picture) +
+                           x * gdk_pixbuf_get_n_channels(picture)] < 64;
+    EXPECT_GT(dark, 200);
+    g_object_unref(loader);
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+/*
+ * The text element: its text (never trusted), its font, its box measured by
+ * Pango at world size, its handles and pick points, what it asks to be
+ * drawn, and the bytes its snapshot adds.
+ */
+#include <cstring>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "model_fixtures.h"
+
+namespace
+{
+
+std::unique_ptr<CElemText> text_at(double x, double y, const std::string &text)
+{
+    auto elem = std::make_unique<CElemText>(x, y);
+    elem->setText(text);
+    return elem;
+}
+
+TEST(TextContent, BytesThatAreNoUtf8AreReplacedAndNulBytesDropped)
+{
+    struct Case {
+        const char *what;
+        std::string bytes, text;
+    } cases[] = {
+        {"plain", "Label", "Label"},
+        {"non-ASCII kept", "Grüße, 日本", "Grüße, 日本"},
+        {"lines kept", "one\ntwo", "one\ntwo"},
+        {"a stray continuation byte", "a\x80z", "a\xEF\xBF\xBDz"},
+        {"a cut-off sequence at the end", "ab\xE6\x97", "ab\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"an overlong encoding", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"a NUL byte", std::string("a\0b", 3), "ab"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto elem = std::make_unique<CElemText>(0, 0);
+        elem->setText(c.bytes);
+        EXPECT_EQ(elem->text(), c.text);
+        EXPECT_TRUE(g_utf8_validate(elem->text().c_str(), -1, nullptr));
+    }
+}
+
+TEST(TextFont, ComesFromAFontDescriptionWithItsSizeInWorldUnits)
+{
+    struct Case {
+        const char *description;
+        std::string family;
+        double size;
+        PangoWeight weight;
+        PangoStyle style;
+    } cases[] = {
+        {"Serif Bold Italic 24", "Serif", 24, PANGO_WEIGHT_BOLD, PANGO_STYLE_ITALIC},
+        {"Monospace 9", "Monospace", 9, PANGO_WEIGHT_NORMAL, PANGO_STYLE_NORMAL},
+        {"Sans 13px", "Sans", 13, PANGO_WEIGHT_NORMAL, PANGO_STYLE_NORMAL},
+        {"No Such Family 20", "No Such Family", 20, PANGO_WEIGHT_NORMAL, PANGO_STYLE_NORMAL},
+        {"Sans 0.01", "Sans", CElemText::MIN_SIZE, PANGO_WEIGHT_NORMAL, PANGO_STYLE_NORMAL},
+        {"Sans 90000", "Sans", CElemText::MAX_SIZE, PANGO_WEIGHT_NORMAL, PANGO_STYLE_NORMAL},
+        {"", CElemText::DEFAULT_FAMILY, CElemText::DEFAULT_SIZE, PANGO_WEIGHT_NORMAL,
+         PANGO_STYLE_NORMAL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.description);
+        auto elem = std::make_unique<CElemText>(0, 0);
+        elem->setFontFromString(c.description);
+        EXPECT_EQ(elem->family(), c.family);
+        EXPECT_DOUBLE_EQ(elem->size(), c.size);
+        EXPECT_EQ(elem->weight(), c.weight);
+        EXPECT_EQ(elem->style(), c.style);
+    }
+}
+
+TEST(TextBox, GrowsWithTheTextAndTheFontAndHangsFromTheAnchor)
+{
+    auto empty = text_at(10, 20, "");
+    auto one = text_at(10, 20, "Hello");
+    auto longer = text_at(10, 20, "Hello, world");
+    auto two_lines = text_at(10, 20, "Hello\nHello");
+    EXPECT_EQ(empty->boxWidth(), 0.0);
+    EXPECT_GT(empty->boxHeight(), 0.0) << "an empty text is one line tall";
+    EXPECT_GT(one->boxWidth(), 0.0);
+    EXPECT_GT(longer->boxWidth(), one->boxWidth());
+    EXPECT_DOUBLE_EQ(two_lines->boxWidth(), one->boxWidth());
+    EXPECT_NEAR(two_lines->boxHeight(), 2 * one->boxHeight(), 1.0);
+
+    /* About the size in height: a line of a 16-unit font is 16 to 24 units tall. */
+    EXPECT_GT(one->boxHeight(), 16.0);
+    EXPECT_LT(one->boxHeight(), 24.0);
+    double width = one->boxWidth();
+    one->setFont("Sans", 32, PANGO_WEIGHT_NORMAL, PANGO_STYLE_NORMAL);
+    EXPECT_NEAR(one->boxWidth(), 2 * width, 0.5) << "unhinted: twice the size, twice the width";
+
+    EXPECT_EQ(handles_of(*one), (Points{{10, 20},
+                                        {10 + one->boxWidth(), 20},
+                                        {10 + one->boxWidth(), 20 + one->boxHeight()},
+                                        {10, 20 + one->boxHeight()}}));
+}
+
+TEST(TextBox, AFontThatDoesNotExistFallsBackAndStillMeasures)
+{
+    auto elem = text_at(0, 0, "Fallback");
+    elem->setFont("Surely No Such Font 123", 20, PANGO_WEIGHT_BOLD, PANGO_STYLE_ITALIC);
+    EXPECT_GT(elem->boxWidth(), 20.0);
+    EXPECT_GT(elem->boxHeight(), 20.0);
+}
+
+TEST(TextPicking, CaretAndHitPositionsFollowTheLayout)
+{
+    auto elem = text_at(100, 100, "ab\ncd");
+    EXPECT_EQ(elem->indexAt({99, 99}), 0u) << "before the box: the start";
+    EXPECT_EQ(elem->indexAt({100 + elem->boxWidth() + 50, 101}), 2u) << "right of line 1: its end";
+    EXPECT_EQ(elem->indexAt({101, 100 + elem->boxHeight() - 1}), 3u) << "line 2's start";
+    CElem::tPoint top, bottom, top2, bottom2;
+    elem->caretLine(0, &top, &bottom);
+    EXPECT_EQ(top.x, 100.0);
+    EXPECT_EQ(top.y, 100.0);
+    EXPECT_NEAR(bottom.y, 100 + elem->boxHeight() / 2, 0.5);
+    elem->caretLine(4, &top2, &bottom2);
+    EXPECT_GT(top2.x, top.x);
+    EXPECT_NEAR(top2.y, bottom.y, 0.5) << "index 4 is on the second line";
+    EXPECT_TRUE(elem->contains({100, 100}));
+    EXPECT_FALSE(elem->contains({99.5, 100}));
+}
+
+TEST(TextDraw, AsksForItsLayoutAtTheAnchorInItsColoursWidthAndDashesAside)
+{
+    auto elem = text_at(5, 6, "Hi\nthere");
+    elem->fg = {1, 2, 3};
+    elem->bg = {4, 5, 6};
+    elem->filled = 1;
+    elem->width = 20;
+    elem->solid = 0;
+    paint_calls.clear();
+    elem->draw();
+    ASSERT_EQ(paint_calls.size(), 1u);
+    const PaintCall &call = paint_calls[0];
+    EXPECT_EQ(call.primitive, Primitive::text);
+    EXPECT_EQ(call.points, (Points{{5, 6}}));
+    EXPECT_EQ(call.text, "Hi\nthere");
+    EXPECT_EQ(call.box_width, elem->boxWidth());
+    EXPECT_EQ(call.box_height, elem->boxHeight());
+    EXPECT_EQ(call.outline, (tColor{1, 2, 3}));
+    EXPECT_EQ(call.fill, (tColor{4, 5, 6}));
+    EXPECT_EQ(call.filled, 1);
+}
+
+TEST(TextDraw, WithoutItsPointDrawsNothingAndHasNoHandles)
+{
+    auto elem = std::make_unique<CElemText>(0, 0);
+    elem->delPoint(0);
+    paint_calls.clear();
+    elem->draw();
+    EXPECT_TRUE(paint_calls.empty());
+    unsigned count = 77;
+    EXPECT_EQ(elem->boundary(&count), nullptr);
+    EXPECT_EQ(count, 77u);
+    EXPECT_FALSE(elem->inside({-1e9, -1e9}, {1e9, 1e9}, false));
+}
+
+/* ---- snapshot ---- */
+
+using Bytes = std::unique_ptr<unsigned char, decltype(&free)>;
+
+/* A copy made the way the history and the clipboard can: common block, anchor, extra bytes. */
+/* The copy that the history and the clipboard make: the element rebuilt from its snapshot. */
+std::unique_ptr<CElemText> copy_through_snapshot(const CElemText &original, int *length)
+{
+    Bytes bytes(original.save(length), &free);
+    CElem *copy = CElem::fromSnapshot(bytes.get(), size_t(*length));
+    EXPECT_NE(copy, nullptr);
+    EXPECT_TRUE(copy == nullptr || copy->kind == CElem::KIND_TEXT);
+    return std::unique_ptr<CElemText>(static_cast<CElemText *>(copy));
+}
+
+TEST(TextSnapshot, CarriesTheTextAndTheFontAfterTheAnchor)
+{
+    auto original = text_at(-3.5, 1e6, "Zeile 1\n<&\"'> ü\n");
+    original->setFont("Serif", 31.5, PANGO_WEIGHT_BOLD, PANGO_STYLE_ITALIC);
+    original->fg = {9, 8, 7};
+    original->group = 4;
+    int length = 0;
+    std::unique_ptr<CElemText> copy = copy_through_snapshot(*original, &length);
+    EXPECT_EQ(size_t(length),
+              CElem::SNAPSHOT_HEADER + CElem::SNAPSHOT_POINT + original->extraSize());
+    EXPECT_EQ(copy->kind, CElem::KIND_TEXT);
+    EXPECT_EQ(copy->text(), original->text());
+    EXPECT_EQ(copy->family(), "Serif");
+    EXPECT_EQ(copy->size(), 31.5);
+    EXPECT_EQ(copy->weight(), PANGO_WEIGHT_BOLD);
+    EXPECT_EQ(copy->style(), PANGO_STYLE_ITALIC);
+    EXPECT_EQ(copy->anchor().x, -3.5);
+    EXPECT_EQ(copy->anchor().y, 1e6);
+    EXPECT_EQ(copy->fg, original->fg);
+    EXPECT_EQ(copy->group, 4);
+    EXPECT_EQ(copy->boxWidth(), original->boxWidth());
+}
+
+TEST(TextSnapshot, ExtraBytesThatDoNotAddUpChangeNothing)
+{
+    auto original = text_at(0, 0, "kept");
+    int length = 0;
+    Bytes bytes(original->save(&length), &free);
+    size_t extra_at = CElem::SNAPSHOT_HEADER + CElem::SNAPSHOT_POINT;
+    const unsigned char *extra = bytes.get() + extra_at;
+    size_t extra_length = size_t(length) - extra_at;
+
+    auto target = text_at(0, 0, "unchanged");
+    for (size_t cut = 0; cut < extra_length; cut++)
+        EXPECT_FALSE(target->loadExtra(extra, cut)) << "cut at " << cut;
+    std::string longer(reinterpret_cast<const char *>(extra), extra_length);
+    longer += "x";
+    EXPECT_FALSE(
+        target->loadExtra(reinterpret_cast<const unsigned char *>(longer.data()), longer.size()));
+    std::string huge_length = longer;
+    huge_length[0] = '\xff';
+    huge_length[3] = '\xff';
+    EXPECT_FALSE(target->loadExtra(reinterpret_cast<const unsigned char *>(huge_length.data()),
+                                   huge_length.size()));
+    EXPECT_EQ(target->text(), "unchanged");
+
+    /* Bytes that are no UTF-8 come in replaced. */
+    std::string bad(reinterpret_cast<const char *>(extra), extra_length);
+    bad[bad.size() - 1] = '\xfe';
+    EXPECT_TRUE(target->loadExtra(reinterpret_cast<const unsigned char *>(bad.data()), bad.size()));
+    EXPECT_EQ(target->text(), "kep\xEF\xBF\xBD");
+}
+
+TEST(TextSnapshot, ShapesAddNoBytes)
+{
+    for (Kind kind : {Kind::lines, Kind::polygon, Kind::ellipse}) {
+        SCOPED_TRACE(kind_name(kind));
+        EXPECT_EQ(make_elem(kind)->extraSize(), 0u);
+        EXPECT_TRUE(make_elem(kind)->loadExtra(nullptr, 0));
+        unsigned char byte = 0;
+        EXPECT_FALSE(make_elem(kind)->loadExtra(&byte, 1));
+    }
+}
+
+/* ---- bad input ---- */
+
+TEST(TextLimits, AMillionCharactersMeasure)
+{
+    std::string million(1000000, 'x');
+    for (size_t i = 80; i < million.size(); i += 81)
+        million[i] = i % 2 == 0 ? '\n' : ' ';
+    auto elem = text_at(0, 0, million);
+    EXPECT_GT(elem->boxWidth(), 0.0);
+    EXPECT_GT(elem->boxHeight(), 1000.0);
+    /* One line that long is too wide for Pango to measure; it must not break anything. */
+    auto one_line = text_at(0, 0, std::string(1000000, 'y'));
+    EXPECT_GT(one_line->boxHeight(), 0.0);
+}
+
+} // namespace
