@@ -256,10 +256,27 @@ TEST_F(Document, a_save_that_runs_out_of_space_leaves_the_old_file_byte_identica
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "a save keeps the file's permissions";
 }
 
+/* Directory permissions do not stop root, so a test run as root saves as "nobody". */
+class AsOrdinaryUser
+{
+  public:
+    AsOrdinaryUser() : was_root(geteuid() == 0)
+    {
+        if (was_root && seteuid(65534) != 0)
+            ADD_FAILURE() << "cannot give up root for the save";
+    }
+    ~AsOrdinaryUser()
+    {
+        if (was_root && seteuid(0) != 0)
+            ADD_FAILURE() << "cannot take root back";
+    }
+
+  private:
+    bool was_root;
+};
+
 TEST_F(Document, a_read_only_directory_refuses_the_save_and_keeps_the_old_file)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "directory permissions do not stop root";
     std::string dir = fresh_dir();
     std::string path = dir + "/locked.svg";
     std::string why;
@@ -269,7 +286,10 @@ TEST_F(Document, a_read_only_directory_refuses_the_save_and_keeps_the_old_file)
     click(16, 16);
     gtk_accel_groups_activate(G_OBJECT(window), GDK_Delete, GdkModifierType(0));
     chmod(dir.c_str(), 0555);
-    EXPECT_FALSE(document_save_to(path, &why));
+    {
+        AsOrdinaryUser nobody;
+        EXPECT_FALSE(document_save_to(path, &why));
+    }
     chmod(dir.c_str(), 0755);
     EXPECT_NE(why.find("Permission denied"), std::string::npos) << why;
     EXPECT_EQ(read_all(path), before);
