@@ -382,6 +382,25 @@ int SvgReadResult::skipped_count() const
     return count;
 }
 
+namespace
+{
+/* Reasons are recorded in the plural; a count of one reads "1 curve". */
+std::string reason_for_count(const std::string &plural, int count)
+{
+    static const std::map<std::string, std::string> singulars = {
+        {"curves", "curve"},
+        {"images", "image"},
+        {"references", "reference"},
+        {"unknown elements", "unknown element"},
+        {"invalid values", "invalid value"},
+        {"gradient or pattern paints", "gradient or pattern paint"},
+        {"text on paths", "text on a path"},
+    };
+    auto singular = singulars.find(plural);
+    return count == 1 && singular != singulars.end() ? singular->second : plural;
+}
+} // namespace
+
 std::string SvgReadResult::skipped_summary() const
 {
     int count = skipped_count();
@@ -393,7 +412,7 @@ std::string SvgReadResult::skipped_summary() const
     for (const auto &reason : skipped) {
         if (!first)
             text += ", ";
-        text += std::to_string(reason.second) + " " + reason.first;
+        text += std::to_string(reason.second) + " " + reason_for_count(reason.first, reason.second);
         first = false;
     }
     return text + ")";

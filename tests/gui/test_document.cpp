@@ -320,5 +320,6 @@ TEST_F(Document, skipped_elements_are_counted_in_the_status_bar)
     EXPECT_EQ(elems.size(), 1u);
     GtkWidget *bar = lookup_widget(window, "statusbar1");
     GtkWidget *label = GTK_STATUSBAR(bar)->label;
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)), "1 element could not be read (1 text on paths)");
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)),
+                 "1 element could not be read (1 text on a path)");
 }

@@ -184,5 +184,7 @@ TEST(SvgImport, the_summary_names_each_reason)
     SvgReadResult result;
     result.skipped = {{"curves", 2}, {"text", 1}};
     EXPECT_EQ(result.skipped_summary(), "3 elements could not be read (2 curves, 1 text)");
+    result.skipped = {{"curves", 1}, {"images", 1}, {"media", 1}};
+    EXPECT_EQ(result.skipped_summary(), "3 elements could not be read (1 curve, 1 image, 1 media)");
     EXPECT_EQ(SvgReadResult().skipped_summary(), "");
 }
