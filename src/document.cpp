@@ -259,11 +259,14 @@ bool document_confirm_close()
     return false;
 }
 
-static void add_filter(GtkWidget *chooser, const char *name, const char *pattern)
+/* EXTENSION, when given, completes a name typed without one while this filter is chosen. */
+static void add_filter(GtkWidget *chooser, const char *name, const char *pattern,
+                       const char *extension)
 {
     GtkFileFilter *filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, name);
     gtk_file_filter_add_pattern(filter, pattern);
+    g_object_set_data(G_OBJECT(filter), "extension", const_cast<char *>(extension));
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
 }
 
@@ -278,27 +281,60 @@ static GtkWidget *new_chooser(const char *title, GtkFileChooserAction action,
     return chooser;
 }
 
-/* The chosen file name, or "" when the dialog was cancelled; destroys the dialog. */
-static std::string run_chooser(GtkWidget *chooser)
+static std::string chosen_filename(GtkWidget *chooser)
 {
-    std::string chosen;
-    if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-        gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-        if (name != nullptr)
-            chosen = name;
-        g_free(name);
-    }
-    gtk_widget_destroy(chooser);
+    gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+    std::string chosen = name ? name : "";
+    g_free(name);
     return chosen;
 }
 
-/* A name typed without an extension gets ".svg". */
-static std::string with_extension(const std::string &path)
+/* A name typed without an extension gets the chosen filter's one. */
+static std::string with_extension(GtkWidget *chooser, const std::string &path)
 {
+    GtkFileFilter *filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
+    const char *extension =
+        filter ? static_cast<const char *>(g_object_get_data(G_OBJECT(filter), "extension"))
+               : nullptr;
     gchar *base = g_path_get_basename(path.c_str());
     bool has_dot = strchr(base, '.') != nullptr;
     g_free(base);
-    return has_dot ? path : path + ".svg";
+    return has_dot || extension == nullptr ? path : path + extension;
+}
+
+/* The toolkit asks before a name the user typed replaces a file; a name completed with an
+   extension is asked about here. */
+static bool may_replace(GtkWidget *chooser, const std::string &path)
+{
+    gchar *name = g_filename_display_basename(path.c_str());
+    GtkWidget *dialog = gtk_message_dialog_new(
+        GTK_WINDOW(chooser), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+        "A file named \u201c%s\u201d already exists. Do you want to replace it?", name);
+    g_free(name);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
+                                             "Replacing it will overwrite its contents.");
+    gtk_window_set_title(GTK_WINDOW(dialog), "Pentari");
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, "_Replace",
+                           GTK_RESPONSE_ACCEPT, NULL);
+    int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return response == GTK_RESPONSE_ACCEPT;
+}
+
+/* The chosen file name, completed with the filter's extension, or "" when the dialog was
+   cancelled; destroys the dialog. A refused replacement returns to the dialog. */
+static std::string run_chooser(GtkWidget *chooser)
+{
+    std::string chosen;
+    while (chosen.empty() && gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+        std::string typed = chosen_filename(chooser);
+        std::string completed = with_extension(chooser, typed);
+        if (completed == typed || !g_file_test(completed.c_str(), G_FILE_TEST_EXISTS) ||
+            may_replace(chooser, completed))
+            chosen = completed;
+    }
+    gtk_widget_destroy(chooser);
+    return chosen;
 }
 
 bool document_save()
@@ -315,8 +351,9 @@ bool document_save()
 bool document_save_as()
 {
     GtkWidget *chooser = new_chooser("Save As", GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_SAVE);
-    add_filter(chooser, "Pentari drawings (*.svg)", DOCUMENT_PATTERN);
-    add_filter(chooser, "All files", "*");
+    /* whatever the filter, a drawing is saved as SVG */
+    add_filter(chooser, "Pentari drawings (*.svg)", DOCUMENT_PATTERN, ".svg");
+    add_filter(chooser, "All files", "*", ".svg");
     if (path_of_file.empty())
         gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "Untitled.svg");
     else
@@ -324,7 +361,6 @@ bool document_save_as()
     std::string chosen = run_chooser(chooser);
     if (chosen.empty())
         return false;
-    chosen = with_extension(chosen);
     std::string why;
     if (document_save_to(chosen, &why))
         return true;
@@ -337,8 +373,8 @@ void document_open()
     if (!document_confirm_close())
         return;
     GtkWidget *chooser = new_chooser("Open", GTK_FILE_CHOOSER_ACTION_OPEN, GTK_STOCK_OPEN);
-    add_filter(chooser, "Pentari drawings (*.svg)", DOCUMENT_PATTERN);
-    add_filter(chooser, "All files", "*");
+    add_filter(chooser, "Pentari drawings (*.svg)", DOCUMENT_PATTERN, nullptr);
+    add_filter(chooser, "All files", "*", nullptr);
     std::string chosen = run_chooser(chooser);
     if (chosen.empty())
         return;
@@ -368,10 +404,10 @@ static void remember_scale(GtkDialog *chooser, gint, gpointer scale)
 void document_export()
 {
     GtkWidget *chooser = new_chooser("Export", GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_SAVE);
-    add_filter(chooser, "PNG image (*.png)", "*.png");
-    add_filter(chooser, "PDF document (*.pdf)", "*.pdf");
-    add_filter(chooser, "SVG image (*.svg)", "*.svg");
-    add_filter(chooser, "All files", "*");
+    add_filter(chooser, "PNG image (*.png)", "*.png", ".png");
+    add_filter(chooser, "PDF document (*.pdf)", "*.pdf", ".pdf");
+    add_filter(chooser, "SVG image (*.svg)", "*.svg", ".svg");
+    add_filter(chooser, "All files", "*", nullptr);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "drawing.png");
     GtkWidget *spin = nullptr;
     gtk_file_chooser_set_extra_widget(GTK_FILE_CHOOSER(chooser), new_scale_control(&spin));

@@ -1,0 +1,202 @@
+/*
+ * The Save As and Export dialogs as a user fills them in: a name typed
+ * without an extension gets the chosen filter's one, and a completed name
+ * that already exists is not replaced without asking.
+ */
+#include <fstream>
+#include <sstream>
+
+#include "canvas_input.h"
+#include "document.h"
+#include "editor_window.h"
+
+namespace
+{
+
+std::string read_all(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string fresh_dir()
+{
+    std::string dir = testing::TempDir() + "pentari-chooser-XXXXXX";
+    return mkdtemp(&dir[0]) ? dir : "";
+}
+
+GtkWidget *shown_dialog()
+{
+    GList *windows = gtk_window_list_toplevels();
+    GtkWidget *dialog = nullptr;
+    for (GList *w = windows; w; w = w->next)
+        if (GTK_IS_DIALOG(w->data) && GTK_WIDGET_VISIBLE(w->data))
+            dialog = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return dialog;
+}
+
+/* Fills in the file chooser: the folder, the typed name and the filter by its name, then
+   accepts it. Each message dialog gets the next of the given responses and its text is
+   kept. The chooser, shown again after a question, is cancelled. */
+class ChooserUser
+{
+  public:
+    ChooserUser(std::string folder_to_choose, std::string name_to_type,
+                std::string filter_to_choose, std::vector<int> answers)
+        : folder(std::move(folder_to_choose)), name(std::move(name_to_type)),
+          filter(std::move(filter_to_choose)), message_answers(std::move(answers))
+    {
+        timer = g_timeout_add(20, act, this);
+    }
+    ~ChooserUser() { g_source_remove(timer); }
+    ChooserUser(const ChooserUser &) = delete;
+    ChooserUser &operator=(const ChooserUser &) = delete;
+
+    std::vector<std::string> questions;
+    int choosers_shown = 0;
+
+  private:
+    std::string folder, name, filter;
+    std::vector<int> message_answers;
+    bool folder_set = false;
+    bool accepted = false;
+    size_t questions_when_accepted = 0;
+    guint timer;
+
+    void choose_filter(GtkFileChooser *chooser)
+    {
+        GSList *filters = gtk_file_chooser_list_filters(chooser);
+        for (GSList *f = filters; f; f = f->next)
+            if (filter == gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)))
+                gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(f->data));
+        g_slist_free(filters);
+    }
+
+    bool folder_loaded(GtkFileChooser *chooser)
+    {
+        gchar *current = gtk_file_chooser_get_current_folder(chooser);
+        bool loaded = current && folder == current;
+        g_free(current);
+        return loaded;
+    }
+
+    void answer_chooser(GtkWidget *dialog)
+    {
+        GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
+        if (accepted) {
+            /* until a question is answered, the toolkit is still checking the name */
+            if (questions.size() > questions_when_accepted) {
+                choosers_shown++;
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+            }
+            return;
+        }
+        if (!folder_set) {
+            folder_set = true;
+            choosers_shown++;
+            gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+            return;
+        }
+        if (!folder_loaded(chooser))
+            return;
+        choose_filter(chooser);
+        gtk_file_chooser_set_current_name(chooser, name.c_str());
+        accepted = true;
+        questions_when_accepted = questions.size();
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    }
+
+    void answer_message(GtkWidget *dialog)
+    {
+        gchar *text = nullptr;
+        g_object_get(dialog, "text", &text, nullptr);
+        questions.push_back(text ? text : "");
+        g_free(text);
+        size_t index = questions.size() - 1;
+        gtk_dialog_response(GTK_DIALOG(dialog), index < message_answers.size()
+                                                    ? message_answers[index]
+                                                    : GTK_RESPONSE_CANCEL);
+    }
+
+    static gboolean act(gpointer data)
+    {
+        auto *self = static_cast<ChooserUser *>(data);
+        GtkWidget *dialog = shown_dialog();
+        if (GTK_IS_FILE_CHOOSER(dialog))
+            self->answer_chooser(dialog);
+        else if (GTK_IS_MESSAGE_DIALOG(dialog))
+            self->answer_message(dialog);
+        return TRUE;
+    }
+};
+
+class FileChooser : public EditorWindow
+{
+  protected:
+    std::string dir = fresh_dir();
+
+    void draw_line()
+    {
+        choose_tool(1);
+        click(16, 16);
+        click(64, 16);
+        choose_tool(0);
+    }
+};
+
+} // namespace
+
+TEST_F(FileChooser, save_as_completes_a_name_typed_without_an_extension)
+{
+    draw_line();
+    ChooserUser user(dir, "plan", "Pentari drawings (*.svg)", {});
+    EXPECT_TRUE(document_save_as());
+    EXPECT_EQ(document_path(), dir + "/plan.svg");
+    EXPECT_TRUE(user.questions.empty());
+    EXPECT_NE(read_all(dir + "/plan.svg").find("<svg"), std::string::npos);
+}
+
+TEST_F(FileChooser, export_completes_the_name_with_the_chosen_format)
+{
+    draw_line();
+    ChooserUser user(dir, "picture", "PDF document (*.pdf)", {});
+    document_export();
+    EXPECT_EQ(read_all(dir + "/picture.pdf").substr(0, 5), "%PDF-");
+}
+
+struct ReplaceCase {
+    const char *name;
+    int answer;
+    bool replaced;
+};
+
+class CompletedNameThatExists : public FileChooser, public testing::WithParamInterface<ReplaceCase>
+{
+};
+
+const ReplaceCase replace_cases[] = {
+    {"replace_overwrites_it", GTK_RESPONSE_ACCEPT, true},
+    {"cancel_keeps_it_and_returns_to_the_dialog", GTK_RESPONSE_CANCEL, false},
+};
+
+TEST_P(CompletedNameThatExists, asks_before_it_is_replaced)
+{
+    std::ofstream(dir + "/plan.svg") << "precious";
+    draw_line();
+    ChooserUser user(dir, "plan", "Pentari drawings (*.svg)", {GetParam().answer});
+    bool saved = document_save_as();
+    EXPECT_EQ(saved, GetParam().replaced);
+    ASSERT_EQ(user.questions.size(), 1u);
+    EXPECT_EQ(user.questions[0],
+              "A file named \u201cplan.svg\u201d already exists. Do you want to replace it?");
+    EXPECT_EQ(read_all(dir + "/plan.svg") == "precious", !GetParam().replaced);
+    EXPECT_EQ(user.choosers_shown, GetParam().replaced ? 1 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileChooser, CompletedNameThatExists, testing::ValuesIn(replace_cases),
+                         [](const testing::TestParamInfo<ReplaceCase> &case_info) {
+                             return std::string(case_info.param.name);
+                         });
