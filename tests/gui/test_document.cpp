@@ -5,7 +5,6 @@
  */
 #include <csignal>
 #include <fstream>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,20 +17,13 @@
 #include "edit.h"
 #include "editor_window.h"
 #include "main_loop_actions.h"
+#include "scratch_files.h"
 #include "svg.h"
 
 namespace
 {
 
 const char DASH[] = " \u2014 Pentari";
-
-std::string read_all(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 int entries_of(const std::string &dir)
 {
@@ -42,13 +34,6 @@ int entries_of(const std::string &dir)
     if (listing)
         g_dir_close(listing);
     return count;
-}
-
-/* A fresh directory for the test's files. */
-std::string fresh_dir()
-{
-    std::string dir = testing::TempDir() + "pentari-doc-XXXXXX";
-    return mkdtemp(&dir[0]) ? dir : "";
 }
 
 class Document : public EditorWindow

@@ -4,39 +4,15 @@
  * that already exists is not replaced without asking.
  */
 #include <fstream>
-#include <sstream>
 
 #include "canvas_input.h"
+#include "dialog_answer.h"
 #include "document.h"
 #include "editor_window.h"
+#include "scratch_files.h"
 
 namespace
 {
-
-std::string read_all(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-std::string fresh_dir()
-{
-    std::string dir = testing::TempDir() + "pentari-chooser-XXXXXX";
-    return mkdtemp(&dir[0]) ? dir : "";
-}
-
-GtkWidget *shown_dialog()
-{
-    GList *windows = gtk_window_list_toplevels();
-    GtkWidget *dialog = nullptr;
-    for (GList *w = windows; w; w = w->next)
-        if (GTK_IS_DIALOG(w->data) && GTK_WIDGET_VISIBLE(w->data))
-            dialog = GTK_WIDGET(w->data);
-    g_list_free(windows);
-    return dialog;
-}
 
 /* Fills in the file chooser: the folder, the typed name and the filter by its name, then
    accepts it. Each message dialog gets the next of the given responses and its text is
@@ -136,7 +112,7 @@ class ChooserUser
 class FileChooser : public EditorWindow
 {
   protected:
-    std::string dir = fresh_dir();
+    std::string dir = fresh_dir("pentari-chooser-");
 
     void draw_line()
     {

@@ -12,6 +12,18 @@
 
 #include <gtk/gtk.h>
 
+/* The dialog shown on top: the last visible one among the top-level windows. */
+inline GtkWidget *shown_dialog()
+{
+    GList *windows = gtk_window_list_toplevels();
+    GtkWidget *dialog = nullptr;
+    for (GList *w = windows; w; w = w->next)
+        if (GTK_IS_DIALOG(w->data) && GTK_WIDGET_VISIBLE(w->data))
+            dialog = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return dialog;
+}
+
 class DialogAnswers
 {
   public:
@@ -31,17 +43,6 @@ class DialogAnswers
     std::vector<int> responses;
     size_t answered = 0;
     guint timer;
-
-    static GtkWidget *shown_dialog()
-    {
-        GList *windows = gtk_window_list_toplevels();
-        GtkWidget *dialog = nullptr;
-        for (GList *w = windows; w; w = w->next)
-            if (GTK_IS_DIALOG(w->data) && GTK_WIDGET_VISIBLE(w->data))
-                dialog = GTK_WIDGET(w->data);
-        g_list_free(windows);
-        return dialog;
-    }
 
     static gboolean answer(gpointer data)
     {
