@@ -7,7 +7,9 @@
  * changed part of the back buffer to the window.
  *
  * The drags go through the cached layers: BM_FirstMotion* time the first
- * motion of a drag, which builds them; layers_MB is the memory they hold.
+ * motion of a drag, which builds them (from the copy that the redraw before
+ * kept, when that redraw expected the drag); layers_MB is the memory they
+ * hold.
  */
 #include <benchmark/benchmark.h>
 #include <random>
@@ -158,11 +160,29 @@ void end_drag(int tool)
     pointer = SELECT;
 }
 
-/*
- * Drags the pointer back and forth under one tool.  With first_motion each
- * timed motion is the first of its drag: a redraw, untimed, drops the layers.
- */
-void drag_benchmark(benchmark::State &state, int tool, Picks picks, bool first_motion = false)
+/* Which motion of a drag is timed. */
+enum Motion {
+    LATER_MOTION,       /* one of many in a row, through layers built before */
+    FIRST_AFTER_REDRAW, /* the first after a redraw under the drag's tool, which keeps its below */
+    FIRST_AFTER_REDRAW_FOR_ANOTHER_TOOL, /* the first, building every layer (the first Move
+                                            drag after choosing the Move tool) */
+};
+
+/* A full redraw, untimed, which drops the layers: the next motion is the first of its drag. */
+void redraw_untimed(benchmark::State &state, int tool, Motion motion)
+{
+    state.PauseTiming();
+    int current = pointer;
+    if (motion == FIRST_AFTER_REDRAW_FOR_ANOTHER_TOOL)
+        pointer = tool == SELECT ? MOVE : SELECT;
+    redraw();
+    pointer = current;
+    settle();
+    state.ResumeTiming();
+}
+
+/* Drags the pointer back and forth under one tool. */
+void drag_benchmark(benchmark::State &state, int tool, Picks picks, Motion motion = LATER_MOTION)
 {
     show_main_window_once();
     make_drawing((int)state.range(0));
@@ -170,12 +190,8 @@ void drag_benchmark(benchmark::State &state, int tool, Picks picks, bool first_m
     start_drag(tool);
     int step = 0;
     for (auto _ : state) {
-        if (first_motion) {
-            state.PauseTiming();
-            redraw();
-            settle();
-            state.ResumeTiming();
-        }
+        if (motion != LATER_MOTION)
+            redraw_untimed(state, tool, motion);
         /* The server sends one motion hint, which the real handler takes. */
         move_real_pointer(step % 2 ? 300 : 332, 200);
         step++;
@@ -211,11 +227,15 @@ void BM_MotionMoveBlockAtTheTop(benchmark::State &state)
 }
 void BM_FirstMotionSelectionRectangle(benchmark::State &state)
 {
-    drag_benchmark(state, SELECT, EVERY_TENTH, true);
+    drag_benchmark(state, SELECT, EVERY_TENTH, Motion(state.range(1)));
+}
+void BM_FirstMotionUnderConstruction(benchmark::State &state)
+{
+    drag_benchmark(state, POLYGON, EVERY_TENTH, Motion(state.range(1)));
 }
 void BM_FirstMotionMoveBlockInTheMiddle(benchmark::State &state)
 {
-    drag_benchmark(state, MOVE, BLOCK_IN_THE_MIDDLE, true);
+    drag_benchmark(state, MOVE, BLOCK_IN_THE_MIDDLE, Motion(state.range(1)));
 }
 
 /*
@@ -257,8 +277,15 @@ BENCHMARK(BM_MotionMoveTool)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_MotionMoveBlockAtTheBottom)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveBlockInTheMiddle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveBlockAtTheTop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstMotionSelectionRectangle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstMotionMoveBlockInTheMiddle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+/* Argument 2: 1 after a redraw under the drag's tool, 2 after one for another tool. The
+ * untimed redraws dwarf a cheap first motion, so the iterations are fixed. */
+#define FIRST_MOTION_ARGS                                                                          \
+    ArgsProduct({{1000, 10000}, {FIRST_AFTER_REDRAW, FIRST_AFTER_REDRAW_FOR_ANOTHER_TOOL}})        \
+        ->Iterations(20)                                                                           \
+        ->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_FirstMotionSelectionRectangle)->FIRST_MOTION_ARGS;
+BENCHMARK(BM_FirstMotionUnderConstruction)->FIRST_MOTION_ARGS;
+BENCHMARK(BM_FirstMotionMoveBlockInTheMiddle)->FIRST_MOTION_ARGS;
 BENCHMARK(BM_MotionStatusBar)
     ->Args({1000, 1})
     ->Args({1000, 0})

@@ -58,11 +58,19 @@ void redraw_elements()
     CElem::drawElems(elems);
 }
 
+static bool is_construction_tool(int tool);
+
+/* What a drag from the present state changes, so that a redraw keeps what lies below it. */
+static DragChange anticipated_drag()
+{
+    if (is_construction_tool(pointer))
+        return clicked_points > 0 ? DRAG_CHANGES_LAST : DRAG_CHANGES_NOTHING;
+    return pointer == TOOL_MOVE ? DRAG_CHANGES_PICKED : DRAG_CHANGES_NOTHING;
+}
+
 void redraw()
 {
-    drop_layers(); /* a redraw outside a drag motion ends the drag's cached layers */
-    draw_grid();
-    redraw_elements();
+    draw_picture(anticipated_drag()); /* also ends the drag's cached layers */
     text_edit_draw_caret();
     repaint();
     status_refresh();

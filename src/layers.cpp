@@ -16,7 +16,9 @@
  *
  * The layers live from the first motion of a drag to the next redraw(), and
  * every motion compares a fingerprint of the view and of every cached
- * element with the one they were built from.  Start reading at
+ * element with the one they were built from.  A full redraw passes through
+ * the below layer of the drag that may follow it, so it keeps a copy: the
+ * snapshot, which that drag's first motion takes over when it still fits.  Start reading at
  * redraw_drag_motion() at the end.
  */
 #include "layers.h"
@@ -47,6 +49,14 @@ struct Layers {
 
 Layers layers;     /* valid while held */
 bool held = false; /* true from a build to the next drop */
+
+/* The back buffer as the last full redraw had it after the grid and elems[0, first). */
+struct Snapshot {
+    GdkPixmap *pixmap = nullptr;
+    size_t first = 0;
+    uint64_t fingerprint = 0; /* fingerprint_of(first, elems.size()) when taken */
+};
+Snapshot snapshot;
 
 /* Pixels around a picked point that its handle covers (the square is 10 wide). */
 const int HANDLE_REACH = 6;
@@ -184,15 +194,46 @@ void clear_mask(GdkBitmap *mask)
     g_object_unref(gc);
 }
 
+void take_snapshot(size_t first)
+{
+    int width = 0, height = 0;
+    if (snapshot.pixmap != nullptr)
+        gdk_drawable_get_size(snapshot.pixmap, &width, &height);
+    if (width != can_width || height != can_height) {
+        if (snapshot.pixmap != nullptr)
+            g_object_unref(snapshot.pixmap);
+        snapshot.pixmap = new_layer(-1);
+    }
+    GdkGC *gc = gdk_gc_new(snapshot.pixmap);
+    gdk_draw_drawable(snapshot.pixmap, gc, bbuf, 0, 0, 0, 0, -1, -1);
+    g_object_unref(gc);
+    snapshot.first = first;
+    snapshot.fingerprint = fingerprint_of(first, elems.size());
+}
+
+/* The snapshot, handed over, when it holds exactly the grid and elems[0, first); else null. */
+GdkPixmap *below_from_snapshot(size_t first)
+{
+    if (snapshot.pixmap == nullptr || snapshot.first != first ||
+        snapshot.fingerprint != fingerprint_of(first, elems.size()))
+        return nullptr;
+    GdkPixmap *below = snapshot.pixmap;
+    snapshot.pixmap = nullptr;
+    return below;
+}
+
 void build_layers(size_t first, size_t end)
 {
     layers.first = first;
     layers.end = end;
-    layers.below = new_layer(-1);
-    set_paint_target(layers.below);
-    draw_grid();
-    set_paint_target(nullptr);
-    draw_elements_into(layers.below, 0, first);
+    layers.below = below_from_snapshot(first);
+    if (layers.below == nullptr) {
+        layers.below = new_layer(-1);
+        set_paint_target(layers.below);
+        draw_grid();
+        set_paint_target(nullptr);
+        draw_elements_into(layers.below, 0, first);
+    }
     if (end < elems.size()) {
         layers.above = new_layer(-1);
         layers.above_mask = new_layer(1);
@@ -303,6 +344,19 @@ size_t pixmap_bytes(GdkDrawable *pixmap)
 }
 
 } // namespace
+
+void draw_picture(DragChange anticipated)
+{
+    drop_layers();
+    if (bbuf == nullptr)
+        return;
+    size_t first, end;
+    changing_range(anticipated, &first, &end);
+    draw_grid();
+    draw_elements_into(GDK_DRAWABLE(bbuf), 0, first);
+    take_snapshot(first);
+    draw_elements_into(GDK_DRAWABLE(bbuf), first, elems.size());
+}
 
 void drop_layers()
 {

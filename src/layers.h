@@ -32,6 +32,15 @@ enum DragChange {
  * selection rectangle), or null with overlay_count 0.
  */
 void redraw_drag_motion(DragChange change, const CElem::tPoint *overlay, int overlay_count);
+/*
+ * The full picture into the back buffer: the grid, then every element.  It
+ * keeps a copy of the part below the stretch that a drag of the anticipated
+ * kind changes, and the first motion of that drag takes the copy as its
+ * below layer when nothing it shows has changed since: after a click that
+ * places a corner, the next motion need not draw the drawing again.  Drops
+ * the layers of a drag.
+ */
+void draw_picture(DragChange anticipated);
 /* Releases the layers; the next drag motion builds them anew. */
 void drop_layers();
 

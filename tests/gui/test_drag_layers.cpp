@@ -277,6 +277,19 @@ TEST_P(Invalidations, the_next_motion_shows_the_change)
     EXPECT_EQ(differences_after_motion(row.tool), "") << "the motion after the rebuild";
 }
 
+/* The redraw before a drag keeps what its first motion would copy; a change made before
+ * that motion, without a redraw, must not be hidden by the copy. */
+TEST_P(Invalidations, a_change_before_the_first_motion_shows_too)
+{
+    const Invalidation &row = GetParam();
+    make_drawing(MIDDLE, false);
+    start_drag(row.tool, 150, 120);
+    redraw(); /* under the drag's tool, as after any command */
+    row.apply();
+    move_to(200, 150);
+    EXPECT_EQ(differences_after_motion(row.tool), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Changes, Invalidations, ::testing::ValuesIn(invalidations),
                          case_name<Invalidation>);
 
