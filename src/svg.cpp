@@ -1819,6 +1819,8 @@ class Parse
 
     bool feed(const char *text, size_t length)
     {
+        if (at_start && !start_document(&text, &length))
+            return false;
         return !error && g_markup_parse_context_parse(context, text, gssize(length), &error);
     }
 
@@ -1845,6 +1847,31 @@ class Parse
     Reader reader;
     GMarkupParseContext *context;
     GError *error = nullptr;
+    bool at_start = true;    /* no byte but white space has come yet */
+    bool first_chunk = true; /* where a byte order mark may stand */
+
+    /* Skips the UTF-8 byte order mark that some editors write, which GMarkup does not take,
+       and refuses at once what does not begin like XML, with a message a user understands. */
+    bool start_document(const char **text, size_t *length)
+    {
+        static const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+        if (first_chunk && *length >= 3 && memcmp(*text, BYTE_ORDER_MARK, 3) == 0) {
+            *text += 3;
+            *length -= 3;
+        }
+        first_chunk = false;
+        for (size_t i = 0; i < *length; i++) {
+            if (g_ascii_isspace((*text)[i]))
+                continue;
+            at_start = false;
+            if ((*text)[i] == '<')
+                return true;
+            g_set_error(&error, G_MARKUP_ERROR, G_MARKUP_ERROR_PARSE,
+                        "this is not an SVG drawing (it is not XML)");
+            return false;
+        }
+        return true;
+    }
 };
 
 } // namespace

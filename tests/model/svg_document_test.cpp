@@ -241,7 +241,8 @@ const std::string BILLION_LAUGHS =
 
 const RefusedCase refused_cases[] = {
     {"empty", "", "empty"},
-    {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), ""},
+    {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not XML"},
+    {"plain_text", "  \n\t hello <svg/>", "not XML"},
     {"truncated", "<svg xmlns=\"http://www.w3.org/2000/svg\"><polygon points=\"0,0 1,1 2,0\"/", ""},
     {"not_svg", "<html><body/></html>", "not an SVG drawing"},
     {"entity_definitions", BILLION_LAUGHS, "entities"},
@@ -332,5 +333,21 @@ TEST(SvgDocument, files_are_read_and_refused_with_the_system_reason)
     SvgReadResult read = svg_read_file(path.c_str(), drawing.list);
     EXPECT_TRUE(read.ok) << read.error;
     EXPECT_EQ(drawing.list.size(), 5u);
+    remove(path.c_str());
+}
+
+/* Some editors begin their files with a UTF-8 byte order mark, which XML allows. */
+TEST(SvgDocument, a_byte_order_mark_before_the_document_is_skipped)
+{
+    const std::string text = "\xEF\xBB\xBF\n<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                             "<line x1=\"0\" y1=\"0\" x2=\"5\" y2=\"5\"/></svg>";
+    Drawing from_text, from_file;
+    SvgReadResult read = svg_read(text.data(), text.size(), from_text.list);
+    EXPECT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(from_text.list.size(), 1u);
+    std::string path = temp_file("pentari-bom.svg", text);
+    read = svg_read_file(path.c_str(), from_file.list);
+    EXPECT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(from_file.list.size(), 1u);
     remove(path.c_str());
 }
