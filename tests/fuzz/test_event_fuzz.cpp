@@ -220,7 +220,8 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
         }
     }
 
-    /* Bytes of any kind put into the text being edited, as a paste would. */
+    /* Bytes of any kind put into the text being edited, as a paste would, with the redraw
+     * that ends every handler. */
     void paste_bytes()
     {
         CElemText *text = text_edit_target();
@@ -230,6 +231,7 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
         for (int count = uniform(0, 40); count > 0; count--)
             bytes.push_back(char(uniform(0, 255)));
         text->setText(text->text() + bytes);
+        redraw();
     }
 
     void change_font()
