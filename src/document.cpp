@@ -270,6 +270,31 @@ static void add_filter(GtkWidget *chooser, const char *name, const char *pattern
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
 }
 
+static std::string last_folder; /* where the last file was chosen; "" until then */
+
+static std::string folder_of(const std::string &path)
+{
+    gchar *dir = g_path_get_dirname(path.c_str());
+    std::string folder = dir;
+    g_free(dir);
+    return folder;
+}
+
+/* The document's own folder, else the folder of the last file chosen, else the current
+   directory: left to itself, the toolkit opens in "Recently Used", where nothing can be
+   saved. */
+static std::string start_folder()
+{
+    if (!path_of_file.empty())
+        return folder_of(path_of_file);
+    if (!last_folder.empty())
+        return last_folder;
+    gchar *dir = g_get_current_dir();
+    std::string folder = dir;
+    g_free(dir);
+    return folder;
+}
+
 static GtkWidget *new_chooser(const char *title, GtkFileChooserAction action,
                               const char *accept_stock)
 {
@@ -278,6 +303,7 @@ static GtkWidget *new_chooser(const char *title, GtkFileChooserAction action,
                                     GTK_RESPONSE_CANCEL, accept_stock, GTK_RESPONSE_ACCEPT, NULL);
     gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start_folder().c_str());
     return chooser;
 }
 
@@ -334,6 +360,8 @@ static std::string run_chooser(GtkWidget *chooser)
             chosen = completed;
     }
     gtk_widget_destroy(chooser);
+    if (!chosen.empty())
+        last_folder = folder_of(chosen);
     return chosen;
 }
 

@@ -38,6 +38,7 @@ class ChooserUser
     std::string folder, name, filter;
     std::vector<int> message_answers;
     bool folder_set = false;
+    int waited = 0; /* ticks spent waiting for the folder */
     bool accepted = false;
     size_t questions_when_accepted = 0;
     guint timer;
@@ -73,11 +74,16 @@ class ChooserUser
         if (!folder_set) {
             folder_set = true;
             choosers_shown++;
-            gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+        }
+        if (!folder_loaded(chooser)) {
+            /* A folder the dialog was still loading can take over again: ask anew now and
+             * then, and give up rather than wait for ever. */
+            if (waited++ % 10 == 0)
+                gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+            if (waited > 500)
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
             return;
         }
-        if (!folder_loaded(chooser))
-            return;
         choose_filter(chooser);
         gtk_file_chooser_set_current_name(chooser, name.c_str());
         accepted = true;
@@ -105,6 +111,37 @@ class ChooserUser
             self->answer_chooser(dialog);
         else if (GTK_IS_MESSAGE_DIALOG(dialog))
             self->answer_message(dialog);
+        return TRUE;
+    }
+};
+
+/* Notes the folder the file chooser shows once it has one, then cancels it. */
+class FolderWatcher
+{
+  public:
+    FolderWatcher() { timer = g_timeout_add(20, look, this); }
+    ~FolderWatcher() { g_source_remove(timer); }
+    FolderWatcher(const FolderWatcher &) = delete;
+    FolderWatcher &operator=(const FolderWatcher &) = delete;
+
+    std::string folder;
+
+  private:
+    guint timer;
+    int looks = 0;
+
+    static gboolean look(gpointer data)
+    {
+        auto *self = static_cast<FolderWatcher *>(data);
+        GtkWidget *dialog = shown_dialog();
+        if (!GTK_IS_FILE_CHOOSER(dialog))
+            return TRUE;
+        gchar *current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+        if (current != nullptr)
+            self->folder = current;
+        g_free(current);
+        if (current != nullptr || ++self->looks > 100)
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
         return TRUE;
     }
 };
@@ -176,3 +213,23 @@ INSTANTIATE_TEST_SUITE_P(FileChooser, CompletedNameThatExists, testing::ValuesIn
                          [](const testing::TestParamInfo<ReplaceCase> &case_info) {
                              return std::string(case_info.param.name);
                          });
+
+TEST_F(FileChooser, save_as_of_an_untitled_drawing_starts_in_the_current_directory)
+{
+    draw_line();
+    FolderWatcher watcher;
+    EXPECT_FALSE(document_save_as());
+    gchar *current = g_get_current_dir();
+    EXPECT_EQ(watcher.folder, current) << "not in \u201cRecently Used\u201d, where nothing saves";
+    g_free(current);
+}
+
+TEST_F(FileChooser, export_starts_in_the_drawing_s_folder)
+{
+    draw_line();
+    std::string why;
+    ASSERT_TRUE(document_save_to(dir + "/plan.svg", &why)) << why;
+    FolderWatcher watcher;
+    document_export();
+    EXPECT_EQ(watcher.folder, dir);
+}
