@@ -395,7 +395,13 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
         int px, py;
         GdkModifierType state;
         gdk_window_get_pointer(canvas->window, &px, &py, &state);
-        bool band = pointer == 0 && (state & GDK_BUTTON1_MASK) && drag_anchored;
+        bool button1 = (state & GDK_BUTTON1_MASK) != 0;
+        /* A press sent to the canvas while the real button is up: the canvas never gets the
+         * release, which real input always brings it (the press grabs the pointer), so the
+         * last rectangle it drew stays until the next redraw. */
+        if (pointer == 0 && left_mouse_hold == 1 && !button1)
+            return;
+        bool band = pointer == 0 && button1 && left_mouse_hold == 1 && drag_anchored;
         double wx, wy;
         picture_to_world(px, py, &wx, &wy);
         bool cached = layers_cached();
