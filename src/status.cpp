@@ -22,6 +22,7 @@
 #include "CElem.h"
 #include "callbacks.h"
 #include "main.h"
+#include "textedit.h"
 
 static const guint MESSAGE_SECONDS = 8;
 static const int POSITION_CHARS = 16; /* room for "X -1234.5  Y -1234.5"; longer ones widen it */
@@ -47,7 +48,7 @@ static const char *const tool_hints[TOOL_COUNT][3] = {
      "Triangle: click the third corner"},
     {"Rectangle: click a corner", "Rectangle: click the opposite corner"},
     {"Ellipse: click the centre", "Ellipse: click a corner of the bounding box"},
-    {""},
+    {"Text: click to write a new text or to edit one"},
     {"Polygon: click the first corner",
      "Polygon: click the next corner; right click or Return finishes"},
     {""},
@@ -55,8 +56,12 @@ static const char *const tool_hints[TOOL_COUNT][3] = {
     {"Move: drag the picked elements"},
 };
 
+static const char TEXT_EDITING_HINT[] = "Text: type; Return starts a new line, Escape ends";
+
 static const char *current_hint()
 {
+    if (text_edit_active())
+        return TEXT_EDITING_HINT;
     const char *const *hints = tool_hints[pointer];
     int stage = MIN(MAX(clicked_points, 0), 2);
     while (stage > 0 && hints[stage] == nullptr)

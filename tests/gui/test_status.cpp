@@ -119,6 +119,9 @@ const HintCase hint_cases[] = {
     {7, 0, "Polygon: click the first corner"},
     {7, 3, "Polygon: click the next corner; right click or Return finishes"},
     {2, 1, "Multiline: click the next point; right click or Return finishes"},
+    {6, 0, "Text: click to write a new text or to edit one"},
+    {6, 1, "Text: type; Return starts a new line, Escape ends"},
+    {0, 0, "Select: click an element to pick it or drag a rectangle; Shift adds to the picks"},
 };
 
 TEST_F(StatusBar, the_hint_follows_the_tool_and_its_clicks)
