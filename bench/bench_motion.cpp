@@ -164,8 +164,8 @@ void end_drag(int tool)
 enum Motion {
     LATER_MOTION,       /* one of many in a row, through layers built before */
     FIRST_AFTER_REDRAW, /* the first after a redraw under the drag's tool, which keeps its below */
-    FIRST_AFTER_REDRAW_FOR_ANOTHER_TOOL, /* the first, building every layer (the first Move
-                                            drag after choosing the Move tool) */
+    FIRST_AFTER_REDRAW_FOR_ANOTHER_TOOL, /* the first after a redraw that expected another
+                                            drag: every layer is built from nothing */
 };
 
 /* A full redraw, untimed, which drops the layers: the next motion is the first of its drag. */

@@ -60,20 +60,25 @@ void redraw_elements()
 
 static bool is_construction_tool(int tool);
 
-/* What a drag from the present state changes, so that a redraw keeps what lies below it. */
-static DragChange anticipated_drag()
+/* What a drag under the tool changes, so that a redraw keeps what lies below it. */
+static DragChange anticipated_drag(int tool)
 {
-    if (is_construction_tool(pointer))
+    if (is_construction_tool(tool))
         return clicked_points > 0 ? DRAG_CHANGES_LAST : DRAG_CHANGES_NOTHING;
-    return pointer == TOOL_MOVE ? DRAG_CHANGES_PICKED : DRAG_CHANGES_NOTHING;
+    return tool == TOOL_MOVE ? DRAG_CHANGES_PICKED : DRAG_CHANGES_NOTHING;
+}
+
+static void redraw_before_drag(DragChange next)
+{
+    draw_picture(next); /* also ends the drag's cached layers */
+    text_edit_draw_caret();
+    repaint();
+    status_refresh();
 }
 
 void redraw()
 {
-    draw_picture(anticipated_drag()); /* also ends the drag's cached layers */
-    text_edit_draw_caret();
-    repaint();
-    status_refresh();
+    redraw_before_drag(anticipated_drag(pointer));
 }
 
 /* After a command that may have changed the drawing's extent: the scroll bars reach all of it. */
@@ -162,7 +167,8 @@ void check_elem_completion()
 void tool_toggled(GtkToolButton *, gpointer data)
 {
     check_elem_completion();
-    redraw();
+    redraw_before_drag(
+        anticipated_drag(GPOINTER_TO_INT(data))); /* the next drag is the new tool's */
     pointer = GPOINTER_TO_INT(data);
     drag_anchored = false;
     for (int tool = 0; tool < TOOL_COUNT; tool++) {
