@@ -166,10 +166,10 @@ void check_elem_completion()
 
 void tool_toggled(GtkToolButton *, gpointer data)
 {
+    int chosen = GPOINTER_TO_INT(data);
     check_elem_completion();
-    redraw_before_drag(
-        anticipated_drag(GPOINTER_TO_INT(data))); /* the next drag is the new tool's */
-    pointer = GPOINTER_TO_INT(data);
+    redraw_before_drag(anticipated_drag(chosen)); /* the next drag is the chosen tool's */
+    pointer = chosen;
     drag_anchored = false;
     for (int tool = 0; tool < TOOL_COUNT; tool++) {
         if (togbut[tool] == nullptr)

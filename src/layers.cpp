@@ -17,9 +17,9 @@
  * The layers live from the first motion of a drag to the next redraw(), and
  * every motion compares a fingerprint of the view and of every cached
  * element with the one they were built from.  A full redraw passes through
- * the below layer of the drag that may follow it, so it keeps a copy: the
- * snapshot, which that drag's first motion takes over when it still fits.  Start reading at
- * redraw_drag_motion() at the end.
+ * the below layer of the drag that may follow it, so it keeps a copy, the
+ * snapshot, which that drag's first motion takes over when it still fits.
+ * Start reading at redraw_drag_motion() at the end.
  */
 #include "layers.h"
 
