@@ -212,7 +212,12 @@ void status_show_message(const char *text)
         return;
     if (message_timeout != 0)
         g_source_remove(message_timeout);
+    message_timeout = 0;
     gtk_statusbar_pop(statusbar, message_context);
+    if (text[0] == '\0') {
+        update_state_line();
+        return;
+    }
     gtk_statusbar_push(statusbar, message_context, text);
     message_timeout = g_timeout_add_seconds(MESSAGE_SECONDS, take_message_down, nullptr);
 }

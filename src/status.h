@@ -15,7 +15,9 @@ void status_attach(GtkWidget *statusbar);
 void status_show_pointer(double wx, double wy);
 /* The zoom, the counts or the tool may have changed. */
 void status_refresh();
-/* Shows a message in place of the state line (the position stays) for a few seconds. */
+/* Shows a message in place of the state line (the position stays) for a few seconds; an
+ * empty text takes down the message shown, so that a file opened without complaint does not
+ * leave an older file's message, or a blank, in place of the state line. */
 void status_show_message(const char *text);
 
 #endif

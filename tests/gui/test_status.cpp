@@ -145,6 +145,8 @@ TEST_F(StatusBar, a_message_shows_and_state_changes_wait_beneath_it)
     EXPECT_EQ(position(), "X 96  Y 48") << "the position stays beside it";
     status_show_message("a second message");
     EXPECT_EQ(shown(), "a second message");
+    status_show_message("");
+    expect_shown("Zoom 100%  |  0 elements, 0 picked  |  Rectangle: click a corner");
 }
 
 /* ---- about ---- */
