@@ -570,6 +570,12 @@ void menu_cut_clicked(GtkWidget *, gpointer)
 
 void menu_paste_clicked(GtkWidget *, gpointer)
 {
+    /* Into a text being edited, a paste brings the clipboard's text, as typing would. */
+    if (text_edit_active()) {
+        edit_paste_into_text();
+        redraw();
+        return;
+    }
     check_elem_completion();
     std::vector<CElem *> incoming = edit_read_clipboard();
     /* Events handled while the clipboard was read may have begun an element. */

@@ -109,6 +109,14 @@ void clipboard_offer(const std::vector<CElem *> &elements)
         delete offer;
 }
 
+std::string clipboard_take_text()
+{
+    gchar *text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    std::string taken = text ? text : "";
+    g_free(text);
+    return taken;
+}
+
 bool clipboard_take(std::vector<CElem *> *elements)
 {
     GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);

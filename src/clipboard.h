@@ -22,6 +22,9 @@ void clipboard_offer(const std::vector<CElem *> &elements);
 /* Appends new elements read from the clipboard; false when it holds none. */
 bool clipboard_take(std::vector<CElem *> *elements);
 
+/* The clipboard's text (UTF-8), for a text being edited; "" when it holds none. */
+std::string clipboard_take_text();
+
 /* The exact form: a header, the count, then each snapshot after its length. */
 std::string elements_as_bytes(const std::vector<CElem *> &elements);
 /* Appends the elements of an exact form; false, appending nothing, when any

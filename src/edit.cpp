@@ -299,6 +299,12 @@ void edit_cut()
     history_commit();
 }
 
+void edit_paste_into_text()
+{
+    /* the text becomes part of the editing's own step, as typed characters do */
+    text_edit_insert(clipboard_take_text());
+}
+
 std::vector<CElem *> edit_read_clipboard()
 {
     std::vector<CElem *> incoming;

@@ -43,6 +43,9 @@ void edit_cut();
 std::vector<CElem *> edit_read_clipboard();
 /* Puts the elements read on top of the drawing and takes them over. */
 void edit_paste(std::vector<CElem *> &incoming);
+/* Pastes the clipboard's text at the caret of the text being edited; runs the main loop
+ * while another program answers. */
+void edit_paste_into_text();
 void edit_duplicate();
 void edit_select_all();
 

@@ -95,6 +95,20 @@ static void commit(GtkIMContext *, const char *utf8, gpointer)
         insert_at_caret(utf8);
 }
 
+void text_edit_insert(const std::string &text)
+{
+    if (!still_editing())
+        return;
+    /* Line ends from other systems become the new lines that Return gives. */
+    std::string lines;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        lines.push_back(text[i] == '\r' ? '\n' : text[i]);
+    }
+    insert_at_caret(lines.c_str());
+}
+
 static size_t previous_character(size_t index)
 {
     const char *start = editing->text().c_str();

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <gtk/gtk.h>
+#include <string>
 
 class CElemText;
 
@@ -39,6 +40,10 @@ size_t text_edit_caret();
  * shortcuts.  The caller redraws.
  */
 gboolean text_edit_key(GdkEventKey *event);
+
+/* Inserts text at the caret of the text being edited, if any, as typing would (a paste);
+ * CR LF and CR become new lines.  The caller redraws. */
+void text_edit_insert(const std::string &text);
 
 /* Draws the caret of the text being edited into the back buffer, if any. */
 void text_edit_draw_caret();

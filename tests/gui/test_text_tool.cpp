@@ -200,6 +200,23 @@ TEST_F(TextTool, control_shortcuts_keep_working_while_a_text_is_edited)
     EXPECT_TRUE(elems.empty()) << "no text takes keys any more";
 }
 
+TEST_F(TextTool, a_paste_while_editing_puts_the_clipboard_s_text_at_the_caret)
+{
+    click(100, 100);
+    x_stroke(XK_a);
+    x_stroke(XK_b);
+    x_stroke(XK_Left);
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "one\r\ntwo\rthree", -1);
+    x_stroke(XK_v, XK_Control_L);
+    ASSERT_TRUE(text_edit_active());
+    EXPECT_EQ(the_text()->text(), "aone\ntwo\nthreeb");
+    EXPECT_EQ(text_edit_caret(), 14u);
+    EXPECT_EQ(elems.size(), 1u) << "the text is pasted into the text, not as an element";
+    x_stroke(XK_Escape);
+    EXPECT_TRUE(history_undo());
+    EXPECT_TRUE(elems.empty()) << "typing and pasting into a new text: one step";
+}
+
 TEST_F(TextTool, an_empty_text_is_discarded_however_the_editing_ends)
 {
     struct Ending {
