@@ -217,8 +217,11 @@ bool document_export_to(const std::string &path, double scale, std::string *why)
 
 /* ---- dialogs ---- */
 
-static void show_error(const std::string &headline, const std::string &reason)
+static void show_error(const std::string &headline, std::string reason)
 {
+    /* the reasons read as parts of a line ("cannot read F: reason"); here they stand alone */
+    if (!reason.empty())
+        reason[0] = g_ascii_toupper(reason[0]);
     GtkWidget *dialog =
         gtk_message_dialog_new(GTK_WINDOW(document_window), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
                                GTK_BUTTONS_CLOSE, "%s", headline.c_str());

@@ -32,6 +32,7 @@ class ChooserUser
     ChooserUser &operator=(const ChooserUser &) = delete;
 
     std::vector<std::string> questions;
+    std::vector<std::string> details; /* the secondary text of each message dialog */
     int choosers_shown = 0;
 
   private:
@@ -93,10 +94,12 @@ class ChooserUser
 
     void answer_message(GtkWidget *dialog)
     {
-        gchar *text = nullptr;
-        g_object_get(dialog, "text", &text, nullptr);
+        gchar *text = nullptr, *detail = nullptr;
+        g_object_get(dialog, "text", &text, "secondary-text", &detail, nullptr);
         questions.push_back(text ? text : "");
+        details.push_back(detail ? detail : "");
         g_free(text);
+        g_free(detail);
         size_t index = questions.size() - 1;
         gtk_dialog_response(GTK_DIALOG(dialog), index < message_answers.size()
                                                     ? message_answers[index]
@@ -232,4 +235,16 @@ TEST_F(FileChooser, export_starts_in_the_drawing_s_folder)
     FolderWatcher watcher;
     document_export();
     EXPECT_EQ(watcher.folder, dir);
+}
+
+TEST_F(FileChooser, a_file_that_is_not_a_drawing_is_refused_with_a_reason)
+{
+    std::ofstream(dir + "/notes.svg") << "shopping list";
+    draw_line();
+    ChooserUser user(dir, "notes.svg", "All files", {GTK_RESPONSE_CLOSE});
+    document_open();
+    ASSERT_EQ(user.questions.size(), 2u) << "the unsaved drawing, then the refusal";
+    EXPECT_EQ(user.questions[1], "Could not open \u201cnotes.svg\u201d");
+    EXPECT_EQ(user.details[1], "This is not an SVG drawing (it is not XML)");
+    EXPECT_EQ(elems.size(), 1u) << "the drawing stays";
 }
