@@ -32,17 +32,6 @@ Display *x_display()
     return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
 }
 
-/* One real key stroke, with Shift or Control held when asked. */
-void x_stroke(unsigned keysym, unsigned modifier = 0)
-{
-    if (modifier != 0)
-        x_key(modifier, true);
-    x_key(keysym, true);
-    x_key(keysym, false);
-    if (modifier != 0)
-        x_key(modifier, false);
-}
-
 /*
  * A keysym that the keyboard map lacks (a letter with an accent), put on a
  * key code that carries nothing, for the life of the object.

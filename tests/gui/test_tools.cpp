@@ -81,45 +81,35 @@ class ToolKeys : public EditorWindow
         for (unsigned key : {XK_Control_L, XK_Alt_L, XK_Shift_L})
             x_key(key, false);
     }
-
-    static void type(unsigned key, unsigned modifier = 0)
-    {
-        if (modifier != 0)
-            x_key(modifier, true);
-        x_key(key, true);
-        x_key(key, false);
-        if (modifier != 0)
-            x_key(modifier, false);
-    }
 };
 
 TEST_F(ToolKeys, each_key_makes_its_tool_current_as_its_button_does)
 {
     for (int tool : {1, 2, 3, 4, 5, 7, 10, 0}) {
-        type(tool_key(tool));
+        x_stroke(tool_key(tool));
         EXPECT_EQ(pointer, tool);
         EXPECT_EQ(active_tool_buttons(), 1);
         EXPECT_TRUE(gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(togbut[tool])));
     }
-    type(XK_E, XK_Shift_L);
+    x_stroke(XK_E, XK_Shift_L);
     EXPECT_EQ(pointer, 5) << "Shift does not matter";
 }
 
 TEST_F(ToolKeys, with_ctrl_or_alt_the_keys_choose_nothing)
 {
-    type(XK_l, XK_Control_L);
-    type(XK_r, XK_Alt_L);
+    x_stroke(XK_l, XK_Control_L);
+    x_stroke(XK_r, XK_Alt_L);
     EXPECT_EQ(pointer, 0);
 }
 
 TEST_F(ToolKeys, a_click_on_the_canvas_gives_it_the_keys_back_from_the_width_field)
 {
     gtk_widget_grab_focus(spin_width);
-    type(XK_l);
+    x_stroke(XK_l);
     EXPECT_EQ(pointer, 0) << "the width field took the key";
     click(500, 300);
     EXPECT_TRUE(GTK_WIDGET_HAS_FOCUS(canvas));
-    type(XK_l);
+    x_stroke(XK_l);
     EXPECT_EQ(pointer, 1);
 }
 
@@ -128,11 +118,11 @@ TEST_F(ToolKeys, five_zooms_to_fit_but_types_a_five_into_the_width_field)
     choose_tool(1);
     click(100, 100);
     click(140, 100);
-    type(XK_5);
+    x_stroke(XK_5);
     EXPECT_EQ(zoom, 8.0);
     gtk_widget_grab_focus(spin_width);
     gtk_editable_select_region(GTK_EDITABLE(spin_width), 0, -1);
-    type(XK_5);
+    x_stroke(XK_5);
     EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(spin_width)), "5");
     EXPECT_EQ(zoom, 8.0);
 }

@@ -28,6 +28,16 @@ void x_key(unsigned keysym, bool press)
     x_sync_and_flush_events();
 }
 
+void x_stroke(unsigned keysym, unsigned modifier)
+{
+    if (modifier != 0)
+        x_key(modifier, true);
+    x_key(keysym, true);
+    x_key(keysym, false);
+    if (modifier != 0)
+        x_key(modifier, false);
+}
+
 void x_sync_and_flush_events()
 {
     XSync(display(), False);

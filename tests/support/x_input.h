@@ -13,6 +13,8 @@ void x_move_pointer_to(GdkWindow *window, int x, int y);
 void x_pointer_button(int button, bool press);
 /* Presses or releases a real key, by keysym. */
 void x_key(unsigned keysym, bool press);
+/* One real key stroke, with a modifier key (Shift, Control, Alt) held when one is given. */
+void x_stroke(unsigned keysym, unsigned modifier = 0);
 /* Waits for the server to act on everything sent, then runs the toolkit's pending events. */
 void x_sync_and_flush_events();
 
