@@ -305,7 +305,6 @@ static GtkWidget *new_chooser(const char *title, GtkFileChooserAction action,
         gtk_file_chooser_dialog_new(title, GTK_WINDOW(document_window), action, GTK_STOCK_CANCEL,
                                     GTK_RESPONSE_CANCEL, accept_stock, GTK_RESPONSE_ACCEPT, NULL);
     gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start_folder().c_str());
     return chooser;
 }
@@ -331,8 +330,9 @@ static std::string with_extension(GtkWidget *chooser, const std::string &path)
     return has_dot || extension == nullptr ? path : path + extension;
 }
 
-/* The toolkit asks before a name the user typed replaces a file; a name completed with an
-   extension is asked about here. */
+/* Asked here rather than by the toolkit, about the name that will be written: the toolkit
+   would ask about the name as typed, before its extension is completed, and the entry's own
+   completion may still change the name after the toolkit has looked. */
 static bool may_replace(GtkWidget *chooser, const std::string &path)
 {
     gchar *name = g_filename_display_basename(path.c_str());
@@ -351,16 +351,17 @@ static bool may_replace(GtkWidget *chooser, const std::string &path)
 }
 
 /* The chosen file name, completed with the filter's extension, or "" when the dialog was
-   cancelled; destroys the dialog. A refused replacement returns to the dialog. */
+   cancelled; destroys the dialog. Saving over a file asks first; a refused replacement
+   returns to the dialog. */
 static std::string run_chooser(GtkWidget *chooser)
 {
+    bool saving =
+        gtk_file_chooser_get_action(GTK_FILE_CHOOSER(chooser)) == GTK_FILE_CHOOSER_ACTION_SAVE;
     std::string chosen;
     while (chosen.empty() && gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-        std::string typed = chosen_filename(chooser);
-        std::string completed = with_extension(chooser, typed);
-        if (completed == typed || !g_file_test(completed.c_str(), G_FILE_TEST_EXISTS) ||
-            may_replace(chooser, completed))
-            chosen = completed;
+        std::string name = with_extension(chooser, chosen_filename(chooser));
+        if (!saving || !g_file_test(name.c_str(), G_FILE_TEST_EXISTS) || may_replace(chooser, name))
+            chosen = name;
     }
     gtk_widget_destroy(chooser);
     if (!chosen.empty())

@@ -1,7 +1,8 @@
 /*
- * The Save As and Export dialogs as a user fills them in: a name typed
- * without an extension gets the chosen filter's one, and a completed name
- * that already exists is not replaced without asking.
+ * The file dialogs as a user fills them in: a name typed without an
+ * extension gets the chosen filter's one, a name that already exists is
+ * not replaced without asking once, and the dialogs open where a save can
+ * happen.
  */
 #include <fstream>
 
@@ -185,24 +186,26 @@ TEST_F(FileChooser, export_completes_the_name_with_the_chosen_format)
 
 struct ReplaceCase {
     const char *name;
+    const char *typed; /* plan.svg exists */
     int answer;
     bool replaced;
 };
 
-class CompletedNameThatExists : public FileChooser, public testing::WithParamInterface<ReplaceCase>
+class NameThatExists : public FileChooser, public testing::WithParamInterface<ReplaceCase>
 {
 };
 
 const ReplaceCase replace_cases[] = {
-    {"replace_overwrites_it", GTK_RESPONSE_ACCEPT, true},
-    {"cancel_keeps_it_and_returns_to_the_dialog", GTK_RESPONSE_CANCEL, false},
+    {"completed_replace_overwrites_it", "plan", GTK_RESPONSE_ACCEPT, true},
+    {"completed_cancel_keeps_it_and_returns_to_the_dialog", "plan", GTK_RESPONSE_CANCEL, false},
+    {"typed_whole_cancel_keeps_it", "plan.svg", GTK_RESPONSE_CANCEL, false},
 };
 
-TEST_P(CompletedNameThatExists, asks_before_it_is_replaced)
+TEST_P(NameThatExists, asks_once_before_it_is_replaced)
 {
     std::ofstream(dir + "/plan.svg") << "precious";
     draw_line();
-    ChooserUser user(dir, "plan", "Pentari drawings (*.svg)", {GetParam().answer});
+    ChooserUser user(dir, GetParam().typed, "Pentari drawings (*.svg)", {GetParam().answer});
     bool saved = document_save_as();
     EXPECT_EQ(saved, GetParam().replaced);
     ASSERT_EQ(user.questions.size(), 1u);
@@ -212,7 +215,7 @@ TEST_P(CompletedNameThatExists, asks_before_it_is_replaced)
     EXPECT_EQ(user.choosers_shown, GetParam().replaced ? 1 : 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(FileChooser, CompletedNameThatExists, testing::ValuesIn(replace_cases),
+INSTANTIATE_TEST_SUITE_P(FileChooser, NameThatExists, testing::ValuesIn(replace_cases),
                          [](const testing::TestParamInfo<ReplaceCase> &case_info) {
                              return std::string(case_info.param.name);
                          });
