@@ -39,7 +39,6 @@ class ChooserUser
   private:
     std::string folder, name, filter;
     std::vector<int> message_answers;
-    bool folder_set = false;
     int waited = 0; /* ticks spent waiting for the folder */
     bool accepted = false;
     size_t questions_when_accepted = 0;
@@ -73,10 +72,8 @@ class ChooserUser
             }
             return;
         }
-        if (!folder_set) {
-            folder_set = true;
-            choosers_shown++;
-        }
+        if (choosers_shown == 0)
+            choosers_shown = 1;
         if (!folder_loaded(chooser)) {
             /* A folder the dialog was still loading can take over again: ask anew now and
              * then, and give up rather than wait for ever. */
