@@ -54,10 +54,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small vector drawing editor for X11")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "Pentari is a small interactive vector drawing editor with a GTK+ 2 user"
   "interface. You draw lines, polylines, triangles, rectangles, ellipses and"
-  "polygons click by click, pick them by a click or a dragged rectangle, move,"
-  "group, ungroup and delete them, and give them outline and fill colours,"
-  "dashes and line widths. The view zooms, scrolls and can snap clicks to a"
-  "grid.")
+  "polygons click by click, write texts in a font of your choice, pick them by"
+  "a click or a dragged rectangle, move, group, ungroup and delete them, and"
+  "give them outline and fill colours, dashes and line widths. Every change"
+  "can be undone. Drawings are saved as SVG and exported as PNG, PDF or SVG."
+  "The view zooms, scrolls and can snap clicks to a grid.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 # Debian packages live under /usr, whatever prefix `make install` uses.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

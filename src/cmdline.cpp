@@ -5,6 +5,7 @@
  */
 #include "cmdline.h"
 
+#include <cmath>
 #include <cstdio>
 #include <gtk/gtk.h>
 
@@ -53,18 +54,47 @@ bool parse(int *argc, char ***argv, Options &options, std::string *why)
     return ok;
 }
 
+/* "cannot read FILE: reason", the file's name as it can be shown. */
+std::string cannot_read(const char *path, const std::string &reason)
+{
+    gchar *name = g_filename_display_name(path);
+    std::string line = std::string("cannot read ") + name + ": " + reason;
+    g_free(name);
+    return line;
+}
+
 /* Reads FILE; prints the reason and returns false when it cannot. */
 bool read_document(const char *path, std::vector<CElem *> &list, std::string *summary)
 {
     SvgReadResult result = svg_read_file(path, list);
     if (!result.ok) {
-        gchar *name = g_filename_display_name(path);
-        usage_error(std::string("cannot read ") + name + ": " + result.error);
-        g_free(name);
+        usage_error(cannot_read(path, result.error));
         return false;
     }
     *summary = result.skipped_summary();
     return true;
+}
+
+/* The FILE the editor starts with; one that cannot be read leaves a new drawing and its
+ * reason, which the editor shows once its window is up (the line on standard error is for
+ * a start from a terminal). */
+void read_start_document(const char *path, StartDocument *start)
+{
+    SvgReadResult result = svg_read_file(path, start->elems);
+    if (!result.ok) {
+        fprintf(stderr, "pentari: %s\n", cannot_read(path, result.error).c_str());
+        start->unread_path = path;
+        start->unread_reason = result.error;
+        return;
+    }
+    start->path = path;
+    start->skipped_summary = result.skipped_summary();
+}
+
+/* NaN fails every comparison, so it is no positive number either. */
+bool is_positive_number(double value)
+{
+    return value > 0 && std::isfinite(value);
 }
 
 int export_document(const char *out, const char *file, double scale)
@@ -96,6 +126,8 @@ int run(int *argc, char ***argv, Options &options, StartDocument *start)
         printf("Pentari %s\n", PENTARI_VERSION);
         return 0;
     }
+    if (!is_positive_number(options.scale))
+        return usage_error("the scale must be a positive number");
     int files = options.files ? int(g_strv_length(options.files)) : 0;
     if (files > 1)
         return usage_error("only one FILE can be opened");
@@ -104,11 +136,8 @@ int run(int *argc, char ***argv, Options &options, StartDocument *start)
             return usage_error("--export needs the FILE to export");
         return export_document(options.export_path, options.files[0], options.scale);
     }
-    if (files == 1) {
-        if (!read_document(options.files[0], start->elems, &start->skipped_summary))
-            return CMDLINE_USAGE_ERROR;
-        start->path = options.files[0];
-    }
+    if (files == 1)
+        read_start_document(options.files[0], start);
     return CMDLINE_CONTINUE;
 }
 

@@ -2,7 +2,8 @@
  * The command line: `pentari [FILE]` opens FILE, `pentari --export OUT FILE`
  * writes OUT and ends without a display, --help and --version print and end.
  * The toolkit's own options are parsed too.  Errors print one line on
- * standard error and end with status 2.
+ * standard error and end with status 2, but for a FILE to open that cannot
+ * be read: the editor still starts, and tells the reason in a dialog.
  */
 #ifndef PENTARI_CMDLINE_H
 #define PENTARI_CMDLINE_H
@@ -19,6 +20,8 @@ struct StartDocument {
     std::string path;            /* "" for a new drawing */
     std::vector<CElem *> elems;  /* the file's elements, owned until adopted */
     std::string skipped_summary; /* for the status bar */
+    /* A FILE that could not be read: the editor starts on a new drawing and says why. */
+    std::string unread_path, unread_reason;
 };
 
 /*

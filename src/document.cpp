@@ -412,7 +412,12 @@ void document_open()
         return;
     std::string why;
     if (!document_open_file(chosen, &why))
-        show_error("Could not open " + quoted_name(chosen), why);
+        document_report_open_failure(chosen, why);
+}
+
+void document_report_open_failure(const std::string &path, const std::string &why)
+{
+    show_error("Could not open " + quoted_name(path), why);
 }
 
 /* The PNG scale, 1x by default, as an extra control of the export dialog. */

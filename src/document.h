@@ -56,6 +56,8 @@ bool document_confirm_close();
 bool document_save();
 bool document_save_as();
 void document_open();
+/* The error dialog of a file that could not be opened, with the reader's reason. */
+void document_report_open_failure(const std::string &path, const std::string &why);
 void document_export();
 
 #endif

@@ -36,6 +36,8 @@ int main(int argc, char **argv)
         status_show_message(start.skipped_summary.c_str());
     }
     gtk_widget_show(main_window);
+    if (!start.unread_path.empty())
+        document_report_open_failure(start.unread_path, start.unread_reason);
 
     gtk_main();
     return 0;

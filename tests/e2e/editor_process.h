@@ -48,6 +48,7 @@ class EditorProcess
     ScreenRect width_field() const;
     /* Asks the window to close, as a window manager does. */
     void request_close() const;
+    pid_t process_id() const { return pid; }
 
   private:
     std::vector<ScreenRect> child_windows() const;

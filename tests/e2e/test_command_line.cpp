@@ -3,7 +3,9 @@
  * without a display, the errors that end with status 2 and write nothing,
  * opening a FILE, and the question before unsaved work is closed.
  */
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -96,8 +98,12 @@ const UsageError usage_errors[] = {
     {"unreadable_file_to_export",
      {"--export", "DIR/out.png", "DIR/missing.svg"},
      "cannot read DIR/missing.svg"},
-    {"unreadable_file_to_open", {"DIR/missing.svg"}, "cannot read DIR/missing.svg"},
-    {"malformed_file_to_open", {"DIR/broken.svg"}, "cannot read DIR/broken.svg"},
+    {"zero_scale", {"--export", "DIR/out.png", "--scale", "0", "DIR/drawing.svg"}, "positive"},
+    {"negative_scale", {"--export", "DIR/out.png", "--scale", "-1", "DIR/drawing.svg"}, "positive"},
+    {"nan_scale", {"--export", "DIR/out.png", "--scale", "nan", "DIR/drawing.svg"}, "positive"},
+    {"infinite_scale",
+     {"--export", "DIR/out.png", "--scale", "inf", "DIR/drawing.svg"},
+     "positive"},
     {"two_files", {"DIR/drawing.svg", "DIR/drawing.svg"}, "only one FILE"},
 };
 
@@ -150,6 +156,40 @@ TEST(CommandLine, a_file_opens_with_its_name_in_the_title)
 }
 
 /* The question through real input: Escape cancels, Close without saving ends with 0. */
+/* Started from a desktop menu with a file it cannot read: the window still opens, on a new
+ * drawing, and a dialog gives the reason. */
+TEST(CommandLine, a_file_that_cannot_be_read_opens_an_empty_window_and_says_why)
+{
+    std::string dir = dir_with_drawing();
+    std::ofstream(dir + "/broken.svg") << "<svg";
+    for (const char *name : {"missing.svg", "broken.svg"}) {
+        SCOPED_TRACE(name);
+        EditorProcess editor(source_dir(), true, {dir + "/" + name});
+        ASSERT_NE(editor.wait_for_window("^Pentari$"), "") << "untitled";
+        std::string search = "xdotool search --onlyvisible --pid " +
+                             std::to_string(editor.process_id()) + " --name '^Pentari$'";
+        std::vector<std::string> shown = lines_of(shell_output(search));
+        ASSERT_EQ(shown.size(), 2u) << "the window and the error dialog";
+        EXPECT_NE(editor.standard_error().find("cannot read " + dir + "/" + name),
+                  std::string::npos)
+            << editor.standard_error();
+        /* The dialog is the smaller of the two; there is no window manager to focus it. */
+        auto area = [](const std::string &id) {
+            return std::stoi(shell_output("xwininfo -id " + id +
+                                          " | awk '/Width:/{w=$2} "
+                                          "/Height:/{h=$2} END{print w*h}'"));
+        };
+        std::string dialog = area(shown[0]) < area(shown[1]) ? shown[0] : shown[1];
+        shell_output("xdotool windowfocus --sync " + dialog + " key Return");
+        for (int tries = 0; tries < 50 && lines_of(shell_output(search)).size() > 1; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(lines_of(shell_output(search)).size(), 1u) << "Return closes the dialog";
+        ASSERT_NE(editor.wait_for_window("^Pentari$"), "");
+        editor.request_close();
+        EXPECT_EQ(editor.wait_for_exit(10000), 0) << "nothing to save";
+    }
+}
+
 TEST(CommandLine, closing_with_unsaved_changes_asks_first)
 {
     std::string dir = dir_with_drawing();

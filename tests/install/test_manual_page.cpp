@@ -172,7 +172,7 @@ TEST(ManualPage, has_the_usual_sections_in_the_usual_order)
                                                "OPTIONS", "TOOLS",       "KEYS",
                                                "FILES",   "EXIT STATUS", "SEE ALSO"};
     EXPECT_EQ(order, expected);
-    for (const char *option : {"--export", "--help", "--version", "--display"})
+    for (const char *option : {"--export", "--scale", "--help", "--version", "--display"})
         EXPECT_TRUE(names(sections["OPTIONS"], option)) << option;
     for (const char *status : {"0", "2", "3", "255"})
         EXPECT_TRUE(names(sections["EXIT STATUS"], status)) << status;
