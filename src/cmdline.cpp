@@ -54,7 +54,8 @@ bool parse(int *argc, char ***argv, Options &options, std::string *why)
 }
 
 /* Reads FILE; prints the reason and returns false when it cannot. */
-bool read_document(const char *path, std::vector<CElem *> &list, std::string *summary)
+bool read_document(const char *path, std::vector<CElem *> &list,
+                   std::map<std::string, int> *skipped)
 {
     SvgReadResult result = svg_read_file(path, list);
     if (!result.ok) {
@@ -63,7 +64,7 @@ bool read_document(const char *path, std::vector<CElem *> &list, std::string *su
         g_free(name);
         return false;
     }
-    *summary = result.skipped_summary();
+    *skipped = result.skipped;
     return true;
 }
 
@@ -73,11 +74,11 @@ int export_document(const char *out, const char *file, double scale)
         return usage_error(std::string("cannot export to ") + out +
                            ": the format is not known (use .png, .pdf or .svg)");
     std::vector<CElem *> list;
-    std::string summary;
-    if (!read_document(file, list, &summary))
+    SvgReadResult read;
+    if (!read_document(file, list, &read.skipped))
         return CMDLINE_USAGE_ERROR;
-    if (!summary.empty())
-        fprintf(stderr, "pentari: %s: %s\n", file, summary.c_str());
+    if (!read.skipped.empty())
+        fprintf(stderr, "pentari: %s: %s\n", file, read.skipped_summary().c_str());
     std::string bytes, why;
     bool ok = export_render(list, export_format_of(out), scale, &bytes, &why) &&
               write_file_atomically(out, bytes, &why);
@@ -105,7 +106,7 @@ int run(int *argc, char ***argv, Options &options, StartDocument *start)
         return export_document(options.export_path, options.files[0], options.scale);
     }
     if (files == 1) {
-        if (!read_document(options.files[0], start->elems, &start->skipped_summary))
+        if (!read_document(options.files[0], start->elems, &start->skipped))
             return CMDLINE_USAGE_ERROR;
         start->path = options.files[0];
     }

@@ -7,6 +7,7 @@
 #ifndef PENTARI_CMDLINE_H
 #define PENTARI_CMDLINE_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,9 @@ enum { CMDLINE_CONTINUE = -1, CMDLINE_USAGE_ERROR = 2 };
 
 /* What the interactive editor is to start with. */
 struct StartDocument {
-    std::string path;            /* "" for a new drawing */
-    std::vector<CElem *> elems;  /* the file's elements, owned until adopted */
-    std::string skipped_summary; /* for the status bar */
+    std::string path;                   /* "" for a new drawing */
+    std::vector<CElem *> elems;         /* the file's elements, owned until adopted */
+    std::map<std::string, int> skipped; /* what the reader left out, by reason */
 };
 
 /*
