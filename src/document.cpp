@@ -1,12 +1,15 @@
 /*
- * The open document.  Two pieces of state: the window and the file's path.
- * Whether the drawing changed since it was last saved or opened is the
- * history's saved point: undoing back to it clears the mark.
+ * The open document.  Three pieces of state: the window, the file's path
+ * and what the reader left out of that file.  Whether the drawing changed
+ * since it was last saved or opened is the history's saved point: undoing
+ * back to it clears the mark.
  *
  * Saving never touches the old file until the new one is complete: the
- * bytes go to a temporary file in the same directory, are flushed, get the
- * old file's permissions and are renamed over it.  Opening reads into a
- * fresh list and replaces elems only when the whole file was read.
+ * bytes go to a temporary file beside the final target of the path's links,
+ * reach the disk, get the old file's owner and permissions and are renamed
+ * over it (a file with several hard links is rewritten in place instead).
+ * Opening reads into a fresh list and replaces elems only when the whole
+ * file was read.
  *
  * Start reading at document_save_to() and document_open_file(); the
  * dialogs of the File menu follow at the end.
