@@ -64,14 +64,15 @@ std::string cannot_read(const char *path, const std::string &reason)
 }
 
 /* Reads FILE; prints the reason and returns false when it cannot. */
-bool read_document(const char *path, std::vector<CElem *> &list, std::string *summary)
+bool read_document(const char *path, std::vector<CElem *> &list,
+                   std::map<std::string, int> *skipped)
 {
     SvgReadResult result = svg_read_file(path, list);
     if (!result.ok) {
         usage_error(cannot_read(path, result.error));
         return false;
     }
-    *summary = result.skipped_summary();
+    *skipped = result.skipped;
     return true;
 }
 
@@ -88,7 +89,7 @@ void read_start_document(const char *path, StartDocument *start)
         return;
     }
     start->path = path;
-    start->skipped_summary = result.skipped_summary();
+    start->skipped = result.skipped;
 }
 
 /* NaN fails every comparison, so it is no positive number either. */
@@ -103,11 +104,11 @@ int export_document(const char *out, const char *file, double scale)
         return usage_error(std::string("cannot export to ") + out +
                            ": the format is not known (use .png, .pdf or .svg)");
     std::vector<CElem *> list;
-    std::string summary;
-    if (!read_document(file, list, &summary))
+    SvgReadResult read;
+    if (!read_document(file, list, &read.skipped))
         return CMDLINE_USAGE_ERROR;
-    if (!summary.empty())
-        fprintf(stderr, "pentari: %s: %s\n", file, summary.c_str());
+    if (!read.skipped.empty())
+        fprintf(stderr, "pentari: %s: %s\n", file, read.skipped_summary().c_str());
     std::string bytes, why;
     bool ok = export_render(list, export_format_of(out), scale, &bytes, &why) &&
               write_file_atomically(out, bytes, &why);

@@ -8,6 +8,7 @@
 #ifndef PENTARI_CMDLINE_H
 #define PENTARI_CMDLINE_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,9 @@ enum { CMDLINE_CONTINUE = -1, CMDLINE_USAGE_ERROR = 2 };
 
 /* What the interactive editor is to start with. */
 struct StartDocument {
-    std::string path;            /* "" for a new drawing */
-    std::vector<CElem *> elems;  /* the file's elements, owned until adopted */
-    std::string skipped_summary; /* for the status bar */
+    std::string path;                   /* "" for a new drawing */
+    std::vector<CElem *> elems;         /* the file's elements, owned until adopted */
+    std::map<std::string, int> skipped; /* what the reader left out, by reason */
     /* A FILE that could not be read: the editor starts on a new drawing and says why. */
     std::string unread_path, unread_reason;
 };

@@ -1,12 +1,15 @@
 /*
- * The open document.  Two pieces of state: the window and the file's path.
- * Whether the drawing changed since it was last saved or opened is the
- * history's saved point: undoing back to it clears the mark.
+ * The open document.  Three pieces of state: the window, the file's path
+ * and what the reader left out of that file.  Whether the drawing changed
+ * since it was last saved or opened is the history's saved point: undoing
+ * back to it clears the mark.
  *
  * Saving never touches the old file until the new one is complete: the
- * bytes go to a temporary file in the same directory, are flushed, get the
- * old file's permissions and are renamed over it.  Opening reads into a
- * fresh list and replaces elems only when the whole file was read.
+ * bytes go to a temporary file beside the final target of the path's links,
+ * reach the disk, get the old file's owner and permissions and are renamed
+ * over it (a file with several hard links is rewritten in place instead).
+ * Opening reads into a fresh list and replaces elems only when the whole
+ * file was read.
  *
  * Start reading at document_save_to() and document_open_file(); the
  * dialogs of the File menu follow at the end.
@@ -14,9 +17,11 @@
 #include "document.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <glib/gstdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +34,8 @@
 
 static GtkWidget *document_window = nullptr; /* the main window; null once destroyed */
 static std::string path_of_file;             /* "" until the drawing is saved or opened */
+/* What the reader left out of the file opened, by reason; empty once the drawing is saved. */
+static std::map<std::string, int> import_losses;
 
 static const char TITLE_SUFFIX[] = " \u2014 Pentari";
 static const char *const DOCUMENT_PATTERN = "*.svg";
@@ -57,7 +64,13 @@ std::string document_title()
     bool modified = document_has_unsaved_changes();
     if (path_of_file.empty() && !modified)
         return "Pentari";
-    return (modified ? "*" : "") + display_name() + TITLE_SUFFIX;
+    std::string losses = import_losses.empty() ? "" : " (imported with losses)";
+    return (modified ? "*" : "") + display_name() + losses + TITLE_SUFFIX;
+}
+
+bool document_imported_with_losses()
+{
+    return !import_losses.empty();
 }
 
 void document_refresh_title()
@@ -84,31 +97,70 @@ const std::string &document_path()
 void document_start_untitled()
 {
     path_of_file.clear();
+    import_losses.clear();
     history_mark_saved();
     document_refresh_title();
+    status_refresh();
 }
 
-void document_adopt(std::vector<CElem *> &list, const std::string &path)
+static std::string skipped_summary(const std::map<std::string, int> &skipped)
+{
+    SvgReadResult read;
+    read.skipped = skipped;
+    return read.skipped_summary();
+}
+
+void document_adopt(std::vector<CElem *> &list, const std::string &path,
+                    const std::map<std::string, int> &skipped)
 {
     svg_free_elements(elems);
     elems.swap(list);
     path_of_file = path;
+    import_losses = skipped;
     history_clear();
     document_refresh_title();
+    status_refresh();
+    status_show_message(skipped_summary(skipped).c_str());
 }
 
 /* ---- files ---- */
+
+SaveCalls save_calls = {write, fsync, rename};
 
 static std::string errno_text()
 {
     return g_strerror(errno);
 }
 
+static std::string quoted_name(const std::string &path)
+{
+    gchar *name = g_filename_display_basename(path.c_str());
+    std::string text = std::string("\u201c") + name + "\u201d";
+    g_free(name);
+    return text;
+}
+
+static std::string folder_of(const std::string &path)
+{
+    gchar *dir = g_path_get_dirname(path.c_str());
+    std::string folder = dir;
+    g_free(dir);
+    return folder;
+}
+
+static std::string base_name_of(const std::string &path)
+{
+    gchar *base = g_path_get_basename(path.c_str());
+    std::string name = base;
+    g_free(base);
+    return name;
+}
+
 static bool write_all(int fd, const std::string &bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        ssize_t n = save_calls.write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -118,70 +170,239 @@ static bool write_all(int fd, const std::string &bytes)
     return true;
 }
 
-/* Where a save lands: the target of a symbolic link, so that the link stays. */
-static std::string save_target(const std::string &path)
+/* As many links as the kernel follows before it gives up with ELOOP. */
+static const int MAX_LINKS_FOLLOWED = 40;
+
+/* Where a save lands: the final target of a chain of symbolic links, so that the links stay
+   links. A link's relative target is relative to the link's own folder. */
+static bool final_target(const std::string &path, std::string *target, std::string *why)
 {
-    gchar *target = g_file_read_link(path.c_str(), nullptr);
-    if (target == nullptr)
-        return path;
-    std::string resolved = target;
-    g_free(target);
-    if (!g_path_is_absolute(resolved.c_str())) {
-        gchar *dir = g_path_get_dirname(path.c_str());
-        resolved = std::string(dir) + "/" + resolved;
-        g_free(dir);
+    std::string current = path;
+    for (int followed = 0; followed <= MAX_LINKS_FOLLOWED; followed++) {
+        gchar *link = g_file_read_link(current.c_str(), nullptr);
+        if (link == nullptr) {
+            *target = current;
+            return true;
+        }
+        std::string next = link;
+        g_free(link);
+        current = g_path_is_absolute(next.c_str()) ? next : folder_of(current) + "/" + next;
     }
-    return resolved;
+    *why = g_strerror(ELOOP);
+    return false;
 }
 
-/* Flushes the directory entry of the rename; a failure here loses nothing. */
-static void sync_directory(const std::string &dir)
+/* No write bit for anyone. The mode decides rather than access(), which grants root every
+   file: a file made read-only is kept from every save, as in other editors. */
+static bool is_read_only(const struct stat &st)
 {
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
+    return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
-bool write_file_atomically(const std::string &path, const std::string &bytes, std::string *why)
+bool document_file_is_read_only(const std::string &path)
 {
-    std::string target = save_target(path);
-    struct stat old;
-    bool exists = g_stat(target.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode)) {
+    struct stat st;
+    return g_stat(path.c_str(), &st) == 0 && is_read_only(st);
+}
+
+/* Only a regular file that may be written is replaced. */
+static bool may_write_over(const std::string &path, const struct stat &old, std::string *why)
+{
+    if (S_ISDIR(old.st_mode))
         *why = "a folder of that name is in the way";
+    else if (!S_ISREG(old.st_mode))
+        *why = quoted_name(path) + " is not a regular file";
+    else if (is_read_only(old))
+        *why = quoted_name(path) + " is read-only";
+    else
+        return true;
+    return false;
+}
+
+/*
+ * Temporary files are named ".pentari-HHHHHHHH-XXXXXX": HHHHHHHH is a hash of the target's
+ * name, so the ones left by saves to the same target are known, and the name stays short
+ * whatever the target's length.
+ */
+static const char TEMPORARY_PREFIX[] = ".pentari-";
+static const char TEMPORARY_UNIQUE[] = "XXXXXX"; /* replaced by mkstemp() */
+
+static std::string temporary_prefix(const std::string &target)
+{
+    guint32 hash = 2166136261u; /* FNV-1a: the same on every run, unlike a seeded hash */
+    for (unsigned char c : base_name_of(target))
+        hash = (hash ^ c) * 16777619u;
+    char hex[16];
+    snprintf(hex, sizeof hex, "%08x-", unsigned(hash));
+    return TEMPORARY_PREFIX + std::string(hex);
+}
+
+/* A save whose process died leaves its temporary file behind; old ones go after a
+   successful save. */
+static const gint64 STALE_AFTER_SECONDS = 60;
+
+/*
+ * Whether `name` in dir is the left-over of a save to the target with this prefix, and is
+ * removed. Only a file that is certainly ours and abandoned goes: its name is exactly the
+ * prefix and mkstemp()'s six characters; it is a regular file (not a link) of the user
+ * saving; a save in progress holds a lock on its temporary file, so a lock refused means
+ * another Pentari is still writing it, and a lock got means nobody is; and its last change
+ * is a minute old, which covers the moments before a new file is locked and after it is
+ * closed but not yet renamed.
+ */
+static void remove_if_stale(const std::string &dir, const char *name, const std::string &prefix)
+{
+    if (strlen(name) != prefix.size() + strlen(TEMPORARY_UNIQUE) ||
+        strncmp(name, prefix.c_str(), prefix.size()) != 0)
+        return;
+    std::string path = dir + "/" + name;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        st.st_mtime + STALE_AFTER_SECONDS <= g_get_real_time() / G_USEC_PER_SEC &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0)
+        g_unlink(path.c_str());
+    close(fd); /* the lock is held until the name is gone */
+}
+
+static void remove_stale_temporaries(const std::string &dir, const std::string &prefix)
+{
+    GDir *listing = g_dir_open(dir.c_str(), 0, nullptr);
+    if (listing == nullptr)
+        return; /* housekeeping only: the save itself is done */
+    while (const char *name = g_dir_read_name(listing))
+        remove_if_stale(dir, name, prefix);
+    g_dir_close(listing);
+}
+
+/* The new file gets the old one's owner, group and permissions. Only root may give a file
+   to someone else, and only a member of the group may give it that group; without the
+   right the file belongs to whoever saves it, as with any editor. The owner comes first:
+   fchown() clears set-user-ID bits that fchmod() then restores. */
+static bool keep_owner_and_mode(int fd, const struct stat &old)
+{
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        (errno != EPERM || (fchown(fd, uid_t(-1), old.st_gid) != 0 && errno != EPERM)))
         return false;
-    }
-    gchar *dir = g_path_get_dirname(target.c_str());
-    gchar *base = g_path_get_basename(target.c_str());
-    std::string directory = dir;
-    std::string temp = directory + "/." + base + ".XXXXXX";
-    g_free(dir);
-    g_free(base);
-    /* The mode is reduced by the umask, as for any new file. */
-    int fd = g_mkstemp_full(&temp[0], O_WRONLY, 0666);
-    if (fd < 0) {
-        *why = errno_text();
-        return false;
-    }
-    bool ok =
-        write_all(fd, bytes) && fsync(fd) == 0 && (!exists || fchmod(fd, old.st_mode & 07777) == 0);
+    return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+/* Writes the bytes into the new temporary file fd, flushes them to the disk and, when an
+   old file is there, gives it that file's owner and mode; closes fd. */
+static bool fill_temporary(int fd, const std::string &bytes, const struct stat *old,
+                           std::string *why)
+{
+    bool ok = write_all(fd, bytes) && save_calls.fsync(fd) == 0 &&
+              (old == nullptr || keep_owner_and_mode(fd, *old));
     if (!ok)
         *why = errno_text();
     if (close(fd) != 0 && ok) {
         *why = errno_text();
         ok = false;
     }
-    if (ok && g_rename(temp.c_str(), target.c_str()) != 0) {
+    return ok;
+}
+
+/*
+ * A file with more than one hard link is written in place: a rename would give this name a
+ * new file and leave the other names with the old drawing. The complete contents are in the
+ * temporary file already; room for them is reserved before the first old byte changes (so a
+ * full disk still leaves the old file as it was), then they are copied over the old ones
+ * and the rest is cut off. Returns false with *changed set when the old file was changed
+ * but not completely written.
+ */
+static bool copy_in_place(const std::string &target, const std::string &bytes, bool *changed,
+                          std::string *why)
+{
+    *changed = false;
+    int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = errno_text();
+        return false;
+    }
+    int reserved = bytes.empty() ? 0 : posix_fallocate(fd, 0, off_t(bytes.size()));
+    if (reserved != 0) {
+        *why = g_strerror(reserved);
+        close(fd);
+        return false;
+    }
+    *changed = true;
+    bool ok = write_all(fd, bytes) && ftruncate(fd, off_t(bytes.size())) == 0 &&
+              save_calls.fsync(fd) == 0;
+    if (!ok)
+        *why = errno_text();
+    if (close(fd) != 0 && ok) {
         *why = errno_text();
         ok = false;
     }
-    if (!ok) {
+    return ok;
+}
+
+/* Flushes the directory entry of the rename; a failure here loses nothing. */
+static void sync_directory(const std::string &dir)
+{
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        save_calls.fsync(fd);
+        close(fd);
+    }
+}
+
+/* Puts the complete temporary file in the place of target; removes it on failure, except
+   when it holds the only complete copy of the drawing. */
+static bool put_in_place(const std::string &temp, const std::string &target, const struct stat *old,
+                         const std::string &bytes, std::string *why)
+{
+    if (old != nullptr && old->st_nlink > 1) {
+        bool changed;
+        if (copy_in_place(target, bytes, &changed, why)) {
+            g_unlink(temp.c_str());
+            return true;
+        }
+        if (changed)
+            *why += "; the whole drawing is kept in " + quoted_name(temp);
+        else
+            g_unlink(temp.c_str());
+        return false;
+    }
+    if (save_calls.rename(temp.c_str(), target.c_str()) != 0) {
+        *why = errno_text();
         g_unlink(temp.c_str());
         return false;
     }
-    sync_directory(directory);
+    sync_directory(folder_of(target));
+    return true;
+}
+
+bool write_file_atomically(const std::string &path, const std::string &bytes, std::string *why)
+{
+    std::string target;
+    if (!final_target(path, &target, why))
+        return false;
+    struct stat old;
+    bool exists = g_stat(target.c_str(), &old) == 0;
+    if (exists && !may_write_over(path, old, why))
+        return false;
+    std::string directory = folder_of(target);
+    std::string prefix = temporary_prefix(target);
+    std::string temp = directory + "/" + prefix + TEMPORARY_UNIQUE;
+    /* The mode is reduced by the umask, as for any new file. */
+    int fd = g_mkstemp_full(&temp[0], O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        *why = errno_text();
+        return false;
+    }
+    flock(fd, LOCK_EX); /* this save is in progress: see remove_if_stale() */
+    const struct stat *old_file = exists ? &old : nullptr;
+    if (!fill_temporary(fd, bytes, old_file, why)) {
+        g_unlink(temp.c_str());
+        return false;
+    }
+    if (!put_in_place(temp, target, old_file, bytes, why))
+        return false;
+    remove_stale_temporaries(directory, prefix);
     return true;
 }
 
@@ -190,8 +411,10 @@ bool document_save_to(const std::string &path, std::string *why)
     if (!write_file_atomically(path, svg_write(elems, true), why))
         return false;
     path_of_file = path;
+    import_losses.clear();
     history_mark_saved();
     document_refresh_title();
+    status_refresh();
     return true;
 }
 
@@ -203,8 +426,7 @@ bool document_open_file(const std::string &path, std::string *why)
         *why = result.error;
         return false;
     }
-    document_adopt(list, path);
-    status_show_message(result.skipped_summary().c_str());
+    document_adopt(list, path, result.skipped);
     return true;
 }
 
@@ -217,7 +439,13 @@ bool document_export_to(const std::string &path, double scale, std::string *why)
 
 /* ---- dialogs ---- */
 
-static void show_error(const std::string &headline, std::string reason)
+/* The responses of this module's own dialog buttons. */
+enum { RESPONSE_SAVE_AS = 1, RESPONSE_REPLACE = 2 };
+static const char SAVE_AS_LABEL[] = "Save _As...";
+
+/* The error dialog; with offer_save_as it has a Save As... button beside Close, and the
+   result tells whether that was chosen. */
+static bool show_error(const std::string &headline, std::string reason, bool offer_save_as = false)
 {
     /* the reasons read as parts of a line ("cannot read F: reason"); here they stand alone */
     if (!reason.empty())
@@ -227,16 +455,47 @@ static void show_error(const std::string &headline, std::string reason)
                                GTK_BUTTONS_CLOSE, "%s", headline.c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", reason.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), "Pentari");
-    gtk_dialog_run(GTK_DIALOG(dialog));
+    if (offer_save_as) {
+        gtk_dialog_add_button(GTK_DIALOG(dialog), SAVE_AS_LABEL, RESPONSE_SAVE_AS);
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), RESPONSE_SAVE_AS);
+    }
+    int response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
+    return response == RESPONSE_SAVE_AS;
 }
 
-static std::string quoted_name(const std::string &path)
+/* "3 things Pentari cannot keep (2 curves, 1 clip path)": the count, and the reasons as the
+   reader words them in its summary (the part in brackets). */
+static std::string losses_in_words()
 {
-    gchar *name = g_filename_display_basename(path.c_str());
-    std::string text = std::string("\u201c") + name + "\u201d";
-    g_free(name);
-    return text;
+    SvgReadResult read;
+    read.skipped = import_losses;
+    std::string summary = read.skipped_summary();
+    size_t open = summary.find('('), close = summary.rfind(')');
+    std::string reasons = open != std::string::npos && close != std::string::npos && open < close
+                              ? summary.substr(open, close - open + 1)
+                              : "(" + summary + ")";
+    int count = read.skipped_count();
+    return std::to_string(count) + (count == 1 ? " thing" : " things") + " Pentari cannot keep " +
+           reasons;
+}
+
+/* Before the first save over a file imported with losses: Save As (the default), Replace or
+   Cancel, as a response. */
+static int ask_about_losses()
+{
+    GtkWidget *dialog = gtk_message_dialog_new(
+        GTK_WINDOW(document_window), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE,
+        "%s has %s.", quoted_name(path_of_file).c_str(), losses_in_words().c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
+                                             "Saving over it drops them.");
+    gtk_window_set_title(GTK_WINDOW(dialog), "Pentari");
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, "_Replace",
+                           RESPONSE_REPLACE, SAVE_AS_LABEL, RESPONSE_SAVE_AS, NULL);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), RESPONSE_SAVE_AS);
+    int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return response;
 }
 
 bool document_confirm_close()
@@ -274,14 +533,6 @@ static void add_filter(GtkWidget *chooser, const char *name, const char *pattern
 }
 
 static std::string last_folder; /* where the last file was chosen; "" until then */
-
-static std::string folder_of(const std::string &path)
-{
-    gchar *dir = g_path_get_dirname(path.c_str());
-    std::string folder = dir;
-    g_free(dir);
-    return folder;
-}
 
 /* The document's own folder, else the folder of the last file chosen, else the current
    directory: left to itself, the toolkit opens in "Recently Used", where nothing can be
@@ -369,15 +620,29 @@ static std::string run_chooser(GtkWidget *chooser)
     return chosen;
 }
 
+/* Saves to path, or shows why not; offer_save_as offers Save As for a read-only file. */
+static bool save_or_explain(const std::string &path, bool offer_save_as)
+{
+    std::string why;
+    if (document_save_to(path, &why))
+        return true;
+    bool read_only = offer_save_as && document_file_is_read_only(path);
+    return show_error("Could not save " + quoted_name(path), why, read_only) && document_save_as();
+}
+
 bool document_save()
 {
     if (path_of_file.empty())
         return document_save_as();
-    std::string why;
-    if (document_save_to(path_of_file, &why))
-        return true;
-    show_error("Could not save " + quoted_name(path_of_file), why);
-    return false;
+    /* a read-only file is refused as such, without the question about losses first */
+    if (document_imported_with_losses() && !document_file_is_read_only(path_of_file)) {
+        int answer = ask_about_losses();
+        if (answer == RESPONSE_SAVE_AS)
+            return document_save_as();
+        if (answer != RESPONSE_REPLACE)
+            return false;
+    }
+    return save_or_explain(path_of_file, true);
 }
 
 bool document_save_as()
@@ -391,13 +656,7 @@ bool document_save_as()
     else
         gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), path_of_file.c_str());
     std::string chosen = run_chooser(chooser);
-    if (chosen.empty())
-        return false;
-    std::string why;
-    if (document_save_to(chosen, &why))
-        return true;
-    show_error("Could not save " + quoted_name(chosen), why);
-    return false;
+    return !chosen.empty() && save_or_explain(chosen, false);
 }
 
 void document_open()
@@ -438,6 +697,21 @@ static void remember_scale(GtkDialog *chooser, gint, gpointer scale)
     *static_cast<double *>(scale) = gtk_spin_button_get_value(GTK_SPIN_BUTTON(spin));
 }
 
+/* The document's name with the extension of the format offered first, PNG; "drawing.png"
+   for an untitled drawing. A leading dot starts a hidden name, not an extension. */
+static std::string export_name()
+{
+    if (path_of_file.empty())
+        return "drawing.png";
+    gchar *base = g_filename_display_basename(path_of_file.c_str());
+    std::string name = base;
+    g_free(base);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name + ".png";
+}
+
 void document_export()
 {
     GtkWidget *chooser = new_chooser("Export", GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_SAVE);
@@ -445,7 +719,7 @@ void document_export()
     add_filter(chooser, "PDF document (*.pdf)", "*.pdf", ".pdf");
     add_filter(chooser, "SVG image (*.svg)", "*.svg", ".svg");
     add_filter(chooser, "All files", "*", nullptr);
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "drawing.png");
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), export_name().c_str());
     GtkWidget *spin = nullptr;
     gtk_file_chooser_set_extra_widget(GTK_FILE_CHOOSER(chooser), new_scale_control(&spin));
     /* The scale is read before run_chooser() destroys the dialog with the control. */

@@ -11,7 +11,9 @@
 #define PENTARI_DOCUMENT_H
 
 #include <gtk/gtk.h>
+#include <map>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class CElem;
@@ -21,9 +23,13 @@ struct SvgReadResult;
 
 /* Away from the history's saved point: changes since the last save or open. */
 bool document_has_unsaved_changes();
-/* "Pentari", or "name.svg — Pentari" with a leading "*" while there are unsaved changes. */
+/* "Pentari", or "name.svg — Pentari" with a leading "*" while there are unsaved changes and
+   " (imported with losses)" after the name while the drawing is imported with losses. */
 void document_refresh_title();
 std::string document_title();
+/* The file opened had things the reader left out, and the drawing was not saved since: a save
+   over the file would drop them, so the first Save asks. */
+bool document_imported_with_losses();
 
 /* ---- the document ---- */
 
@@ -33,11 +39,31 @@ void document_attach_window(GtkWidget *window);
 const std::string &document_path();
 /* A new untitled drawing without changes; the caller has emptied elems. */
 void document_start_untitled();
-/* Replaces elems with `list` (taken over) as the drawing of `path`, unchanged since read. */
-void document_adopt(std::vector<CElem *> &list, const std::string &path);
+/* Replaces elems with `list` (taken over) as the drawing of `path`, unchanged since read;
+   `skipped` is what the reader left out, by reason (SvgReadResult::skipped): it is shown in
+   the status bar, and when not empty the drawing is imported with losses. */
+void document_adopt(std::vector<CElem *> &list, const std::string &path,
+                    const std::map<std::string, int> &skipped);
 
-/* Writes bytes to a temporary file beside path, flushes it and renames it over path. */
+/* The file-system calls by which a save writes and puts its file in place; a test may
+   replace them to watch their order or to make one fail. */
+struct SaveCalls {
+    ssize_t (*write)(int fd, const void *bytes, size_t count);
+    int (*fsync)(int fd);
+    int (*rename)(const char *from, const char *to);
+};
+extern SaveCalls save_calls;
+
+/*
+ * Writes bytes to path durably without harming the old file on failure: to a temporary file
+ * beside the final target of path's symbolic links, flushed to the disk, with the old file's
+ * owner and mode, renamed over the target, and the folder flushed. A file with other hard
+ * links is written in place once the temporary file is complete. A folder, anything but a
+ * regular file, or a read-only file is refused.
+ */
 bool write_file_atomically(const std::string &path, const std::string &bytes, std::string *why);
+/* path is a regular file without any write bit, which a save refuses. */
+bool document_file_is_read_only(const std::string &path);
 /* Saves elems to path; on success it becomes the document's file. */
 bool document_save_to(const std::string &path, std::string *why);
 /* Reads path into a fresh list and adopts it only when that succeeded. */

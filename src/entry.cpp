@@ -10,7 +10,6 @@
 #include "document.h"
 #include "interface.h"
 #include "main.h"
-#include "status.h"
 #include "support.h"
 
 int main(int argc, char **argv)
@@ -31,10 +30,8 @@ int main(int argc, char **argv)
     add_pixmap_directory("./res");
 
     GtkWidget *main_window = create_main_window();
-    if (!start.path.empty()) {
-        document_adopt(start.elems, start.path);
-        status_show_message(start.skipped_summary.c_str());
-    }
+    if (!start.path.empty())
+        document_adopt(start.elems, start.path, start.skipped);
     gtk_widget_show(main_window);
     if (!start.unread_path.empty())
         document_report_open_failure(start.unread_path, start.unread_reason);

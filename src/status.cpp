@@ -21,6 +21,7 @@
 
 #include "CElem.h"
 #include "callbacks.h"
+#include "document.h"
 #include "main.h"
 #include "textedit.h"
 
@@ -96,6 +97,8 @@ static std::string counts()
 static std::string compose_state_line()
 {
     std::string line = "Zoom " + number(zoom * 100) + "%  |  " + counts();
+    if (document_imported_with_losses())
+        line += "  |  Imported with losses";
     const char *hint = current_hint();
     if (hint[0] != '\0')
         line += std::string("  |  ") + hint;

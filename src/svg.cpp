@@ -18,13 +18,17 @@
 #include "svg.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "CElem.h"
 #include "CElemText.h"
@@ -1886,27 +1890,62 @@ SvgReadResult svg_read(const char *text, size_t length, std::vector<CElem *> &ou
     return parse.finish(out);
 }
 
+namespace
+{
+
+/* Why the open file fd cannot be a drawing to read, or "" when it may be: anything but a
+   regular file (a FIFO would wait for a writer, a device may never end) and a file over the
+   limit are refused before a byte is read. */
+std::string refusal_of_file(int fd, const char *path)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return g_strerror(errno);
+    if (!S_ISREG(st.st_mode)) {
+        gchar *name = g_filename_display_basename(path);
+        std::string refusal = std::string("\u201c") + name + "\u201d is not a regular file";
+        g_free(name);
+        return refusal;
+    }
+    if (st.st_size > SVG_MAX_BYTES)
+        return "the file is larger than Pentari reads";
+    return "";
+}
+
+/* Feeds the whole file to parse; the reason when reading fails or the file grew too large. */
+std::string feed_file(int fd, Parse &parse)
+{
+    char buffer[65536];
+    size_t total = 0;
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return g_strerror(errno);
+        if (got == 0)
+            return "";
+        total += size_t(got);
+        if (total > SVG_MAX_BYTES)
+            return "the file is larger than Pentari reads";
+        if (!parse.feed(buffer, size_t(got)))
+            return ""; /* the parse holds the reason */
+    }
+}
+
+} // namespace
+
 SvgReadResult svg_read_file(const char *path, std::vector<CElem *> &out)
 {
     g_assert(out.empty());
     Parse parse;
-    FILE *file = g_fopen(path, "rb");
-    if (!file)
+    /* Not blocking, so that opening a FIFO without a writer returns at once. */
+    int fd = g_open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0)
         return parse.finish(out, g_strerror(errno));
-    char buffer[65536];
-    size_t total = 0, got;
-    std::string failure;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) {
-        total += got;
-        if (total > SVG_MAX_BYTES) {
-            failure = "the file is larger than Pentari reads";
-            break;
-        }
-        if (!parse.feed(buffer, got))
-            break;
-    }
-    if (failure.empty() && ferror(file))
-        failure = g_strerror(errno);
-    fclose(file);
+    std::string failure = refusal_of_file(fd, path);
+    if (failure.empty())
+        failure = feed_file(fd, parse);
+    close(fd);
     return parse.finish(out, failure);
 }

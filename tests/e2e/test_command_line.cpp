@@ -104,6 +104,10 @@ const UsageError usage_errors[] = {
     {"infinite_scale",
      {"--export", "DIR/out.png", "--scale", "inf", "DIR/drawing.svg"},
      "positive"},
+    /* a FIFO without a writer: refused at once rather than waited on */
+    {"fifo_to_export",
+     {"--export", "DIR/out.png", "DIR/fifo.svg"},
+     "cannot read DIR/fifo.svg: \u201cfifo.svg\u201d is not a regular file"},
     {"two_files", {"DIR/drawing.svg", "DIR/drawing.svg"}, "only one FILE"},
 };
 
@@ -124,6 +128,7 @@ TEST_P(CommandLineError, prints_one_line_and_ends_with_status_2_writing_nothing)
 {
     std::string dir = dir_with_drawing();
     std::ofstream(dir + "/broken.svg") << "<svg";
+    ASSERT_EQ(mkfifo((dir + "/fifo.svg").c_str(), 0644), 0);
     std::vector<std::string> arguments;
     for (const std::string &argument : GetParam().arguments)
         arguments.push_back(with_dir(argument, dir));
@@ -134,7 +139,7 @@ TEST_P(CommandLineError, prints_one_line_and_ends_with_status_2_writing_nothing)
     EXPECT_NE(errors[0].find(with_dir(GetParam().message, dir)), std::string::npos) << errors[0];
     EXPECT_EQ(errors[0].rfind("pentari: ", 0), 0u) << errors[0];
     EXPECT_EQ(editor.standard_output(), "") << "no banner";
-    EXPECT_EQ(shell_output("ls '" + dir + "'"), "broken.svg\ndrawing.svg\n");
+    EXPECT_EQ(shell_output("ls '" + dir + "'"), "broken.svg\ndrawing.svg\nfifo.svg\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineError, testing::ValuesIn(usage_errors),
@@ -155,14 +160,25 @@ TEST(CommandLine, a_file_opens_with_its_name_in_the_title)
     EXPECT_EQ(editor.wait_for_exit(10000), 0) << "nothing changed, nothing asked";
 }
 
-/* The question through real input: Escape cancels, Close without saving ends with 0. */
+TEST(CommandLine, a_file_read_with_losses_says_so_in_the_title)
+{
+    std::string dir = make_temp_dir();
+    std::ofstream(dir + "/lossy.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\"><image/>"
+                                         "<line x1=\"0\" y1=\"0\" x2=\"5\" y2=\"5\"/></svg>";
+    EditorProcess editor(source_dir(), true, {dir + "/lossy.svg"});
+    EXPECT_NE(editor.wait_for_window("^lossy\\.svg \\(imported with losses\\) . Pentari$"), "");
+    editor.request_close();
+    EXPECT_EQ(editor.wait_for_exit(10000), 0) << "nothing changed, nothing asked";
+}
+
 /* Started from a desktop menu with a file it cannot read: the window still opens, on a new
  * drawing, and a dialog gives the reason. */
 TEST(CommandLine, a_file_that_cannot_be_read_opens_an_empty_window_and_says_why)
 {
     std::string dir = dir_with_drawing();
     std::ofstream(dir + "/broken.svg") << "<svg";
-    for (const char *name : {"missing.svg", "broken.svg"}) {
+    ASSERT_EQ(mkfifo((dir + "/fifo.svg").c_str(), 0644), 0);
+    for (const char *name : {"missing.svg", "broken.svg", "fifo.svg"}) {
         SCOPED_TRACE(name);
         EditorProcess editor(source_dir(), true, {dir + "/" + name});
         ASSERT_NE(editor.wait_for_window("^Pentari$"), "") << "untitled";
@@ -190,6 +206,7 @@ TEST(CommandLine, a_file_that_cannot_be_read_opens_an_empty_window_and_says_why)
     }
 }
 
+/* The question through real input: Escape cancels, Close without saving ends with 0. */
 TEST(CommandLine, closing_with_unsaved_changes_asks_first)
 {
     std::string dir = dir_with_drawing();

@@ -5,24 +5,50 @@
  * happen.
  */
 #include <fstream>
+#include <sys/stat.h>
+
+#include <gdk/gdkkeysyms.h>
 
 #include "canvas_input.h"
 #include "dialog_answer.h"
 #include "document.h"
 #include "editor_window.h"
 #include "scratch_files.h"
+#include "status.h"
 
 namespace
 {
 
-/* Fills in the file chooser: the folder, the typed name and the filter by its name, then
-   accepts it. Each message dialog gets the next of the given responses and its text is
-   kept. The chooser, shown again after a question, is cancelled. */
+/* How a message dialog is answered: with a response, or by a click on the button of that
+   label. */
+struct Answer {
+    Answer(int given) : response(given) {}
+    Answer(const char *label) : button(label) {}
+    int response = GTK_RESPONSE_CANCEL;
+    const char *button = nullptr;
+};
+
+/* The button of the dialog with that label; null when there is none. */
+GtkWidget *button_labelled(GtkWidget *dialog, const char *label)
+{
+    GList *buttons = gtk_container_get_children(GTK_CONTAINER(GTK_DIALOG(dialog)->action_area));
+    GtkWidget *found = nullptr;
+    for (GList *b = buttons; b; b = b->next)
+        if (GTK_IS_BUTTON(b->data) &&
+            g_strcmp0(gtk_button_get_label(GTK_BUTTON(b->data)), label) == 0)
+            found = GTK_WIDGET(b->data);
+    g_list_free(buttons);
+    return found;
+}
+
+/* Fills in the file chooser: the folder, the typed name (none keeps the proposed one) and
+   the filter by its name, then accepts it. Each message dialog gets the next of the given
+   answers and its text is kept. The chooser, shown again after a question, is cancelled. */
 class ChooserUser
 {
   public:
     ChooserUser(std::string folder_to_choose, std::string name_to_type,
-                std::string filter_to_choose, std::vector<int> answers)
+                std::string filter_to_choose, std::vector<Answer> answers)
         : folder(std::move(folder_to_choose)), name(std::move(name_to_type)),
           filter(std::move(filter_to_choose)), message_answers(std::move(answers))
     {
@@ -38,7 +64,7 @@ class ChooserUser
 
   private:
     std::string folder, name, filter;
-    std::vector<int> message_answers;
+    std::vector<Answer> message_answers;
     int waited = 0; /* ticks spent waiting for the folder */
     bool accepted = false;
     size_t questions_when_accepted = 0;
@@ -84,7 +110,8 @@ class ChooserUser
             return;
         }
         choose_filter(chooser);
-        gtk_file_chooser_set_current_name(chooser, name.c_str());
+        if (!name.empty())
+            gtk_file_chooser_set_current_name(chooser, name.c_str());
         accepted = true;
         questions_when_accepted = questions.size();
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
@@ -99,9 +126,15 @@ class ChooserUser
         g_free(text);
         g_free(detail);
         size_t index = questions.size() - 1;
-        gtk_dialog_response(GTK_DIALOG(dialog), index < message_answers.size()
-                                                    ? message_answers[index]
-                                                    : GTK_RESPONSE_CANCEL);
+        Answer answer =
+            index < message_answers.size() ? message_answers[index] : Answer(GTK_RESPONSE_CANCEL);
+        GtkWidget *button = answer.button ? button_labelled(dialog, answer.button) : nullptr;
+        if (answer.button && !button)
+            ADD_FAILURE() << "no button " << answer.button << " in " << questions.back();
+        if (button)
+            gtk_button_clicked(GTK_BUTTON(button));
+        else
+            gtk_dialog_response(GTK_DIALOG(dialog), answer.response);
     }
 
     static gboolean act(gpointer data)
@@ -248,3 +281,125 @@ TEST_F(FileChooser, a_file_that_is_not_a_drawing_is_refused_with_a_reason)
     EXPECT_EQ(user.details[1], "This is not an SVG drawing (it is not XML)");
     EXPECT_EQ(elems.size(), 1u) << "the drawing stays";
 }
+
+namespace
+{
+
+struct ExportName {
+    const char *name;
+    const char *document; /* the drawing's file name; "" for an untitled drawing */
+    const char *proposed;
+};
+
+const ExportName export_names[] = {
+    {"untitled", "", "drawing.png"},
+    {"drawing_s_name", "diagram.svg", "diagram.png"},
+    {"only_the_last_extension_goes", "site.plan.svg", "site.plan.png"},
+    {"a_hidden_name_keeps_its_dot", ".notes", ".notes.png"},
+};
+
+class ExportProposal : public FileChooser, public testing::WithParamInterface<ExportName>
+{
+};
+
+} // namespace
+
+TEST_P(ExportProposal, names_the_picture_after_the_drawing)
+{
+    draw_line();
+    std::string why;
+    bool untitled = GetParam().document[0] == '\0';
+    ASSERT_TRUE(untitled || document_save_to(dir + "/" + GetParam().document, &why)) << why;
+    ChooserUser user(dir, "", "PNG image (*.png)", {});
+    document_export();
+    EXPECT_EQ(read_all(dir + "/" + GetParam().proposed).substr(1, 3), "PNG");
+}
+
+INSTANTIATE_TEST_SUITE_P(FileChooser, ExportProposal, testing::ValuesIn(export_names),
+                         [](const testing::TestParamInfo<ExportName> &case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
+TEST_F(FileChooser, save_over_a_read_only_file_is_refused_and_offers_save_as)
+{
+    draw_line();
+    std::string why;
+    ASSERT_TRUE(document_save_to(dir + "/plan.svg", &why)) << why;
+    std::string before = read_all(dir + "/plan.svg");
+    chmod((dir + "/plan.svg").c_str(), 0444);
+    draw_line();
+    ChooserUser user(dir, "copy", "Pentari drawings (*.svg)", {"Save _As..."});
+    EXPECT_TRUE(document_save());
+    ASSERT_EQ(user.questions.size(), 1u);
+    EXPECT_EQ(user.questions[0], "Could not save \u201cplan.svg\u201d");
+    EXPECT_EQ(user.details[0], "\u201cplan.svg\u201d is read-only");
+    EXPECT_EQ(read_all(dir + "/plan.svg"), before);
+    EXPECT_EQ(document_path(), dir + "/copy.svg");
+}
+
+namespace
+{
+
+const char LOSSY[] = "<svg xmlns='http://www.w3.org/2000/svg'><image/><image/>"
+                     "<text><textPath href='#p'>a</textPath></text>"
+                     "<line x1='0' y1='0' x2='5' y2='5'/></svg>";
+
+struct LossAnswer {
+    const char *name;
+    const char *button;
+    bool saved;             /* document_save() reports a save */
+    const char *file_after; /* the document's file afterwards */
+};
+
+const LossAnswer loss_answers[] = {
+    {"replace_saves_over_it", "_Replace", true, "lossy.svg"},
+    {"save_as_saves_elsewhere", "Save _As...", true, "kept.svg"},
+    {"cancel_saves_nothing", "gtk-cancel", false, "lossy.svg"},
+};
+
+class ImportedWithLosses : public FileChooser, public testing::WithParamInterface<LossAnswer>
+{
+  protected:
+    std::string title() const { return gtk_window_get_title(GTK_WINDOW(window)); }
+    std::string state_line() const
+    {
+        status_show_message(""); /* the summary of the open covers the state line */
+        return gtk_label_get_text(
+            GTK_LABEL(GTK_STATUSBAR(lookup_widget(window, "statusbar1"))->label));
+    }
+};
+
+} // namespace
+
+TEST_P(ImportedWithLosses, the_first_save_over_the_file_asks)
+{
+    std::ofstream(dir + "/lossy.svg") << LOSSY;
+    std::string why;
+    ASSERT_TRUE(document_open_file(dir + "/lossy.svg", &why)) << why;
+    draw_line();
+    EXPECT_EQ(title(), "*lossy.svg (imported with losses) \u2014 Pentari");
+    EXPECT_NE(state_line().find("Imported with losses"), std::string::npos) << state_line();
+
+    ChooserUser user(dir, "kept", "Pentari drawings (*.svg)", {GetParam().button});
+    gtk_accel_groups_activate(G_OBJECT(window), GDK_s, GDK_CONTROL_MASK);
+    ASSERT_EQ(user.questions.size(), 1u) << "Save As to another name asks nothing";
+    EXPECT_EQ(user.questions[0], "\u201clossy.svg\u201d has 3 things Pentari cannot keep "
+                                 "(2 images, 1 text on a path).");
+    EXPECT_EQ(user.details[0], "Saving over it drops them.");
+    EXPECT_EQ(document_path(), dir + "/" + GetParam().file_after);
+    EXPECT_EQ(read_all(dir + "/lossy.svg") == LOSSY, GetParam().button != std::string("_Replace"));
+    EXPECT_EQ(document_has_unsaved_changes(), !GetParam().saved);
+    EXPECT_EQ(document_imported_with_losses(), !GetParam().saved);
+    if (!GetParam().saved)
+        return;
+    EXPECT_EQ(title(), GetParam().file_after + std::string(" \u2014 Pentari"));
+    EXPECT_EQ(state_line().find("Imported with losses"), std::string::npos) << state_line();
+    draw_line();
+    EXPECT_TRUE(document_save());
+    EXPECT_EQ(user.questions.size(), 1u) << "later saves do not ask again";
+}
+
+INSTANTIATE_TEST_SUITE_P(FileChooser, ImportedWithLosses, testing::ValuesIn(loss_answers),
+                         [](const testing::TestParamInfo<LossAnswer> &case_info) {
+                             return std::string(case_info.param.name);
+                         });
