@@ -267,25 +267,39 @@ double direction(Point v)
     return std::atan2(v.y, v.x);
 }
 
-/* The conversion from endpoint to centre form of SVG's implementation notes,
- * for radii that are positive. */
-CentredArc centre_form(const SvgArc &arc, double rx, double ry)
+/* Radii too small to span the half chord grow, keeping their ratio, until
+ * they just do. */
+void grow_to_reach(Point half, double &rx, double &ry)
 {
-    double degrees = std::fmod(arc.x_axis_rotation, 360);
-    Affine unturn = affine_rotate(-degrees);
-    /* The half chord in the ellipse's own axes. */
-    Point half = affine_apply_to_vector(unturn, 0.5 * (arc.from - arc.to));
     double lambda = half.x * half.x / (rx * rx) + half.y * half.y / (ry * ry);
     if (lambda > 1) {
         rx *= std::sqrt(lambda);
         ry *= std::sqrt(lambda);
     }
+}
+
+/* The centre relative to the chord's middle, in the ellipse's own axes, on
+ * the side from which the arc that runs the sweep's way is as large as asked. */
+Point centre_from_middle(Point half, double rx, double ry, bool large_arc, bool sweep)
+{
     double rx2 = rx * rx, ry2 = ry * ry, hx2 = half.x * half.x, hy2 = half.y * half.y;
+    /* Rounding may leave just below zero what is zero for radii that just reach. */
     double offset =
         std::sqrt(std::max(0.0, (rx2 * ry2 - rx2 * hy2 - ry2 * hx2) / (rx2 * hy2 + ry2 * hx2)));
-    if (arc.large_arc == arc.sweep)
+    if (large_arc == sweep)
         offset = -offset;
-    Point centre = {offset * rx * half.y / ry, -offset * ry * half.x / rx};
+    return {offset * rx * half.y / ry, -offset * ry * half.x / rx};
+}
+
+/* The conversion from endpoint to centre form of SVG's implementation notes,
+ * for radii that are positive. */
+CentredArc centre_form(const SvgArc &arc, double rx, double ry)
+{
+    double degrees = std::fmod(arc.x_axis_rotation, 360);
+    /* The half chord in the ellipse's own axes. */
+    Point half = affine_apply_to_vector(affine_rotate(-degrees), 0.5 * (arc.from - arc.to));
+    grow_to_reach(half, rx, ry);
+    Point centre = centre_from_middle(half, rx, ry, arc.large_arc, arc.sweep);
 
     CentredArc result;
     result.placement =
