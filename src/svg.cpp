@@ -25,6 +25,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <new>
+#include <unordered_map>
 
 #include "CElem.h"
 #include "CElemText.h"
@@ -981,9 +982,63 @@ struct Attributes {
 struct Frame {
     Style style;
     Matrix transform;
-    int group_key = 0;     /* 0: none; >0 Pentari's group number; <0 another program's <g> */
-    bool skip = false;     /* content is not read */
-    size_t namespaces = 0; /* declarations in scope after this element's own */
+    int group_key = 0; /* 0: none; >0 Pentari's group number; <0 another program's <g> */
+    bool skip = false; /* content is not read */
+};
+
+/*
+ * The namespace declarations in scope: for each prefix the URIs that the open
+ * elements bind it to, innermost last, so that a lookup is one hash lookup
+ * however many declarations are open.  Each element's own are dropped at its
+ * end.  It holds at most the declarations of the open elements, which the
+ * size of a document (SVG_MAX_BYTES) bounds.
+ */
+class NamespaceScope
+{
+  public:
+    /* The element's xmlns and xmlns:* attributes, on top of its parent's. */
+    void open(const char **names, const char **values)
+    {
+        marks.push_back(declared.size());
+        for (int i = 0; names[i]; i++) {
+            if (strcmp(names[i], "xmlns") == 0)
+                declare("", values[i]);
+            else if (strncmp(names[i], "xmlns:", 6) == 0)
+                declare(names[i] + 6, values[i]);
+        }
+    }
+    /* Drops the innermost open element's declarations. */
+    void close()
+    {
+        if (marks.empty())
+            return;
+        for (; declared.size() > marks.back(); declared.pop_back()) {
+            auto uris = bound.find(declared.back());
+            uris->second.pop_back();
+            if (uris->second.empty())
+                bound.erase(uris);
+        }
+        marks.pop_back();
+    }
+    /* The URI bound to the prefix; "" for no prefix without a default, null when unbound. */
+    const char *uri_of(const std::string &prefix) const
+    {
+        auto uris = bound.find(prefix);
+        if (uris != bound.end())
+            return uris->second.back().c_str();
+        return prefix.empty() ? "" : nullptr;
+    }
+
+  private:
+    std::unordered_map<std::string, std::vector<std::string>> bound;
+    std::vector<std::string> declared; /* the prefixes of the open declarations, in order */
+    std::vector<size_t> marks;         /* declared.size() where each open element began */
+
+    void declare(const std::string &prefix, const char *uri)
+    {
+        bound[prefix].emplace_back(uri);
+        declared.push_back(prefix);
+    }
 };
 
 /* An element read, before groups from other programs get their numbers. */
@@ -1015,7 +1070,7 @@ class Reader
 
   private:
     std::vector<Frame> frames;
-    std::vector<std::pair<std::string, std::string>> namespaces; /* prefix, URI; "" default */
+    NamespaceScope namespaces;
     bool seen_root = false;
     bool ours = false; /* the root declares Pentari's namespace */
     int foreign_groups = 0;
@@ -1036,8 +1091,6 @@ class Reader
     void start_text_part(const std::string &local, const Attributes &attributes);
     void finish_text();
 
-    const char *namespace_of(const std::string &prefix) const;
-    void declare_namespaces(const char **names, const char **values);
     Attributes split_attributes(const char **names, const char **values) const;
     bool start_root(const std::string &uri, const std::string &local, const Attributes &attributes,
                     GError **error);
@@ -1114,24 +1167,6 @@ void set_error(GError **error, const std::string &message)
     g_set_error(error, G_MARKUP_ERROR, G_MARKUP_ERROR_INVALID_CONTENT, "%s", message.c_str());
 }
 
-const char *Reader::namespace_of(const std::string &prefix) const
-{
-    for (auto it = namespaces.rbegin(); it != namespaces.rend(); ++it)
-        if (it->first == prefix)
-            return it->second.c_str();
-    return prefix.empty() ? "" : nullptr;
-}
-
-void Reader::declare_namespaces(const char **names, const char **values)
-{
-    for (int i = 0; names[i]; i++) {
-        if (strcmp(names[i], "xmlns") == 0)
-            namespaces.emplace_back("", values[i]);
-        else if (strncmp(names[i], "xmlns:", 6) == 0)
-            namespaces.emplace_back(names[i] + 6, values[i]);
-    }
-}
-
 Attributes Reader::split_attributes(const char **names, const char **values) const
 {
     Attributes attributes;
@@ -1142,7 +1177,7 @@ Attributes Reader::split_attributes(const char **names, const char **values) con
                 attributes.plain.emplace_back(names[i], values[i]);
             continue;
         }
-        const char *uri = namespace_of(std::string(names[i], colon));
+        const char *uri = namespaces.uri_of(std::string(names[i], colon));
         if (ours && uri && strcmp(uri, SVG_PENTARI_NAMESPACE) == 0)
             attributes.pentari.emplace_back(colon + 1, values[i]);
     }
@@ -1194,7 +1229,6 @@ void Reader::open_frame(const Attributes &attributes, const std::string &local)
         else
             frame.group_key = -(++foreign_groups);
     }
-    frame.namespaces = namespaces.size();
     frames.push_back(frame);
 }
 
@@ -1204,7 +1238,6 @@ void Reader::skip_content(const char *reason)
         result.skipped[reason]++;
     Frame frame;
     frame.skip = true;
-    frame.namespaces = namespaces.size();
     frames.push_back(frame);
 }
 
@@ -1215,7 +1248,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         set_error(error, "the elements are nested deeper than " + std::to_string(SVG_MAX_DEPTH));
         return false;
     }
-    declare_namespaces(names, values);
+    namespaces.open(names, values);
     if (!frames.empty() && frames.back().skip) {
         skip_content(nullptr);
         return true;
@@ -1223,7 +1256,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     const char *colon = strchr(name, ':');
     std::string prefix = colon ? std::string(name, colon) : "";
     std::string local = colon ? colon + 1 : name;
-    const char *uri = namespace_of(prefix);
+    const char *uri = namespaces.uri_of(prefix);
     if (!seen_root) {
         seen_root = true;
         const char *declared = nullptr;
@@ -1293,7 +1326,7 @@ void Reader::end_element()
         return;
     if (pending.open && frames.size() == pending.depth)
         finish_text();
-    namespaces.resize(frames.size() > 1 ? frames[frames.size() - 2].namespaces : 0);
+    namespaces.close();
     frames.pop_back();
 }
 
@@ -1654,9 +1687,7 @@ void Reader::start_text(const Attributes &attributes, bool preserve)
 /* A <tspan> after some text starts a new line; a <textPath> makes it no plain text. */
 void Reader::start_text_part(const std::string &local, const Attributes &attributes)
 {
-    Frame frame = frames.back();
-    frame.namespaces = namespaces.size();
-    frames.push_back(frame);
+    frames.push_back(frames.back());
     if (local == "textPath") {
         pending.on_path = true;
     } else if (local == "tspan" && (attributes.get("y") || attributes.get("dy"))) {
