@@ -3,6 +3,7 @@
  * kinds comes in as the expected elements; what cannot be represented is
  * counted by reason, never fatal.
  */
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -188,3 +189,182 @@ TEST(SvgImport, the_summary_names_each_reason)
     EXPECT_EQ(result.skipped_summary(), "3 elements could not be read (1 curve, 1 image, 1 media)");
     EXPECT_EQ(SvgReadResult().skipped_summary(), "");
 }
+
+namespace
+{
+
+/* Pentari's file after another program's edit: the edit shows, the rest stays exact. */
+struct EditCase {
+    const char *name;
+    std::function<void(std::string &)> edit;
+    std::function<void(const Drawing &)> check;
+};
+
+const tColor EXACT_FG = {1000, 2000, 3000}, EXACT_BG = {5, 6, 7}, TEXT_BG = {65535, 0, 4};
+const tColor RED = {65535, 0, 0}, GREEN = {0, 65535, 0};
+
+/* An unfilled polygon in 16-bit colours, an ellipse whose corner is left of its
+   centre, and a filled text. */
+void edited_drawing(Drawing &drawing)
+{
+    CElem &polygon = drawing.add(Kind::polygon, {{0, 0}, {32, 0}, {32, 16}});
+    polygon.fg = EXACT_FG;
+    polygon.bg = EXACT_BG;
+    drawing.add(Kind::ellipse, {{100, 100}, {80, 130}});
+    auto &text = static_cast<CElemText &>(drawing.add(Kind::text, {{10.25, 300}}));
+    text.setFont("Serif", 19.5, PANGO_WEIGHT_NORMAL, PANGO_STYLE_NORMAL);
+    text.fg = {1, 2, 3};
+    text.bg = TEXT_BG;
+    text.filled = 1;
+}
+
+/* Sets the attribute of the first element that begins with `tag`; gives the old value. */
+std::string set_attribute(std::string &svg, const std::string &tag, const std::string &name,
+                          const std::string &value)
+{
+    size_t element = svg.find(tag);
+    size_t start = svg.find(" " + name + "=\"", element);
+    if (element == std::string::npos || start > svg.find('>', element)) {
+        ADD_FAILURE() << "no " << name << " in " << tag;
+        return "";
+    }
+    start += name.size() + 3;
+    size_t length = svg.find('"', start) - start;
+    std::string old = svg.substr(start, length);
+    svg.replace(start, length, value);
+    return old;
+}
+
+/* Replaces every occurrence. */
+void replace_all(std::string &svg, const std::string &from, const std::string &to)
+{
+    ASSERT_NE(svg.find(from), std::string::npos) << from;
+    for (size_t at = 0; (at = svg.find(from, at)) != std::string::npos; at += to.size())
+        svg.replace(at, from.size(), to);
+}
+
+const CElemText &read_text_of(const Drawing &drawing)
+{
+    return static_cast<const CElemText &>(*drawing.list.at(2));
+}
+
+void expect_points(const CElem &elem, const Points &want)
+{
+    Points got = list_points(elem);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); i++) {
+        EXPECT_NEAR(got[i].x, want[i].x, 1e-9) << "point " << i;
+        EXPECT_NEAR(got[i].y, want[i].y, 1e-9) << "point " << i;
+    }
+}
+
+const EditCase edit_cases[] = {
+    {"unedited", [](std::string &) {},
+     [](const Drawing &d) {
+         EXPECT_EQ(d.list[0]->fg, EXACT_FG);
+         EXPECT_EQ(d.list[0]->bg, EXACT_BG);
+         expect_points(*d.list[1], {{100, 100}, {80, 130}});
+         EXPECT_EQ(read_text_of(d).anchor().x, 10.25);
+         EXPECT_EQ(read_text_of(d).anchor().y, 300);
+         EXPECT_EQ(read_text_of(d).fg, (tColor{1, 2, 3}));
+         EXPECT_EQ(read_text_of(d).bg, TEXT_BG);
+         EXPECT_EQ(read_text_of(d).filled, 1);
+     }},
+    {"everything_wrapped_in_a_translate",
+     [](std::string &svg) {
+         size_t body = svg.find(">\n", svg.find("<svg")) + 2;
+         svg.insert(body, "<g transform=\"translate(50,0)\">\n");
+         svg.insert(svg.find("</svg>"), "</g>\n");
+     },
+     [](const Drawing &d) {
+         expect_points(*d.list[0], {{50, 0}, {82, 0}, {82, 16}});
+         EXPECT_EQ(d.list[0]->fg, EXACT_FG) << "a transform does not touch colours";
+         expect_points(*d.list[1], {{150, 100}, {170, 130}});
+         EXPECT_NEAR(read_text_of(d).anchor().x, 60.25, 1e-9);
+         EXPECT_NEAR(read_text_of(d).anchor().y, 300, 1e-9);
+         EXPECT_EQ(read_text_of(d).size(), 19.5);
+     }},
+    {"text_moved_right", [](std::string &svg) { replace_all(svg, " x=\"10.25\"", " x=\"30.25\""); },
+     [](const Drawing &d) {
+         EXPECT_EQ(read_text_of(d).anchor().x, 30.25);
+         EXPECT_NEAR(read_text_of(d).anchor().y, 300, 1e-9);
+     }},
+    {"text_moved_down",
+     [](std::string &svg) {
+         std::string baseline = set_attribute(svg, "<text", "y", "");
+         set_attribute(svg, "<text", "y", svg_number(std::stod(baseline) + 7));
+     },
+     [](const Drawing &d) {
+         EXPECT_EQ(read_text_of(d).anchor().x, 10.25);
+         EXPECT_NEAR(read_text_of(d).anchor().y, 307, 1e-9);
+     }},
+    {"ellipse_centre_moved", [](std::string &svg) { set_attribute(svg, "<ellipse", "cx", "110"); },
+     [](const Drawing &d) {
+         expect_points(*d.list[1], {{110, 100}, {130, 130}});
+     }},
+    {"ellipse_radius_changed", [](std::string &svg) { set_attribute(svg, "<ellipse", "rx", "25"); },
+     [](const Drawing &d) {
+         expect_points(*d.list[1], {{100, 100}, {125, 130}});
+     }},
+    {"polygon_recoloured",
+     [](std::string &svg) { set_attribute(svg, "<polygon", "stroke", "#ff0000"); },
+     [](const Drawing &d) {
+         EXPECT_EQ(d.list[0]->fg, RED);
+         EXPECT_EQ(d.list[0]->bg, EXACT_BG);
+     }},
+    {"polygon_filled", [](std::string &svg) { set_attribute(svg, "<polygon", "fill", "#00ff00"); },
+     [](const Drawing &d) {
+         EXPECT_EQ(d.list[0]->filled, 1);
+         EXPECT_EQ(d.list[0]->bg, GREEN);
+         EXPECT_EQ(d.list[0]->fg, EXACT_FG);
+     }},
+    {"letters_recoloured", [](std::string &svg) { set_attribute(svg, "<text", "fill", "#ff0000"); },
+     [](const Drawing &d) { EXPECT_EQ(read_text_of(d).fg, RED); }},
+    {"text_box_recoloured",
+     [](std::string &svg) { set_attribute(svg, "<rect", "fill", "#00ff00"); },
+     [](const Drawing &d) {
+         EXPECT_EQ(read_text_of(d).bg, GREEN);
+         EXPECT_EQ(read_text_of(d).filled, 1);
+     }},
+    {"text_box_removed",
+     [](std::string &svg) {
+         size_t box = svg.find("<rect");
+         ASSERT_NE(box, std::string::npos);
+         svg.erase(box, svg.find('\n', box) + 1 - box);
+     },
+     [](const Drawing &d) {
+         EXPECT_EQ(read_text_of(d).filled, 0);
+         EXPECT_EQ(read_text_of(d).bg, TEXT_BG) << "kept for a fill shown again";
+     }},
+    {"font_size_changed", [](std::string &svg) { set_attribute(svg, "<text", "font-size", "30"); },
+     [](const Drawing &d) { EXPECT_EQ(read_text_of(d).size(), 30.0); }},
+    {"font_family_changed",
+     [](std::string &svg) { set_attribute(svg, "<text", "font-family", "Sans"); },
+     [](const Drawing &d) { EXPECT_EQ(read_text_of(d).family(), "Sans"); }},
+};
+
+class EditedElsewhere : public testing::TestWithParam<EditCase>
+{
+};
+
+} // namespace
+
+TEST_P(EditedElsewhere, the_plain_svg_wins_where_it_disagrees_with_pentaris_namespace)
+{
+    Drawing original;
+    edited_drawing(original);
+    std::string svg = svg_write(original.list, true);
+    const EditCase &c = GetParam();
+    c.edit(svg);
+    Drawing read;
+    SvgReadResult result = svg_read(svg.data(), svg.size(), read.list);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.skipped_count(), 0) << result.skipped_summary();
+    ASSERT_EQ(read.list.size(), 3u) << svg;
+    c.check(read);
+}
+
+INSTANTIATE_TEST_SUITE_P(SvgImport, EditedElsewhere, testing::ValuesIn(edit_cases),
+                         [](const testing::TestParamInfo<EditCase> &case_info) {
+                             return std::string(case_info.param.name);
+                         });
