@@ -330,9 +330,9 @@ void write_element(std::string &out, const CElem &elem, bool with_namespace)
     out += "/>\n";
 }
 
-void write_header(std::string &out, const std::vector<CElem *> &list, bool with_namespace)
+/* The root element: a page the size of the box, whose top-left corner is `corner` in user space. */
+void write_header(std::string &out, const ExportBox &box, CElem::tPoint corner, bool with_namespace)
 {
-    ExportBox box = export_box(list);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"";
     out += SVG_NAMESPACE;
     out += '"';
@@ -350,9 +350,9 @@ void write_header(std::string &out, const std::vector<CElem *> &list, bool with_
     append_attribute(out, "width", box.x1 - box.x0);
     append_attribute(out, "height", box.y1 - box.y0);
     out += " viewBox=\"";
-    append_number(out, box.x0);
+    append_number(out, corner.x);
     out += ' ';
-    append_number(out, box.y0);
+    append_number(out, corner.y);
     out += ' ';
     append_number(out, box.x1 - box.x0);
     out += ' ';
@@ -362,20 +362,9 @@ void write_header(std::string &out, const std::vector<CElem *> &list, bool with_
     out += " stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
 }
 
-} // namespace
-
-std::string svg_number(double value)
+/* The elements in drawing order, each run of one group inside a <g>. */
+void write_elements(std::string &out, const std::vector<CElem *> &list, bool with_namespace)
 {
-    std::string text;
-    append_number(text, value);
-    return text;
-}
-
-std::string svg_write(const std::vector<CElem *> &list, bool with_namespace)
-{
-    std::string out;
-    out.reserve(64 + list.size() * 96);
-    write_header(out, list, with_namespace);
     int32_t open_group = 0; /* the group whose <g> is open; 0: none */
     for (const CElem *elem : list) {
         if (elem->group != open_group && open_group != 0) {
@@ -396,7 +385,42 @@ std::string svg_write(const std::vector<CElem *> &list, bool with_namespace)
     }
     if (open_group != 0)
         out += "</g>\n";
+}
+
+} // namespace
+
+std::string svg_number(double value)
+{
+    std::string text;
+    append_number(text, value);
+    return text;
+}
+
+std::string svg_write(const std::vector<CElem *> &list, bool with_namespace)
+{
+    std::string out;
+    out.reserve(64 + list.size() * 96);
+    ExportBox box = export_box(list);
+    write_header(out, box, {box.x0, box.y0}, with_namespace);
+    write_elements(out, list, with_namespace);
     out += "</svg>\n";
+    return out;
+}
+
+/* The box's corner moves to the origin by a translate, so every number stays as saved. */
+std::string svg_write_picture(const std::vector<CElem *> &list)
+{
+    std::string out;
+    out.reserve(128 + list.size() * 96);
+    ExportBox box = export_box(list);
+    write_header(out, box, {0, 0}, false);
+    out += "<g transform=\"translate(";
+    append_number(out, -box.x0);
+    out += ' ';
+    append_number(out, -box.y0);
+    out += ")\">\n";
+    write_elements(out, list, false);
+    out += "</g>\n</svg>\n";
     return out;
 }
 

@@ -186,8 +186,9 @@ void expect_saved_forms_read_again(const std::vector<CElem *> &list)
         EXPECT_TRUE(result.ok) << result.error << "\n" << saved;
         for (const CElem *elem : again)
             expect_valid(*elem);
-        if (with_namespace)
+        if (with_namespace) {
             EXPECT_EQ(again.size(), list.size());
+        }
         svg_free_elements(again);
     }
 }

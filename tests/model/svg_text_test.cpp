@@ -124,8 +124,9 @@ TEST(SvgText, texts_with_line_breaks_other_than_lf_save_and_come_back)
         size_t lines = size_t(std::count(text.text().begin(), text.text().end(), '\n')) + 1;
         ASSERT_EQ(ys.size(), lines);
         EXPECT_EQ(ys.front(), baselines.front());
-        if (ends_on_the_last_layout_line)
+        if (ends_on_the_last_layout_line) {
             EXPECT_EQ(ys.back(), baselines.back());
+        }
         for (double y : ys)
             EXPECT_NE(std::find(baselines.begin(), baselines.end(), y), baselines.end())
                 << y << " is the baseline of a line";
