@@ -63,6 +63,11 @@ const ImportCase import_cases[] = {
      {{L, {{10, 10}, {15, 10}, {20, 10}, {20, 15}}}, {L, {{100, 100}, {100, 110}}}}, {}},
     {"path_closing_on_its_start_drops_the_repeat", "<path d='M0 0 L10 0 L10 10 L0 0 z' stroke='black' fill='none'/>",
      {{P, {{0, 0}, {10, 0}, {10, 10}}}}, {}},
+    {"path_commands_after_a_close_start_from_its_start",
+     "<path d='M10 10 L20 10 L20 20 Z l5 0 l0 5' fill='none' stroke='black'/>"
+     "<path d='M0 0 h10 v10 z m 5 5 h1' fill='none' stroke='black'/>",
+     {{P, {{10, 10}, {20, 10}, {20, 20}}}, {L, {{10, 10}, {15, 10}, {15, 15}}},
+      {P, {{0, 0}, {10, 0}, {10, 10}}}, {L, {{5, 5}, {6, 5}}}}, {}},
     {"path_with_curves_is_skipped", "<path d='M0 0 C 1 1 2 2 3 3'/>", {}, {{"curves", 1}}},
     {"translate_and_scale", "<g transform='translate(10,20) scale(2)'><line x1='1' y1='1' x2='2' y2='3' stroke='black' stroke-width='2'/></g>",
      {{L, {{12, 22}, {14, 26}}, 0x000000, 0, 0xffffff, 4}}, {}},
@@ -72,6 +77,13 @@ const ImportCase import_cases[] = {
      {{L, {{10, 20}, {10, 10}}}}, {}},
     {"skew_moves_the_points", "<line transform='skewX(45)' x1='0' y1='10' x2='0' y2='0' stroke='black'/>",
      {{L, {{10, 10}, {0, 0}}}}, {}},
+    {"skew_y", "<line transform='skewY(45)' x1='10' y1='0' x2='0' y2='0' stroke='black'/>",
+     {{L, {{10, 10}, {0, 0}}}}, {}},
+    {"matrix_of_six_different_numbers", "<line transform='matrix(1 2 3 4 5 6)' x1='1' y1='1' x2='0' y2='2' stroke='black'/>",
+     {{L, {{9, 12}, {11, 14}}}}, {}},
+    {"a_list_of_three_with_a_comma_applies_right_to_left",
+     "<line transform='translate(10) , rotate(90) scale(2,3)' x1='1' y1='1' x2='0' y2='0' stroke='black'/>",
+     {{L, {{7, 2}, {10, 0}}, 0x000000, 0, 0xffffff, 2}}, {}},
     {"scaled_circle_stays_an_ellipse", "<circle transform='scale(2 1)' cx='10' cy='10' r='5' stroke='black' fill='none'/>",
      {{E, {{20, 10}, {30, 15}}}}, {}},
     {"style_wins_over_attribute_and_both_inherit",
@@ -85,6 +97,10 @@ const ImportCase import_cases[] = {
      {{P, {{0, 0}, {1, 0}, {1, 1}}, 0xabcdef, 1, 0xabcdef}}, {}},
     {"rgb_function_and_short_hex", "<polygon points='0,0 1,0 1,1' fill='rgb(255, 0, 51)' stroke='#fa0'/>",
      {{P, {{0, 0}, {1, 0}, {1, 1}}, 0xffaa00, 1, 0xff0033}}, {}},
+    {"rgb_percentages_and_named_colours_in_any_case",
+     "<polygon points='0,0 1,0 1,1' fill='rgb(98%,50%, 10%)' stroke='DarkOrange'/>"
+     "<polygon points='0,0 1,0 1,1' fill='NAVY' stroke='rgb(0,0,0)'/>",
+     {{P, {{0, 0}, {1, 0}, {1, 1}}, 0xff8c00, 1, 0xfa801a}, {P, {{0, 0}, {1, 0}, {1, 1}}, 0x000000, 1, 0x000080}}, {}},
     {"a_group_becomes_a_group",
      "<g><line x1='0' y1='0' x2='1' y2='1' stroke='black'/><line x1='0' y1='0' x2='2' y2='2' stroke='black'/></g>"
      "<g><line x1='0' y1='0' x2='3' y2='3' stroke='black'/></g>",
@@ -178,6 +194,22 @@ TEST(SvgImport, groups_of_other_programs_take_numbers_above_pentaris_own)
     Drawing drawing;
     ASSERT_TRUE(svg_read(text.data(), text.size(), drawing.list).ok);
     EXPECT_EQ(drawing.groups(), (std::vector<int32_t>{7, 7, 8, 8}));
+}
+
+/* A declaration inside binds its prefix there only; outside, the outer one holds again. */
+TEST(SvgImport, a_prefix_or_default_declared_again_inside_binds_there_only)
+{
+    std::string text =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:p=\"urn:x-pentari:drawing\">"
+        "<g xmlns:p=\"urn:other\" p:group=\"5\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
+        "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/></g>"
+        "<g p:group=\"7\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
+        "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/></g>"
+        "<g xmlns=\"urn:other\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/></g>"
+        "<line x1=\"0\" y1=\"0\" x2=\"2\" y2=\"2\"/></svg>";
+    Drawing drawing;
+    ASSERT_TRUE(svg_read(text.data(), text.size(), drawing.list).ok);
+    EXPECT_EQ(drawing.groups(), (std::vector<int32_t>{8, 8, 7, 7, 0}));
 }
 
 TEST(SvgImport, the_summary_names_each_reason)
