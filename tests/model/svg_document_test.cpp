@@ -453,7 +453,8 @@ class Encoding : public testing::TestWithParam<EncodingCase>
 /* As other programs open them: converted to UTF-8 with GLib first, from text and from a file. */
 TEST_P(Encoding, a_file_in_another_encoding_reads_as_in_utf_8)
 {
-    std::string path = temp_file("pentari-encoding.svg", GetParam().bytes);
+    std::string path =
+        temp_file("pentari-encoding-" + std::string(GetParam().name) + ".svg", GetParam().bytes);
     Drawing from_text, from_file;
     for (SvgReadResult result :
          {read_text(GetParam().bytes, from_text), svg_read_file(path.c_str(), from_file.list)}) {
