@@ -1,7 +1,8 @@
 /*
- * Export: the element list drawn with cairo onto an image, PDF or SVG
- * surface that writes into memory.  The page is export_box(): the drawing's
- * extent plus a margin, with world (x0, y0) at the page's top-left corner.
+ * Export: the element list drawn with cairo onto an image or PDF surface
+ * that writes into memory; SVG is the document writer's, without Pentari's
+ * namespace.  The page is export_box(): the drawing's extent plus a
+ * margin, with world (x0, y0) at the page's top-left corner.
  * Each kind is drawn by draw_element(), the one place here that knows them;
  * outlines are round-capped and round-joined and dashed 4 on 4, as on the
  * canvas at zoom 1.
@@ -12,13 +13,13 @@
 
 #include <algorithm>
 #include <cairo-pdf.h>
-#include <cairo-svg.h>
 #include <cairo.h>
 #include <cmath>
 #include <glib.h>
 
 #include "CElem.h"
 #include "CElemText.h"
+#include "svg.h"
 
 namespace
 {
@@ -154,6 +155,12 @@ bool render_png(const std::vector<CElem *> &list, const ExportBox &box, double s
                " pixels on a side; choose a smaller scale";
         return false;
     }
+    /* Checked before the image is made: at four bytes a pixel, at most 1 GiB. */
+    if (width * height > double(EXPORT_MAX_AREA)) {
+        *why = "the picture would have more than " + std::to_string(EXPORT_MAX_AREA) +
+               " pixels; choose a smaller scale";
+        return false;
+    }
     cairo_surface_t *surface =
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(width), int(height));
     cairo_t *cr = cairo_create(surface);
@@ -237,10 +244,9 @@ bool export_render(const std::vector<CElem *> &list, ExportFormat format, double
         return render_vector(
             cairo_pdf_surface_create_for_stream(append_bytes, bytes, width, height), list, box,
             why);
-    case ExportFormat::svg:
-        return render_vector(
-            cairo_svg_surface_create_for_stream(append_bytes, bytes, width, height), list, box,
-            why);
+    case ExportFormat::svg: /* the document's own elements, so that texts stay texts */
+        *bytes = svg_write_picture(list);
+        return true;
     case ExportFormat::unknown:
         break;
     }

@@ -2,9 +2,10 @@
  * Pictures of the drawing for other programs: the element list drawn with
  * cairo onto a PNG (antialiased, white background, at a chosen scale), PDF
  * (vector, one page the size of the drawing plus a margin, one world unit
- * to one point) or SVG surface.  Only the elements are drawn: no grid, no
- * handles; the back buffer is never read.  The result is bytes in memory;
- * document.cpp writes them to a file.
+ * to one point), or as SVG: the document's own elements without Pentari's
+ * namespace, on a page of the same size.  Only the elements are drawn: no
+ * grid, no handles; the back buffer is never read.  The result is bytes in
+ * memory; document.cpp writes them to a file.
  *
  * Start reading at export_render().
  */
@@ -22,8 +23,11 @@ enum class ExportFormat { png, pdf, svg, unknown };
 struct ExportBox {
     double x0, y0, x1, y1;
 };
-const double EXPORT_MARGIN = 16;    /* world units on every side; covers the widest outline */
-enum { EXPORT_MAX_PIXELS = 32767 }; /* cairo's limit on either side of an image */
+const double EXPORT_MARGIN = 16; /* world units on every side; covers the widest outline */
+enum {
+    EXPORT_MAX_PIXELS = 32767, /* cairo's limit on either side of an image */
+    EXPORT_MAX_AREA = 1 << 28, /* pixels of a PNG picture, width times height */
+};
 
 /* By the file name's extension, ignoring case: .png, .pdf, .svg. */
 ExportFormat export_format_of(const std::string &path);

@@ -24,11 +24,15 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <utility>
 
 #include "CElem.h"
 #include "CElemText.h"
@@ -162,9 +166,9 @@ void append_style(std::string &out, const CElem &elem, bool with_namespace)
 }
 
 /* Centre and radii; Pentari's namespace keeps the corner when they do not give it back. */
-void append_ellipse_geometry(std::string &out, const CElem &elem, bool with_namespace)
+void append_ellipse_geometry(std::string &out, const std::vector<CElem::tPoint> &p,
+                             bool with_namespace)
 {
-    std::vector<CElem::tPoint> p = points_of(elem);
     double rx = std::fabs(p[1].x - p[0].x), ry = std::fabs(p[1].y - p[0].y);
     append_attribute(out, "cx", p[0].x);
     append_attribute(out, "cy", p[0].y);
@@ -179,10 +183,16 @@ void append_ellipse_geometry(std::string &out, const CElem &elem, bool with_name
     }
 }
 
+/* XML turns a CR and a CR LF into an LF when it reads them; a reference keeps the CR. */
 void append_escaped(std::string &out, const std::string &text)
 {
     gchar *escaped = g_markup_escape_text(text.data(), gssize(text.size()));
-    out += escaped;
+    for (const char *c = escaped; *c; c++) {
+        if (*c == '\r')
+            out += "&#13;";
+        else
+            out += *c;
+    }
     g_free(escaped);
 }
 
@@ -214,9 +224,29 @@ void write_text_box(std::string &out, const CElemText &text, bool with_namespace
 }
 
 /*
- * <text> with one <tspan> per line at its baseline; the letters take the
- * outline colour as their fill.  Pentari's namespace keeps the exact anchor,
- * font and colours.
+ * The lines that Pango begins inside text[start, end), a line without LF:
+ * at each CR (but the CR of a CR LF, which ends the line), U+2028 and U+2029.
+ */
+size_t pango_breaks_within(const std::string &text, size_t start, size_t end)
+{
+    static const char LINE_SEPARATOR[] = "\xE2\x80\xA8", PARAGRAPH_SEPARATOR[] = "\xE2\x80\xA9";
+    size_t breaks = 0;
+    for (size_t i = start; i < end; i++) {
+        bool ends_line = i + 1 == end && end < text.size();
+        bool carriage_return = text[i] == '\r' && !ends_line;
+        bool separator =
+            text.compare(i, 3, LINE_SEPARATOR) == 0 || text.compare(i, 3, PARAGRAPH_SEPARATOR) == 0;
+        breaks += carriage_return || separator;
+    }
+    return breaks;
+}
+
+/*
+ * <text> with one <tspan> per line of the text (split at LF) at its
+ * baseline; the letters take the outline colour as their fill.  Pentari's
+ * namespace keeps the exact anchor, font and colours.  Pango may lay a line
+ * out as several (pango_breaks_within()); a line takes the baseline of the
+ * first, and the last baseline stands for any the layout does not have.
  */
 void write_text(std::string &out, const CElemText &text, bool with_namespace)
 {
@@ -224,9 +254,12 @@ void write_text(std::string &out, const CElemText &text, bool with_namespace)
         write_text_box(out, text, with_namespace);
     CElem::tPoint a = text.anchor();
     std::vector<double> baselines = text.baselines();
+    auto baseline = [&](size_t pango_line) {
+        return baselines.empty() ? a.y : baselines[std::min(pango_line, baselines.size() - 1)];
+    };
     out += "<text xml:space=\"preserve\"";
     append_attribute(out, "x", a.x);
-    append_attribute(out, "y", baselines.front());
+    append_attribute(out, "y", baseline(0));
     out += " font-family=\"";
     append_escaped(out, text.family());
     out += '"';
@@ -257,17 +290,17 @@ void write_text(std::string &out, const CElemText &text, bool with_namespace)
         out += text.filled ? "1\"" : "0\"";
     }
     out += '>';
-    size_t start = 0;
-    for (double baseline : baselines) {
-        size_t end = text.text().find('\n', start);
-        if (end == std::string::npos)
-            end = text.text().size();
+    const std::string &content = text.text();
+    size_t pango_line = 0;
+    for (size_t start = 0; start <= content.size();) {
+        size_t end = std::min(content.find('\n', start), content.size());
         out += "<tspan";
         append_attribute(out, "x", a.x);
-        append_attribute(out, "y", baseline);
+        append_attribute(out, "y", baseline(pango_line));
         out += '>';
-        append_escaped(out, text.text().substr(start, end - start));
+        append_escaped(out, content.substr(start, end - start));
         out += "</tspan>";
+        pango_line += 1 + pango_breaks_within(content, start, end);
         start = end + 1;
     }
     out += "</text>\n";
@@ -286,10 +319,10 @@ void write_element(std::string &out, const CElem &elem, bool with_namespace)
         append_points(out, elem);
         break;
     case CElem::KIND_ELLIPSE:
-        if (elem.npoints < 2)
+        if (points_of(elem).size() < 2)
             return;
         out += "<ellipse";
-        append_ellipse_geometry(out, elem, with_namespace);
+        append_ellipse_geometry(out, points_of(elem), with_namespace);
         break;
     case CElem::KIND_TEXT:
         write_text(out, static_cast<const CElemText &>(elem), with_namespace);
@@ -301,9 +334,9 @@ void write_element(std::string &out, const CElem &elem, bool with_namespace)
     out += "/>\n";
 }
 
-void write_header(std::string &out, const std::vector<CElem *> &list, bool with_namespace)
+/* The root element: a page the size of the box, whose top-left corner is `corner` in user space. */
+void write_header(std::string &out, const ExportBox &box, CElem::tPoint corner, bool with_namespace)
 {
-    ExportBox box = export_box(list);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"";
     out += SVG_NAMESPACE;
     out += '"';
@@ -321,9 +354,9 @@ void write_header(std::string &out, const std::vector<CElem *> &list, bool with_
     append_attribute(out, "width", box.x1 - box.x0);
     append_attribute(out, "height", box.y1 - box.y0);
     out += " viewBox=\"";
-    append_number(out, box.x0);
+    append_number(out, corner.x);
     out += ' ';
-    append_number(out, box.y0);
+    append_number(out, corner.y);
     out += ' ';
     append_number(out, box.x1 - box.x0);
     out += ' ';
@@ -333,20 +366,9 @@ void write_header(std::string &out, const std::vector<CElem *> &list, bool with_
     out += " stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
 }
 
-} // namespace
-
-std::string svg_number(double value)
+/* The elements in drawing order, each run of one group inside a <g>. */
+void write_elements(std::string &out, const std::vector<CElem *> &list, bool with_namespace)
 {
-    std::string text;
-    append_number(text, value);
-    return text;
-}
-
-std::string svg_write(const std::vector<CElem *> &list, bool with_namespace)
-{
-    std::string out;
-    out.reserve(64 + list.size() * 96);
-    write_header(out, list, with_namespace);
     int32_t open_group = 0; /* the group whose <g> is open; 0: none */
     for (const CElem *elem : list) {
         if (elem->group != open_group && open_group != 0) {
@@ -367,7 +389,42 @@ std::string svg_write(const std::vector<CElem *> &list, bool with_namespace)
     }
     if (open_group != 0)
         out += "</g>\n";
+}
+
+} // namespace
+
+std::string svg_number(double value)
+{
+    std::string text;
+    append_number(text, value);
+    return text;
+}
+
+std::string svg_write(const std::vector<CElem *> &list, bool with_namespace)
+{
+    std::string out;
+    out.reserve(64 + list.size() * 96);
+    ExportBox box = export_box(list);
+    write_header(out, box, {box.x0, box.y0}, with_namespace);
+    write_elements(out, list, with_namespace);
     out += "</svg>\n";
+    return out;
+}
+
+/* The box's corner moves to the origin by a translate, so every number stays as saved. */
+std::string svg_write_picture(const std::vector<CElem *> &list)
+{
+    std::string out;
+    out.reserve(128 + list.size() * 96);
+    ExportBox box = export_box(list);
+    write_header(out, box, {0, 0}, false);
+    out += "<g transform=\"translate(";
+    append_number(out, -box.x0);
+    out += ' ';
+    append_number(out, -box.y0);
+    out += ")\">\n";
+    write_elements(out, list, false);
+    out += "</g>\n</svg>\n";
     return out;
 }
 
@@ -399,6 +456,7 @@ std::string reason_for_count(const std::string &plural, int count)
         {"invalid values", "invalid value"},
         {"gradient or pattern paints", "gradient or pattern paint"},
         {"text on paths", "text on a path"},
+        {"elements out of range", "element out of range"},
     };
     auto singular = singulars.find(plural);
     return count == 1 && singular != singulars.end() ? singular->second : plural;
@@ -541,6 +599,8 @@ struct Matrix {
     }
     bool identity() const { return a == 1 && b == 0 && c == 0 && d == 1 && e == 0 && f == 0; }
     bool axis_aligned() const { return b == 0 && c == 0; }
+    /* How much it scales lengths: the square root of how much it scales areas. */
+    double scale() const { return std::sqrt(std::fabs(a * d - b * c)); }
     CElem::tPoint apply(CElem::tPoint p) const
     {
         return {a * p.x + c * p.y + e, b * p.x + d * p.y + f};
@@ -981,13 +1041,77 @@ struct Attributes {
     }
 };
 
+/* The inherited style with the element's own presentation attributes and style declarations. */
+Style style_of(Style style, const Attributes &attributes)
+{
+    for (const auto &a : attributes.plain)
+        apply_property(style, a.first, a.second);
+    if (const char *declarations = attributes.get("style"))
+        apply_declarations(style, declarations);
+    return style;
+}
+
 /* What an open element hands down to its content. */
 struct Frame {
     Style style;
     Matrix transform;
-    int group_key = 0;     /* 0: none; >0 Pentari's group number; <0 another program's <g> */
-    bool skip = false;     /* content is not read */
-    size_t namespaces = 0; /* declarations in scope after this element's own */
+    int group_key = 0; /* 0: none; >0 Pentari's group number; <0 another program's <g> */
+    bool skip = false; /* content is not read */
+};
+
+/*
+ * The namespace declarations in scope: for each prefix the URIs that the open
+ * elements bind it to, innermost last, so that a lookup is one hash lookup
+ * however many declarations are open.  Each element's own are dropped at its
+ * end.  It holds at most the declarations of the open elements, which the
+ * size of a document (SVG_MAX_BYTES) bounds.
+ */
+class NamespaceScope
+{
+  public:
+    /* The element's xmlns and xmlns:* attributes, on top of its parent's. */
+    void open(const char **names, const char **values)
+    {
+        marks.push_back(declared.size());
+        for (int i = 0; names[i]; i++) {
+            if (strcmp(names[i], "xmlns") == 0)
+                declare("", values[i]);
+            else if (strncmp(names[i], "xmlns:", 6) == 0)
+                declare(names[i] + 6, values[i]);
+        }
+    }
+    /* Drops the innermost open element's declarations. */
+    void close()
+    {
+        if (marks.empty())
+            return;
+        for (; declared.size() > marks.back(); declared.pop_back()) {
+            auto uris = bound.find(declared.back());
+            uris->second.pop_back();
+            if (uris->second.empty())
+                bound.erase(uris);
+        }
+        marks.pop_back();
+    }
+    /* The URI bound to the prefix; "" for no prefix without a default, null when unbound. */
+    const char *uri_of(const std::string &prefix) const
+    {
+        auto uris = bound.find(prefix);
+        if (uris != bound.end())
+            return uris->second.back().c_str();
+        return prefix.empty() ? "" : nullptr;
+    }
+
+  private:
+    std::unordered_map<std::string, std::vector<std::string>> bound;
+    std::vector<std::string> declared; /* the prefixes of the open declarations, in order */
+    std::vector<size_t> marks;         /* declared.size() where each open element began */
+
+    void declare(const std::string &prefix, const char *uri)
+    {
+        bound[prefix].emplace_back(uri);
+        declared.push_back(prefix);
+    }
 };
 
 /* An element read, before groups from other programs get their numbers. */
@@ -1019,7 +1143,7 @@ class Reader
 
   private:
     std::vector<Frame> frames;
-    std::vector<std::pair<std::string, std::string>> namespaces; /* prefix, URI; "" default */
+    NamespaceScope namespaces;
     bool seen_root = false;
     bool ours = false; /* the root declares Pentari's namespace */
     int foreign_groups = 0;
@@ -1034,14 +1158,15 @@ class Reader
         std::vector<std::string> lines;
         std::vector<std::pair<std::string, std::string>> plain, pentari;
         Frame frame;
+        std::optional<Paint> box; /* the fill of the text box written just before */
     } pending;
+    std::optional<Paint> text_box; /* the fill of a text box just read, for the text after it */
 
-    void start_text(const Attributes &attributes, bool preserve);
+    void start_text(const Attributes &attributes, bool preserve, std::optional<Paint> box);
+    void style_text(CElemText &elem, const Attributes &attributes, const PendingText &text);
     void start_text_part(const std::string &local, const Attributes &attributes);
     void finish_text();
 
-    const char *namespace_of(const std::string &prefix) const;
-    void declare_namespaces(const char **names, const char **values);
     Attributes split_attributes(const char **names, const char **values) const;
     bool start_root(const std::string &uri, const std::string &local, const Attributes &attributes,
                     GError **error);
@@ -1063,6 +1188,7 @@ class Reader
     bool add_shape(int kind, std::vector<CElem::tPoint> points, const Attributes &attributes,
                    const Frame &frame);
     void style_element(CElem &elem, const Attributes &attributes, const Frame &frame);
+    void skip_out_of_range();
 };
 
 /* The shapes an SVG file may hold and the reader of each: the one place that maps tags to kinds. */
@@ -1113,27 +1239,56 @@ template <size_t N> bool listed(const char *const (&names)[N], const std::string
     return false;
 }
 
+/* Messages quote at most this many characters of anything taken from a file. */
+const size_t EXCERPT_CHARACTERS = 40;
+
+/* The start of text from a file, with "…" when there is more, for a message. */
+std::string excerpt(const char *text, size_t length, size_t characters = EXCERPT_CHARACTERS)
+{
+    /* A character takes at most four bytes, so these hold the excerpt. */
+    size_t head = std::min(length, 4 * characters);
+    gchar *valid = g_utf8_make_valid(text, gssize(head));
+    const char *end = valid;
+    for (size_t count = 0; *end && count < characters; count++)
+        end = g_utf8_next_char(end);
+    bool whole = *end == '\0' && head == length;
+    std::string out(const_cast<const char *>(valid), end);
+    g_free(valid);
+    return whole ? out : out + "…";
+}
+
+std::string excerpt(const std::string &text)
+{
+    return excerpt(text.data(), text.size());
+}
+
+/*
+ * GMarkup's message with each name it quotes (between “ and ”) cut to an
+ * excerpt, so that a file with a name of megabytes gives a message of a line.
+ * The whole message is cut too, in case some text is quoted otherwise.
+ */
+std::string shortened_message(const std::string &message)
+{
+    static const char OPEN[] = "“", CLOSE[] = "”";
+    const size_t MESSAGE_CHARACTERS = 6 * EXCERPT_CHARACTERS;
+    std::string out;
+    size_t at = 0;
+    for (size_t open; (open = message.find(OPEN, at)) != std::string::npos;) {
+        size_t inside = open + strlen(OPEN);
+        size_t close = message.find(CLOSE, inside);
+        if (close == std::string::npos)
+            break;
+        out += message.substr(at, inside - at);
+        out += excerpt(message.data() + inside, close - inside);
+        at = close;
+    }
+    out += message.substr(at);
+    return excerpt(out.data(), out.size(), MESSAGE_CHARACTERS);
+}
+
 void set_error(GError **error, const std::string &message)
 {
     g_set_error(error, G_MARKUP_ERROR, G_MARKUP_ERROR_INVALID_CONTENT, "%s", message.c_str());
-}
-
-const char *Reader::namespace_of(const std::string &prefix) const
-{
-    for (auto it = namespaces.rbegin(); it != namespaces.rend(); ++it)
-        if (it->first == prefix)
-            return it->second.c_str();
-    return prefix.empty() ? "" : nullptr;
-}
-
-void Reader::declare_namespaces(const char **names, const char **values)
-{
-    for (int i = 0; names[i]; i++) {
-        if (strcmp(names[i], "xmlns") == 0)
-            namespaces.emplace_back("", values[i]);
-        else if (strncmp(names[i], "xmlns:", 6) == 0)
-            namespaces.emplace_back(names[i] + 6, values[i]);
-    }
 }
 
 Attributes Reader::split_attributes(const char **names, const char **values) const
@@ -1146,7 +1301,7 @@ Attributes Reader::split_attributes(const char **names, const char **values) con
                 attributes.plain.emplace_back(names[i], values[i]);
             continue;
         }
-        const char *uri = namespace_of(std::string(names[i], colon));
+        const char *uri = namespaces.uri_of(std::string(names[i], colon));
         if (ours && uri && strcmp(uri, SVG_PENTARI_NAMESPACE) == 0)
             attributes.pentari.emplace_back(colon + 1, values[i]);
     }
@@ -1157,7 +1312,8 @@ bool Reader::start_root(const std::string &uri, const std::string &local,
                         const Attributes &attributes, GError **error)
 {
     if (local != "svg" || (!uri.empty() && uri != SVG_NAMESPACE)) {
-        set_error(error, "this is not an SVG drawing (its root element is <" + local + ">)");
+        set_error(error,
+                  "this is not an SVG drawing (its root element is <" + excerpt(local) + ">)");
         return false;
     }
     const char *version = attributes.get_pentari("version");
@@ -1169,7 +1325,7 @@ bool Reader::start_root(const std::string &uri, const std::string &local,
         return false;
     }
     if (number > SVG_FORMAT_VERSION) {
-        set_error(error, "the drawing was saved in format " + std::string(version) +
+        set_error(error, "the drawing was saved in format " + excerpt(version, strlen(version)) +
                              " by a newer Pentari; this one reads format " +
                              std::to_string(SVG_FORMAT_VERSION));
         return false;
@@ -1182,10 +1338,7 @@ void Reader::open_frame(const Attributes &attributes, const std::string &local)
 {
     Frame frame = frames.empty() ? Frame() : frames.back();
     frame.skip = false;
-    for (const auto &a : attributes.plain)
-        apply_property(frame.style, a.first, a.second);
-    if (const char *style = attributes.get("style"))
-        apply_declarations(frame.style, style);
+    frame.style = style_of(frame.style, attributes);
     Matrix own;
     if (const char *transform = attributes.get("transform"))
         if (parse_transform(transform, &own))
@@ -1198,7 +1351,6 @@ void Reader::open_frame(const Attributes &attributes, const std::string &local)
         else
             frame.group_key = -(++foreign_groups);
     }
-    frame.namespaces = namespaces.size();
     frames.push_back(frame);
 }
 
@@ -1208,7 +1360,6 @@ void Reader::skip_content(const char *reason)
         result.skipped[reason]++;
     Frame frame;
     frame.skip = true;
-    frame.namespaces = namespaces.size();
     frames.push_back(frame);
 }
 
@@ -1219,7 +1370,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         set_error(error, "the elements are nested deeper than " + std::to_string(SVG_MAX_DEPTH));
         return false;
     }
-    declare_namespaces(names, values);
+    namespaces.open(names, values);
     if (!frames.empty() && frames.back().skip) {
         skip_content(nullptr);
         return true;
@@ -1227,7 +1378,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     const char *colon = strchr(name, ':');
     std::string prefix = colon ? std::string(name, colon) : "";
     std::string local = colon ? colon + 1 : name;
-    const char *uri = namespace_of(prefix);
+    const char *uri = namespaces.uri_of(prefix);
     if (!seen_root) {
         seen_root = true;
         const char *declared = nullptr;
@@ -1252,9 +1403,12 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         return true;
     }
     if (attributes.get_pentari("text-box")) {
-        skip_content(nullptr); /* drawn again by the text it belongs to */
+        /* Drawn again by the text that follows, whose plain fill it holds. */
+        text_box = style_of(frames.back().style, attributes).fill;
+        skip_content(nullptr);
         return true;
     }
+    std::optional<Paint> box_before = std::exchange(text_box, std::nullopt);
     const char *display = attributes.get("display");
     if ((display && trimmed(display) == "none") || listed(not_rendered, local)) {
         skip_content(nullptr);
@@ -1275,7 +1429,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         for (int i = 0; names[i]; i++)
             if (strcmp(names[i], "xml:space") == 0)
                 preserve = strcmp(values[i], "preserve") == 0;
-        start_text(attributes, preserve);
+        start_text(attributes, preserve, box_before);
         return true;
     }
     const ShapeEntry *shape = find_shape(local);
@@ -1297,7 +1451,7 @@ void Reader::end_element()
         return;
     if (pending.open && frames.size() == pending.depth)
         finish_text();
-    namespaces.resize(frames.size() > 1 ? frames[frames.size() - 2].namespaces : 0);
+    namespaces.close();
     frames.pop_back();
 }
 
@@ -1426,12 +1580,14 @@ bool Reader::add_ellipse(const Attributes &attributes, const Frame &frame, CElem
                          double rx, double ry)
 {
     CElem::tPoint corner = {centre.x + rx, centre.y + ry};
-    if (const char *exact = attributes.get_pentari("corner")) {
-        std::vector<double> values;
-        if (!parse_number_list(exact, values) || values.size() != 2)
-            return false;
-        corner = {values[0], values[1]};
-    }
+    /* Pentari's exact corner where it gives the radii back, and no other program's transform
+       moved the ellipse. */
+    std::vector<double> exact;
+    const char *exact_corner = attributes.get_pentari("corner");
+    if (frame.transform.identity() && exact_corner && parse_number_list(exact_corner, exact) &&
+        exact.size() == 2 && std::fabs(exact[0] - centre.x) == rx &&
+        std::fabs(exact[1] - centre.y) == ry)
+        corner = {exact[0], exact[1]};
     if (frame.transform.axis_aligned())
         return add_shape(CElem::KIND_ELLIPSE, {centre, corner}, attributes, frame);
     std::vector<CElem::tPoint> outline;
@@ -1551,6 +1707,24 @@ bool Reader::read_path(const Attributes &attributes, const Frame &frame)
     return all;
 }
 
+/*
+ * Coordinates, outline widths and font sizes beyond this many world units
+ * (after the transforms), or not finite, put an element out of range: far
+ * beyond any drawing, and far enough from overflow that moving, scaling and
+ * saving the element stay finite.
+ */
+const double MAX_COORDINATE = 1e9;
+
+bool in_range(double value)
+{
+    return std::fabs(value) <= MAX_COORDINATE; /* false for NaN */
+}
+
+double outline_width(const Frame &frame)
+{
+    return frame.style.stroke_width * frame.transform.scale();
+}
+
 int clamped_width(double width)
 {
     if (!(width >= MIN_WIDTH))
@@ -1558,7 +1732,26 @@ int clamped_width(double width)
     return int(std::lround(std::min(width, double(MAX_WIDTH))));
 }
 
-/* The element's style from the SVG style, and for Pentari's files the exact fields. */
+/* Pentari's exact colour in the attribute, when it has a readable one. */
+bool exact_color(const Attributes &attributes, const char *name, tColor *color)
+{
+    const char *text = attributes.get_pentari(name);
+    return text && parse_hex_color(trimmed(text), color);
+}
+
+/* Whether the writer writes the exact colour as the plain one: then the exact one refines it. */
+bool rounds_to(tColor exact, tColor plain)
+{
+    auto channel = [](uint16_t value) { return uint16_t((value + 128) / 257 * 257); };
+    return channel(exact.red) == plain.red && channel(exact.green) == plain.green &&
+           channel(exact.blue) == plain.blue;
+}
+
+/*
+ * The element's style from the SVG style.  In Pentari's files the namespace
+ * refines a plain value only where the two agree: a value that another
+ * program changed afterwards is taken as it changed it.
+ */
 void Reader::style_element(CElem &elem, const Attributes &attributes, const Frame &frame)
 {
     const Style &s = frame.style;
@@ -1569,19 +1762,19 @@ void Reader::style_element(CElem &elem, const Attributes &attributes, const Fram
     elem.bg = fills ? s.fill.color : (elem.kind == CElem::KIND_LINES ? BLACK : WHITE);
     /* Without an outline in SVG, the outline takes the fill's colour. */
     elem.fg = s.stroke.type != Paint::NONE ? s.stroke.color : (fills ? s.fill.color : BLACK);
-    double scale = std::sqrt(
-        std::fabs(frame.transform.a * frame.transform.d - frame.transform.b * frame.transform.c));
-    elem.width = clamped_width(s.stroke_width * scale);
+    elem.width = clamped_width(outline_width(frame));
     elem.solid = s.dashed ? 0 : 1;
     elem.visible = s.visible ? 1 : 0;
     tColor exact;
-    if (const char *fg = attributes.get_pentari("fg"))
-        if (parse_hex_color(trimmed(fg), &exact))
-            elem.fg = exact;
-    if (const char *bg = attributes.get_pentari("bg"))
-        if (parse_hex_color(trimmed(bg), &exact))
-            elem.bg = exact;
-    if (const char *filled = attributes.get_pentari("filled"))
+    if (exact_color(attributes, "fg", &exact) && s.stroke.type == Paint::COLOR &&
+        rounds_to(exact, s.stroke.color))
+        elem.fg = exact;
+    /* Unfilled, the fill colour is not shown, so no plain colour can disagree. */
+    if (exact_color(attributes, "bg", &exact) && (!fills || rounds_to(exact, s.fill.color)))
+        elem.bg = exact;
+    /* A polyline's fill is not shown either; its flag is only in Pentari's namespace. */
+    const char *filled = attributes.get_pentari("filled");
+    if (elem.kind == CElem::KIND_LINES && filled)
         elem.filled = strcmp(filled, "1") == 0;
 }
 
@@ -1612,22 +1805,35 @@ size_t minimum_points(int kind)
     return kind == CElem::KIND_POLYGON ? 3 : 2;
 }
 
-/* Transforms the points, checks them, and appends the styled element. */
+void Reader::skip_out_of_range()
+{
+    result.skipped["elements out of range"]++;
+}
+
+/*
+ * Transforms the points, checks them, and appends the styled element; false
+ * when the points cannot make one.  An element out of range is counted as
+ * that and left out.
+ */
 bool Reader::add_shape(int kind, std::vector<CElem::tPoint> points, const Attributes &attributes,
                        const Frame &frame)
 {
     if (points.size() < minimum_points(kind) || (kind == CElem::KIND_ELLIPSE && points.size() != 2))
         return false;
-    for (CElem::tPoint &p : points) {
-        if (!frame.transform.identity())
+    if (!frame.transform.identity())
+        for (CElem::tPoint &p : points)
             p = frame.transform.apply(p);
-        if (!std::isfinite(p.x) || !std::isfinite(p.y))
-            return false;
-    }
     if (kind == CElem::KIND_ELLIPSE && !frame.transform.identity()) {
         /* The corner keeps its side of the centre after a flip. */
         CElem::tPoint c = points[0], k = points[1];
         points[1] = {c.x + std::fabs(k.x - c.x), c.y + std::fabs(k.y - c.y)};
+    }
+    bool points_in_range = std::all_of(points.begin(), points.end(), [](CElem::tPoint p) {
+        return in_range(p.x) && in_range(p.y);
+    });
+    if (!points_in_range || !in_range(outline_width(frame))) {
+        skip_out_of_range();
+        return true;
     }
     CElem *elem = new_element(kind);
     /* Pushing at the head from the last point keeps the order and the time linear. */
@@ -1640,7 +1846,7 @@ bool Reader::add_shape(int kind, std::vector<CElem::tPoint> points, const Attrib
 
 /* ---- texts ---- */
 
-void Reader::start_text(const Attributes &attributes, bool preserve)
+void Reader::start_text(const Attributes &attributes, bool preserve, std::optional<Paint> box)
 {
     open_frame(attributes, "text");
     pending = PendingText();
@@ -1649,6 +1855,7 @@ void Reader::start_text(const Attributes &attributes, bool preserve)
     pending.frame = frames.back();
     pending.lines.emplace_back();
     pending.preserve = preserve;
+    pending.box = box;
     for (const auto &a : attributes.plain)
         pending.plain.emplace_back(a.first, a.second);
     for (const auto &a : attributes.pentari)
@@ -1658,9 +1865,7 @@ void Reader::start_text(const Attributes &attributes, bool preserve)
 /* A <tspan> after some text starts a new line; a <textPath> makes it no plain text. */
 void Reader::start_text_part(const std::string &local, const Attributes &attributes)
 {
-    Frame frame = frames.back();
-    frame.namespaces = namespaces.size();
-    frames.push_back(frame);
+    frames.push_back(frames.back());
     if (local == "textPath") {
         pending.on_path = true;
     } else if (local == "tspan" && (attributes.get("y") || attributes.get("dy"))) {
@@ -1695,6 +1900,123 @@ std::string collapsed(const std::string &line)
     return out;
 }
 
+/* The font that the plain attributes give, as far as a Pentari text can hold it. */
+struct PlainFont {
+    std::string written_family; /* the attribute as written */
+    std::string family;         /* its first family, unquoted */
+    double size;
+    PangoWeight weight;
+    PangoStyle style;
+};
+
+PlainFont plain_font(const Attributes &attributes, double scale)
+{
+    PlainFont font;
+    const char *family = attributes.get("font-family");
+    font.written_family = family ? trimmed(family) : CElemText::DEFAULT_FAMILY;
+    font.family = font.written_family.substr(0, font.written_family.find(','));
+    font.family.erase(std::remove(font.family.begin(), font.family.end(), '\''), font.family.end());
+    double size = CElemText::DEFAULT_SIZE;
+    if (const char *size_text = attributes.get("font-size"))
+        parse_length(size_text, &size);
+    font.size = size * (scale > 0 ? scale : 1);
+    const char *weight = attributes.get("font-weight");
+    double weight_number = PANGO_WEIGHT_NORMAL;
+    if (weight && strcmp(weight, "bold") == 0)
+        weight_number = PANGO_WEIGHT_BOLD;
+    else if (weight)
+        parse_length(weight, &weight_number);
+    font.weight = PangoWeight(int(std::clamp(weight_number, 100.0, 1000.0)));
+    const char *style = attributes.get("font-style");
+    font.style = style && strcmp(style, "italic") == 0    ? PANGO_STYLE_ITALIC
+                 : style && strcmp(style, "oblique") == 0 ? PANGO_STYLE_OBLIQUE
+                                                          : PANGO_STYLE_NORMAL;
+    return font;
+}
+
+/*
+ * The family of Pentari's exact font (which may hold a comma that the plain
+ * attribute's reading cuts at) where that font agrees with the plain one:
+ * the same family, size within the Pango units it is written in, weight and
+ * style.  The plain family otherwise.
+ */
+std::string refined_family(const PlainFont &plain, const Attributes &attributes)
+{
+    const char *exact = attributes.get_pentari("font");
+    if (!exact)
+        return plain.family;
+    PangoFontDescription *font = pango_font_description_from_string(exact);
+    const char *family = pango_font_description_get_family(font);
+    PangoFontMask set = pango_font_description_get_set_fields(font);
+    double size = double(pango_font_description_get_size(font)) / PANGO_SCALE;
+    bool agrees =
+        family && (plain.written_family == family || plain.family == family) &&
+        std::fabs(size - plain.size) <= 1.0 / PANGO_SCALE &&
+        (!(set & PANGO_FONT_MASK_WEIGHT) ||
+         pango_font_description_get_weight(font) == plain.weight) &&
+        (!(set & PANGO_FONT_MASK_STYLE) || pango_font_description_get_style(font) == plain.style);
+    std::string chosen = agrees ? family : plain.family;
+    pango_font_description_free(font);
+    return chosen;
+}
+
+/*
+ * Where the anchor goes: SVG places the first baseline, and the anchor is
+ * the top of the box above it.  Pentari's exact anchor where it gives that
+ * baseline back and no other program's transform moved the text.  The text
+ * must have its font and still be at (0, 0).
+ */
+CElem::tPoint text_anchor(const CElemText &elem, const Attributes &attributes, const Matrix &m)
+{
+    bool ok = true; /* an unreadable x or y counts as 0, as SVG's default */
+    CElem::tPoint baseline = {length_attribute(attributes, "x", &ok),
+                              length_attribute(attributes, "y", &ok)};
+    double ascent = elem.baselines().front() - elem.anchor().y;
+    const char *exact = attributes.get_pentari("anchor");
+    std::vector<double> values;
+    if (m.identity() && exact && parse_number_list(exact, values) && values.size() == 2 &&
+        values[0] == baseline.x && values[1] + ascent == baseline.y)
+        return {values[0], values[1]};
+    if (!m.identity())
+        baseline = m.apply(baseline);
+    return {baseline.x, baseline.y - ascent};
+}
+
+/* The lines joined, their white space collapsed unless it is preserved. */
+std::string text_content(const std::vector<std::string> &lines, bool preserve)
+{
+    std::string content;
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (i > 0)
+            content += '\n';
+        content += preserve ? lines[i] : collapsed(lines[i]);
+    }
+    return content;
+}
+
+/*
+ * The letters are painted with the fill, which in Pentari is the outline
+ * colour; the box of a filled text is the rectangle written just before it.
+ * Pentari's exact colours refine the plain ones they round to.
+ */
+void Reader::style_text(CElemText &elem, const Attributes &attributes, const PendingText &text)
+{
+    const Style &s = text.frame.style;
+    if (s.fill.from_server)
+        result.skipped["gradient or pattern paints"]++;
+    elem.visible = s.visible ? 1 : 0;
+    bool letters_coloured = s.fill.type == Paint::COLOR;
+    elem.fg = letters_coloured ? s.fill.color : BLACK;
+    tColor exact;
+    if (exact_color(attributes, "fg", &exact) && letters_coloured && rounds_to(exact, elem.fg))
+        elem.fg = exact;
+    bool boxed = text.box && text.box->type == Paint::COLOR;
+    elem.filled = boxed ? 1 : 0;
+    elem.bg = boxed ? text.box->color : letters_coloured ? s.fill.color : WHITE;
+    if (exact_color(attributes, "bg", &exact) && (!boxed || rounds_to(exact, elem.bg)))
+        elem.bg = exact;
+}
+
 void Reader::finish_text()
 {
     PendingText text = std::move(pending);
@@ -1708,71 +2030,31 @@ void Reader::finish_text()
         attributes.plain.emplace_back(a.first, a.second.c_str());
     for (const auto &a : text.pentari)
         attributes.pentari.emplace_back(a.first, a.second.c_str());
-    std::string content;
-    for (size_t i = 0; i < text.lines.size(); i++) {
-        if (i > 0)
-            content += '\n';
-        content += text.preserve ? text.lines[i] : collapsed(text.lines[i]);
-    }
+    std::string content = text_content(text.lines, text.preserve);
     if (content.empty())
         return;
+    const Matrix &m = text.frame.transform;
+    PlainFont font = plain_font(attributes, m.scale());
+    if (!in_range(font.size)) {
+        skip_out_of_range();
+        return;
+    }
 
     auto *elem = new (std::nothrow) CElemText(0, 0);
     if (elem == nullptr)
         error(2, "svg", __LINE__);
     elem->setText(content);
-    const Matrix &m = text.frame.transform;
-    double scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
-    if (const char *font = attributes.get_pentari("font")) {
-        elem->setFontFromString(font);
-    } else {
-        const char *family = attributes.get("font-family");
-        double size = elem->size();
-        if (const char *size_text = attributes.get("font-size"))
-            parse_length(size_text, &size);
-        const char *weight = attributes.get("font-weight");
-        double weight_number = PANGO_WEIGHT_NORMAL;
-        if (weight && strcmp(weight, "bold") == 0)
-            weight_number = PANGO_WEIGHT_BOLD;
-        else if (weight)
-            parse_length(weight, &weight_number);
-        const char *style = attributes.get("font-style");
-        PangoStyle font_style = style && strcmp(style, "italic") == 0    ? PANGO_STYLE_ITALIC
-                                : style && strcmp(style, "oblique") == 0 ? PANGO_STYLE_OBLIQUE
-                                                                         : PANGO_STYLE_NORMAL;
-        std::string family_name = family ? trimmed(family) : CElemText::DEFAULT_FAMILY;
-        family_name = family_name.substr(0, family_name.find(','));
-        family_name.erase(std::remove(family_name.begin(), family_name.end(), '\''),
-                          family_name.end());
-        elem->setFont(family_name, size * (scale > 0 ? scale : 1),
-                      PangoWeight(int(std::clamp(weight_number, 100.0, 1000.0))), font_style);
-    }
-    CElem::tPoint anchor;
-    const char *exact = attributes.get_pentari("anchor");
-    std::vector<double> values;
-    if (exact && parse_number_list(exact, values) && values.size() == 2) {
-        anchor = {values[0], values[1]};
-    } else {
-        bool ok = true;
-        CElem::tPoint baseline = {length_attribute(attributes, "x", &ok),
-                                  length_attribute(attributes, "y", &ok)};
-        if (!m.identity())
-            baseline = m.apply(baseline);
-        /* SVG places the first baseline; the anchor is the top of the box above it. */
-        anchor = {baseline.x, baseline.y - (elem->baselines().front() - elem->anchor().y)};
-    }
-    if (!std::isfinite(anchor.x) || !std::isfinite(anchor.y)) {
+    /* Pentari writes no transform: under another program's, the plain font holds. */
+    std::string family = m.identity() ? refined_family(font, attributes) : font.family;
+    elem->setFont(family, font.size, font.weight, font.style);
+    CElem::tPoint anchor = text_anchor(*elem, attributes, m);
+    if (!in_range(anchor.x) || !in_range(anchor.y)) {
         delete elem;
-        result.skipped["invalid values"]++;
+        skip_out_of_range();
         return;
     }
     elem->movePoint(0, anchor.x, anchor.y);
-    style_element(*elem, attributes, text.frame);
-    /* The letters are painted with the fill; in Pentari that is the outline colour. */
-    if (!attributes.get_pentari("fg"))
-        elem->fg = text.frame.style.fill.type != Paint::NONE ? text.frame.style.fill.color : BLACK;
-    if (!attributes.get_pentari("filled"))
-        elem->filled = 0;
+    style_text(*elem, attributes, text);
     read.push_back({elem, text.frame.group_key});
 }
 
@@ -1802,13 +2084,232 @@ void on_text(GMarkupParseContext *, const gchar *text, gsize length, gpointer re
 
 const GMarkupParser markup_parser = {on_start, on_end, on_text, on_passthrough, nullptr};
 
-/* Feeds chunks to GMarkup; owns the parse until finish(). */
+/*
+ * The bytes of a file, chunk by chunk, as the UTF-8 that GMarkup takes:
+ * a UTF-8 byte order mark is dropped; UTF-16 (known by its byte order mark)
+ * and the encoding that an XML declaration names are converted with GLib's
+ * iconv.  Invalid UTF-8 and NUL bytes are refused here, before GMarkup sees
+ * them (XML allows neither, and a NUL would end an attribute value early).
+ * Each piece of UTF-8 goes to the sink, which returns false to stop.
+ */
+class TextDecoder
+{
+  public:
+    using Sink = std::function<bool(const char *, size_t)>;
+
+    explicit TextDecoder(Sink to) : sink(std::move(to)) {}
+    ~TextDecoder()
+    {
+        if (converter != NO_CONVERTER)
+            g_iconv_close(converter);
+    }
+    TextDecoder(const TextDecoder &) = delete;
+    TextDecoder &operator=(const TextDecoder &) = delete;
+
+    /* False with the reason in `why` when the chunk cannot be text, or the sink stopped. */
+    bool decode(const char *data, size_t length, std::string *why)
+    {
+        if (state == State::undecided) {
+            held.append(data, length);
+            if (!ready_to_choose())
+                return true;
+            return choose_encoding(why) && decode_held(why);
+        }
+        if (!held.empty()) { /* a character began in the last chunk */
+            held.append(data, length);
+            return decode_held(why);
+        }
+        return decode_chunk(data, length, why);
+    }
+
+    /* Whether the encoding is known: a refusal after that is of bytes that are not text. */
+    bool encoding_known() const { return state != State::undecided; }
+
+    /* After the last chunk; false when what was held back is not whole text. */
+    bool finish(std::string *why)
+    {
+        if (state == State::undecided && !(choose_encoding(why) && decode_held(why)))
+            return false;
+        if (held.empty())
+            return true;
+        *why = "the file ends inside a character";
+        return false;
+    }
+
+  private:
+    const GIConv NO_CONVERTER = GIConv(-1);
+    /* An XML declaration longer than this is not waited for: the file is read as UTF-8. */
+    static const size_t DECLARATION_BYTES = 1024;
+
+    enum class State { undecided, utf8, converted } state = State::undecided;
+    Sink sink;
+    std::string held; /* the start before the encoding is known, or a split character */
+    GIConv converter = NO_CONVERTER;
+    std::string encoding = "UTF-8"; /* its name, for messages */
+
+    /* Whether the start of the file so far decides its encoding. */
+    bool ready_to_choose() const
+    {
+        if (held.size() < strlen("<?xml"))
+            return false;
+        return held.compare(0, 5, "<?xml") != 0 || held.find("?>") != std::string::npos ||
+               held.size() >= DECLARATION_BYTES;
+    }
+
+    bool choose_encoding(std::string *why)
+    {
+        if (starts_with("\xEF\xBB\xBF")) {
+            held.erase(0, 3);
+            state = State::utf8;
+            return true;
+        }
+        if (starts_with("\xFF\xFE") || starts_with("\xFE\xFF")) {
+            const char *name = held[0] == '\xFF' ? "UTF-16LE" : "UTF-16BE";
+            held.erase(0, 2);
+            return open_converter(name, why);
+        }
+        std::string declared = declared_encoding();
+        /* A declaration readable as ASCII says by that alone that the bytes are not UTF-16. */
+        if (declared.empty() || g_ascii_strcasecmp(declared.c_str(), "UTF-8") == 0 ||
+            g_ascii_strncasecmp(declared.c_str(), "UTF-16", 6) == 0) {
+            state = State::utf8;
+            return true;
+        }
+        return open_converter(declared, why);
+    }
+
+    bool starts_with(const char *prefix) const
+    {
+        return held.compare(0, strlen(prefix), prefix) == 0;
+    }
+
+    /* The value of encoding="..." in an XML declaration at the start; "" without one. */
+    std::string declared_encoding() const
+    {
+        if (!starts_with("<?xml"))
+            return "";
+        std::string declaration = held.substr(0, held.find("?>"));
+        size_t at = declaration.find("encoding");
+        if (at == std::string::npos)
+            return "";
+        const char *p = declaration.c_str() + at + strlen("encoding");
+        const char *end = declaration.c_str() + declaration.size();
+        skip_spaces(p, end);
+        if (p == end || *p++ != '=')
+            return "";
+        skip_spaces(p, end);
+        if (p == end || (*p != '"' && *p != '\''))
+            return "";
+        const char *close = static_cast<const char *>(memchr(p + 1, *p, size_t(end - p - 1)));
+        return close ? std::string(p + 1, close) : "";
+    }
+
+    bool open_converter(const std::string &name, std::string *why)
+    {
+        converter = g_iconv_open("UTF-8", name.c_str());
+        if (converter == NO_CONVERTER) {
+            *why = "the file's encoding “" + excerpt(name) + "” is not one that Pentari knows";
+            return false;
+        }
+        encoding = name;
+        state = State::converted;
+        return true;
+    }
+
+    bool decode_held(std::string *why)
+    {
+        std::string chunk;
+        chunk.swap(held);
+        return decode_chunk(chunk.data(), chunk.size(), why);
+    }
+
+    /* With `held` empty: the chunk's whole characters go on, a split last one is held back. */
+    bool decode_chunk(const char *data, size_t length, std::string *why)
+    {
+        if (state == State::converted)
+            return convert(data, length, why);
+        const char *end = text_end(data, length);
+        if (!sink(data, size_t(end - data)))
+            return false;
+        if (!split_character(end, data + length))
+            return *end == '\0' ? refuse_nul(why) : refuse_bytes(why);
+        held.assign(end, size_t(data + length - end));
+        return true;
+    }
+
+    /* Where valid UTF-8 without NUL ends. */
+    static const char *text_end(const char *data, size_t length)
+    {
+        const gchar *end = data;
+        g_utf8_validate_len(data, length, &end);
+        return end;
+    }
+
+    /* Whether the bytes are the start of one character, to be completed by the next chunk. */
+    static bool split_character(const char *from, const char *end)
+    {
+        /* GLib counts a NUL inside a sequence as a cut too; a cut character has 1 to 3 bytes. */
+        return from == end || (end - from < 4 && *from != '\0' &&
+                               g_utf8_get_char_validated(from, end - from) == gunichar(-2));
+    }
+
+    static bool refuse_nul(std::string *why)
+    {
+        *why = "the file holds a NUL byte, which XML does not allow";
+        return false;
+    }
+
+    bool refuse_bytes(std::string *why) const
+    {
+        *why = "the file holds bytes that are not " + excerpt(encoding) + " text";
+        return false;
+    }
+
+    /*
+     * Converts what it can; the bytes of a character split at the chunk's end
+     * are held back.  The output grows as iconv asks, a few bytes per byte in.
+     */
+    bool convert(const char *data, size_t length, std::string *why)
+    {
+        std::string out(length * 2 + 16, '\0');
+        gchar *in = const_cast<gchar *>(data);
+        gsize in_left = length, written = 0;
+        bool invalid = false;
+        while (in_left > 0 && !invalid) {
+            gchar *to = &out[written];
+            gsize out_left = out.size() - written;
+            gsize result = g_iconv(converter, &in, &in_left, &to, &out_left);
+            written = out.size() - out_left;
+            if (result != gsize(-1))
+                continue;
+            if (errno == E2BIG) {
+                out.resize(out.size() * 2);
+            } else if (errno == EINVAL) {
+                break;
+            } else {
+                invalid = true;
+            }
+        }
+        held.assign(in, in_left);
+        const char *end = text_end(out.data(), written);
+        if (!sink(out.data(), size_t(end - out.data())))
+            return false;
+        if (end < out.data() + written) /* a NUL, which UTF-16 can hold */
+            return refuse_nul(why);
+        return !invalid || refuse_bytes(why);
+    }
+};
+
+const char NOT_XML[] = "this is not an SVG drawing (it is not XML)";
+
+/* Feeds chunks through the decoder to GMarkup; owns the parse until finish(). */
 class Parse
 {
   public:
     Parse()
         : context(
-              g_markup_parse_context_new(&markup_parser, GMarkupParseFlags(0), &reader, nullptr))
+              g_markup_parse_context_new(&markup_parser, GMarkupParseFlags(0), &reader, nullptr)),
+          decoder([this](const char *text, size_t length) { return parse(text, length); })
     {
     }
     ~Parse()
@@ -1823,22 +2324,23 @@ class Parse
 
     bool feed(const char *text, size_t length)
     {
-        if (at_start && !start_document(&text, &length))
-            return false;
-        return !error && g_markup_parse_context_parse(context, text, gssize(length), &error);
+        return refusal.empty() && !error && decoded(decoder.decode(text, length, &refusal));
     }
 
     /* Hands the elements over when everything parsed. */
     SvgReadResult finish(std::vector<CElem *> &out, const std::string &failure = "")
     {
-        bool ok = failure.empty() && !error && g_markup_parse_context_end_parse(context, &error) &&
-                  reader.finish(&error);
+        bool ok = failure.empty() && refusal.empty() && !error &&
+                  decoded(decoder.finish(&refusal)) &&
+                  g_markup_parse_context_end_parse(context, &error) && reader.finish(&error);
         SvgReadResult result = reader.result;
         result.ok = ok;
         if (!failure.empty())
             result.error = failure;
+        else if (!refusal.empty())
+            result.error = refusal;
         else if (error)
-            result.error = error->message;
+            result.error = shortened_message(error->message);
         if (!ok)
             return result;
         for (ReadElement &r : reader.read)
@@ -1851,27 +2353,35 @@ class Parse
     Reader reader;
     GMarkupParseContext *context;
     GError *error = nullptr;
-    bool at_start = true;    /* no byte but white space has come yet */
-    bool first_chunk = true; /* where a byte order mark may stand */
+    std::string refusal;  /* why the decoder refused the bytes */
+    bool at_start = true; /* no byte but white space has come yet */
+    TextDecoder decoder;
 
-    /* Skips the UTF-8 byte order mark that some editors write, which GMarkup does not take,
-       and refuses at once what does not begin like XML, with a message a user understands. */
-    bool start_document(const char **text, size_t *length)
+    /* Bytes that are not text before the first tag: not XML at all. */
+    bool decoded(bool ok)
     {
-        static const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
-        if (first_chunk && *length >= 3 && memcmp(*text, BYTE_ORDER_MARK, 3) == 0) {
-            *text += 3;
-            *length -= 3;
-        }
-        first_chunk = false;
-        for (size_t i = 0; i < *length; i++) {
-            if (g_ascii_isspace((*text)[i]))
+        if (!ok && !refusal.empty() && at_start && decoder.encoding_known())
+            refusal = NOT_XML;
+        return ok;
+    }
+
+    bool parse(const char *text, size_t length)
+    {
+        if (at_start && !start_document(text, length))
+            return false;
+        return g_markup_parse_context_parse(context, text, gssize(length), &error);
+    }
+
+    /* Refuses at once what does not begin like XML, with a message a user understands. */
+    bool start_document(const char *text, size_t length)
+    {
+        for (size_t i = 0; i < length; i++) {
+            if (g_ascii_isspace(text[i]))
                 continue;
             at_start = false;
-            if ((*text)[i] == '<')
+            if (text[i] == '<')
                 return true;
-            g_set_error(&error, G_MARKUP_ERROR, G_MARKUP_ERROR_PARSE,
-                        "this is not an SVG drawing (it is not XML)");
+            refusal = NOT_XML;
             return false;
         }
         return true;

@@ -40,6 +40,9 @@ struct SvgReadResult {
 /* The elements as a whole SVG document; with_namespace adds Pentari's exact form. */
 std::string svg_write(const std::vector<CElem *> &list, bool with_namespace);
 
+/* The same without Pentari's namespace as a picture: the export box's corner at (0, 0). */
+std::string svg_write_picture(const std::vector<CElem *> &list);
+
 /*
  * Parses SVG text into `out`, which must be empty; on failure `out` stays
  * empty.  The new elements are unpicked and owned by the caller.

@@ -1,7 +1,8 @@
 /*
  * Mutations of a small seed corpus of SVG files through the document
- * reader: no crash, no leak (in the sanitizer build), and every element
- * it gives back is valid.  PENTARI_SVG_FUZZ_INPUTS sets the number of
+ * reader: no crash, no leak (in the sanitizer build), every element it
+ * gives back is valid, and what it gives back saves with and without
+ * Pentari's namespace as files that read again.  PENTARI_SVG_FUZZ_INPUTS sets the number of
  * inputs per seed file; PENTARI_FUZZ_SEED replays one seed.
  */
 #include <cmath>
@@ -47,6 +48,10 @@ const char *const seed_corpus[] = {
     "<tspan x=\"1\" y=\"15\">a &amp; b</tspan><tspan x=\"1\" y=\"30\"> c\u00fc </tspan></text>"
     "<text x=\"5\" y=\"9\" font-size=\"1e9\" font-weight=\"bold\"> d <tspan dy=\"3\">e</tspan>"
     "<textPath href=\"#p\">f</textPath></text></svg>",
+    /* Line breaks that Pango takes besides LF: CR (raw and as a reference), U+2028, U+2029. */
+    "<svg xmlns=\"http://www.w3.org/2000/svg\"><text xml:space=\"preserve\" x=\"1\" y=\"9\">"
+    "a&#13;b&#13;\nc\u2028d\u2029e&#x2028;&#x2029;<tspan y=\"30\">f&#13;</tspan>\r\ng</text>"
+    "<text x=\"0\" y=\"50\">\u2029&#13;&#13;\u2028</text></svg>",
 };
 
 /* Pieces that steer mutations toward the reader's corners. */
@@ -77,6 +82,10 @@ const char *const tokens[] = {
     "<![CDATA[",
     "-->",
     "\0",
+    "&#13;",
+    "\u2028",
+    "\u2029",
+    "\r",
 };
 
 class Mutator
@@ -167,6 +176,23 @@ void expect_valid(const CElem &elem)
     EXPECT_EQ(elem.selected, 0);
 }
 
+/* What was read saves in both forms, each of which reads again; Pentari's as many elements. */
+void expect_saved_forms_read_again(const std::vector<CElem *> &list)
+{
+    for (bool with_namespace : {true, false}) {
+        std::string saved = svg_write(list, with_namespace);
+        std::vector<CElem *> again;
+        SvgReadResult result = svg_read(saved.data(), saved.size(), again);
+        EXPECT_TRUE(result.ok) << result.error << "\n" << saved;
+        for (const CElem *elem : again)
+            expect_valid(*elem);
+        if (with_namespace) {
+            EXPECT_EQ(again.size(), list.size());
+        }
+        svg_free_elements(again);
+    }
+}
+
 class SvgReaderFuzz : public testing::TestWithParam<unsigned>
 {
 };
@@ -191,13 +217,8 @@ TEST_P(SvgReaderFuzz, every_read_is_refused_or_gives_valid_elements)
             }
             for (const CElem *elem : list)
                 expect_valid(*elem);
-            if (result.ok) { /* what was read saves and reads back as many elements */
-                std::string saved = svg_write(list, true);
-                std::vector<CElem *> again;
-                EXPECT_TRUE(svg_read(saved.data(), saved.size(), again).ok) << saved;
-                EXPECT_EQ(again.size(), list.size());
-                svg_free_elements(again);
-            }
+            if (result.ok)
+                expect_saved_forms_read_again(list);
             svg_free_elements(list);
         }
     }

@@ -10,8 +10,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include "command_output.h"
 #include "export.h"
 #include "model_fixtures.h"
+#include "svg.h"
 
 namespace
 {
@@ -117,6 +119,19 @@ TEST(Export, a_picture_too_large_is_refused_with_a_reason)
     EXPECT_FALSE(export_render(drawing.list, ExportFormat::unknown, 1, &bytes, &why));
 }
 
+/* Each side within cairo's limit, but together 4 GB of pixels: refused before any is made. */
+TEST(Export, a_png_of_too_many_pixels_is_refused)
+{
+    Drawing drawing;
+    drawing.add(Kind::lines, {{0, 0}, {32600, 32600}});
+    std::string bytes, why;
+    EXPECT_FALSE(export_render(drawing.list, ExportFormat::png, 1, &bytes, &why));
+    EXPECT_NE(why.find("more than 268435456 pixels"), std::string::npos) << why;
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(export_render(drawing.list, ExportFormat::png, 0.51, &bytes, &why))
+        << "16643 by 16643 pixels are a few too many";
+}
+
 TEST(Export, the_pdf_has_one_page_of_the_drawing_plus_margin_in_points)
 {
     Drawing drawing;
@@ -144,6 +159,64 @@ TEST(Export, the_svg_is_a_picture_of_the_page_size)
     std::string svg = render(drawing, ExportFormat::svg);
     EXPECT_NE(svg.find("<svg"), std::string::npos);
     EXPECT_NE(svg.find("viewBox=\"0 0 132 132\""), std::string::npos) << svg;
+}
+
+/* The document's elements, shifted so that the page's corner is at the origin, numbers exact. */
+TEST(Export, the_svg_holds_the_drawings_own_elements_on_the_page)
+{
+    Drawing drawing;
+    known_drawing(drawing);
+    drawing.add(Kind::lines, {{86.6025403784, -20.125}, {300, 7}}, 3);
+    drawing.add(Kind::ellipse, {{50, 60}, {70, 90}}, 3).filled = 1;
+    auto &text = static_cast<CElemText &>(drawing.add(Kind::text, {{-40.5, 200}}));
+    text.setText("words & more\nwords");
+    text.filled = 1;
+    ExportBox box = export_box(drawing.list);
+    std::string svg = render(drawing, ExportFormat::svg);
+
+    EXPECT_EQ(svg.find("pentari"), std::string::npos) << svg;
+    EXPECT_EQ(svg.find("<path"), std::string::npos) << "no outlines of cairo's";
+    EXPECT_NE(svg.find("86.6025403784,-20.125 300,7"), std::string::npos) << svg;
+    EXPECT_NE(svg.find(" width=\"" + svg_number(box.x1 - box.x0) + "\" height=\"" +
+                       svg_number(box.y1 - box.y0) + "\""),
+              std::string::npos)
+        << svg;
+    std::string path = testing::TempDir() + "pentari-export.svg";
+    std::ofstream(path, std::ios::binary) << svg;
+    EXPECT_EQ(shell_output("xmllint --noout '" + path + "' 2>&1 && echo well-formed"),
+              "well-formed\n");
+    EXPECT_EQ(
+        shell_output("xmllint --xpath 'string(//*[local-name()=\"tspan\"][2])' '" + path + "'"),
+        "words\n");
+    remove(path.c_str());
+
+    Drawing read;
+    SvgReadResult result = svg_read(svg.data(), svg.size(), read.list);
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(read.list.size(), drawing.list.size() + 1) << "and the text's box before it";
+    auto expect_shifted = [&](const CElem &is, Points before) {
+        Points after = list_points(is);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t p = 0; p < before.size(); p++) {
+            EXPECT_NEAR(after[p].x, before[p].x - box.x0, 1e-9);
+            EXPECT_NEAR(after[p].y, before[p].y - box.y0, 1e-9);
+        }
+    };
+    for (size_t i = 0; i < 3; i++) {
+        SCOPED_TRACE("element " + std::to_string(i));
+        const CElem &was = *drawing.list[i], &is = *read.list[i];
+        EXPECT_EQ(is.kind, was.kind);
+        EXPECT_EQ(is.fg, was.fg);
+        EXPECT_EQ(is.filled, was.filled);
+        expect_shifted(is, list_points(was));
+    }
+    EXPECT_EQ(read.list[3]->kind, CElem::KIND_POLYGON);
+    EXPECT_EQ(read.list[3]->bg, text.bg);
+    expect_shifted(*read.list[3], handles_of(text));
+    const CElem &read_text = *read.list[4];
+    EXPECT_EQ(read_text.kind, CElem::KIND_TEXT);
+    EXPECT_EQ(static_cast<const CElemText &>(read_text).text(), text.text());
+    expect_shifted(read_text, {text.anchor()});
 }
 
 TEST(Export, formats_come_from_the_extension)

@@ -217,6 +217,8 @@ TEST(SvgDocument, a_four_point_element_takes_few_bytes)
 namespace
 {
 
+using namespace std::string_literals;
+
 struct RefusedCase {
     const char *name;
     std::string text;
@@ -239,6 +241,8 @@ const std::string BILLION_LAUGHS =
     " <!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">\n]>\n"
     "<svg xmlns=\"http://www.w3.org/2000/svg\"><text>&lol3;</text></svg>";
 
+const std::string SVG_OPEN = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+
 const RefusedCase refused_cases[] = {
     {"empty", "", "empty"},
     {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not XML"},
@@ -252,6 +256,20 @@ const RefusedCase refused_cases[] = {
      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:p=\"urn:x-pentari:drawing\" "
      "p:version=\"7\"/>",
      "newer Pentari"},
+    {"unknown_encoding",
+     "<?xml version=\"1.0\" encoding=\"x-no-such-encoding\"?>" + SVG_OPEN + "</svg>",
+     "encoding “x-no-such-encoding” is not one"},
+    {"utf_16_cut_inside_a_character", "\xFF\xFE<\0s\0v\0g\0\xd8"s, "ends inside a character"},
+    {"utf_16_with_a_lone_surrogate", "\xFF\xFE<\0s\0\x00\xd8v\0g\0"s, "not UTF-16LE text"},
+    {"nul_in_an_attribute", SVG_OPEN + "<line x1=\"0\" y1=\"0\" x2=\"9\0junk\" y2=\"1\"/></svg>"s,
+     "NUL byte"},
+    {"nul_from_utf_16", "\xFE\xFF\0<\0\0\0>"s, "NUL byte"},
+    {"invalid_utf_8_then_another_fault", "<?xml vers\xadon=\"1.0\"?>" + SVG_OPEN + "&lol;</svg>",
+     "not UTF-8"},
+    {"invalid_utf_8_before_the_first_tag", "\xad<svg/>", "not XML"},
+    {"a_character_cut_at_the_end", SVG_OPEN + "</svg>\xE2\x82", "ends inside a character"},
+    {"invalid_ascii", "<?xml version='1.0' encoding='ASCII'?>" + SVG_OPEN + "\xe9</svg>",
+     "not ASCII text"},
 };
 
 class RefusedInput : public testing::TestWithParam<RefusedCase>
@@ -260,10 +278,20 @@ class RefusedInput : public testing::TestWithParam<RefusedCase>
 
 } // namespace
 
+/* Counts GLib's own warnings, such as one about an error set twice. */
+void count_warning(const gchar *, GLogLevelFlags, const gchar *, gpointer count)
+{
+    ++*static_cast<int *>(count);
+}
+
 TEST_P(RefusedInput, gives_a_reason_and_no_elements)
 {
     Drawing drawing;
+    int warnings = 0;
+    guint handler = g_log_set_handler("GLib", G_LOG_LEVEL_WARNING, count_warning, &warnings);
     SvgReadResult result = read_text(GetParam().text, drawing);
+    g_log_remove_handler("GLib", handler);
+    EXPECT_EQ(warnings, 0);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.error.empty());
     EXPECT_NE(result.error.find(GetParam().reason), std::string::npos) << result.error;
@@ -284,20 +312,49 @@ TEST(SvgDocument, nesting_just_below_the_limit_is_read)
 TEST(SvgDocument, bad_numbers_skip_the_element_and_absurd_widths_are_clamped)
 {
     Drawing drawing;
-    SvgReadResult result = read_text(
-        "<svg xmlns=\"http://www.w3.org/2000/svg\">"
-        "<polygon points=\"0,0 NaN,1 2,0\"/><polygon points=\"0,0 inf,1 2,0\"/>"
-        "<line x1=\"1e999\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
-        "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" stroke-width=\"-5\"/>"
-        "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" stroke-width=\"1e300\"/>"
-        "<g transform=\"scale(1e300)\"><line x1=\"1e300\" y1=\"0\" x2=\"1\" y2=\"1\"/></g>"
-        "</svg>",
-        drawing);
+    SvgReadResult result =
+        read_text("<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                  "<polygon points=\"0,0 NaN,1 2,0\"/><polygon points=\"0,0 inf,1 2,0\"/>"
+                  "<line x1=\"1e999\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
+                  "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" stroke-width=\"-5\"/>"
+                  "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" stroke-width=\"1e6\"/>"
+                  "</svg>",
+                  drawing);
     ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.skipped["invalid values"], 4);
+    EXPECT_EQ(result.skipped["invalid values"], 3);
     ASSERT_EQ(drawing.list.size(), 2u);
     EXPECT_EQ(drawing.list[0]->width, 1);
     EXPECT_EQ(drawing.list[1]->width, 20);
+}
+
+/* Beyond a billion units after the transforms, or overflowing: skipped, never kept as inf. */
+TEST(SvgDocument, elements_out_of_range_are_skipped_with_that_reason)
+{
+    const char *const out_of_range[] = {
+        "<line x1=\"0\" y1=\"0\" x2=\"2e9\" y2=\"1\"/>",
+        "<g transform=\"scale(1e300)\"><line x1=\"1e300\" y1=\"0\" x2=\"1\" y2=\"1\"/></g>",
+        "<g transform=\"translate(0 -999999999.5)\"><polygon points=\"0,0 1,0 0,-1\"/></g>",
+        "<ellipse cx=\"0\" cy=\"0\" rx=\"1e300\" ry=\"1\"/>",
+        "<ellipse transform=\"rotate(30)\" cx=\"0\" cy=\"0\" rx=\"2e9\" ry=\"1\"/>",
+        "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" stroke-width=\"1e300\"/>",
+        "<g transform=\"scale(1e5)\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\" "
+        "stroke-width=\"1e5\"/></g>",
+        "<text x=\"3e9\" y=\"0\">far</text>",
+        "<g transform=\"translate(1e300 0) translate(1e300 0)\"><text>far</text></g>",
+        "<text font-size=\"1e300\">huge</text>",
+    };
+    for (const char *element : out_of_range) {
+        SCOPED_TRACE(element);
+        Drawing drawing;
+        SvgReadResult result =
+            read_text(std::string("<svg xmlns=\"http://www.w3.org/2000/svg\">") + element +
+                          "<line x1=\"-1e9\" y1=\"1e9\" x2=\"0\" y2=\"0\"/></svg>",
+                      drawing);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.skipped, (std::map<std::string, int>{{"elements out of range", 1}}));
+        EXPECT_EQ(result.skipped_summary(), "1 element could not be read (1 element out of range)");
+        EXPECT_EQ(drawing.list.size(), 1u) << "the line at the limit is kept";
+    }
 }
 
 TEST(SvgDocument, a_million_points_are_read)
@@ -350,4 +407,113 @@ TEST(SvgDocument, a_byte_order_mark_before_the_document_is_skipped)
     EXPECT_TRUE(read.ok) << read.error;
     EXPECT_EQ(from_file.list.size(), 1u);
     remove(path.c_str());
+}
+
+namespace
+{
+
+/* A line and a text beyond ASCII, as UTF-8 with an encoding declaration to fill in. */
+std::string declared_drawing(const std::string &encoding)
+{
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n" + SVG_OPEN +
+           "<line x1=\"0\" y1=\"0\" x2=\"5\" y2=\"5\"/><text x=\"0\" y=\"20\">Grüße ±</text></svg>";
+}
+
+std::string converted(const std::string &utf8, const char *encoding)
+{
+    gsize written = 0;
+    gchar *bytes =
+        g_convert(utf8.data(), gssize(utf8.size()), encoding, "UTF-8", nullptr, &written, nullptr);
+    EXPECT_NE(bytes, nullptr) << encoding;
+    std::string result(bytes ? bytes : "", written);
+    g_free(bytes);
+    return result;
+}
+
+struct EncodingCase {
+    const char *name;
+    std::string bytes;
+};
+
+const EncodingCase encoding_cases[] = {
+    {"utf_16_le", "\xFF\xFE"s + converted(declared_drawing("UTF-16"), "UTF-16LE")},
+    {"utf_16_be", "\xFE\xFF"s + converted(declared_drawing("UTF-16"), "UTF-16BE")},
+    {"iso_8859_1", converted(declared_drawing("ISO-8859-1"), "ISO-8859-1")},
+    {"windows_1252_in_lower_case", converted(declared_drawing("windows-1252"), "WINDOWS-1252")},
+    {"utf_8_declared", declared_drawing("utf-8")},
+    {"utf_16_declared_but_ascii", declared_drawing("UTF-16")},
+};
+
+class Encoding : public testing::TestWithParam<EncodingCase>
+{
+};
+
+} // namespace
+
+/* As other programs open them: converted to UTF-8 with GLib first, from text and from a file. */
+TEST_P(Encoding, a_file_in_another_encoding_reads_as_in_utf_8)
+{
+    std::string path =
+        temp_file("pentari-encoding-" + std::string(GetParam().name) + ".svg", GetParam().bytes);
+    Drawing from_text, from_file;
+    for (SvgReadResult result :
+         {read_text(GetParam().bytes, from_text), svg_read_file(path.c_str(), from_file.list)}) {
+        ASSERT_TRUE(result.ok) << result.error;
+    }
+    remove(path.c_str());
+    for (const Drawing *drawing : {&from_text, &from_file}) {
+        ASSERT_EQ(drawing->list.size(), 2u);
+        EXPECT_EQ(list_points(*drawing->list[0]).at(1).x, 5.0);
+        EXPECT_EQ(static_cast<const CElemText &>(*drawing->list[1]).text(), "Grüße ±");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SvgDocument, Encoding, testing::ValuesIn(encoding_cases),
+                         [](const testing::TestParamInfo<EncodingCase> &case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
+/* Characters of two to four bytes run across the places where a file is read in pieces. */
+TEST(SvgDocument, characters_split_between_the_pieces_of_a_long_file_are_read)
+{
+    std::string letters;
+    for (int i = 0; i < 20000; i++)
+        letters += "ü日😀";
+    std::string utf8 = SVG_OPEN + "<text x=\"0\" y=\"20\">" + letters + "</text></svg>";
+    for (const std::string &bytes : {utf8, "\xFF\xFE"s + converted(utf8, "UTF-16LE")}) {
+        std::string path = temp_file("pentari-long.svg", bytes);
+        Drawing drawing;
+        SvgReadResult result = svg_read_file(path.c_str(), drawing.list);
+        remove(path.c_str());
+        ASSERT_TRUE(result.ok) << result.error;
+        ASSERT_EQ(drawing.list.size(), 1u);
+        EXPECT_EQ(static_cast<const CElemText &>(*drawing.list[0]).text(), letters);
+    }
+}
+
+/* A name of megabytes gives a message of a line that quotes a few dozen characters of it. */
+TEST(SvgDocument, messages_quote_at_most_a_few_dozen_characters_of_the_file)
+{
+    const std::string huge(1 << 20, 'n');
+    const std::string cases[] = {
+        "<" + huge + "/>",
+        SVG_OPEN + "<" + huge + "></" + huge + "x></svg>",
+        SVG_OPEN + "&" + huge + ";</svg>",
+        "<svg " + huge + "/>",
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:p=\"urn:x-pentari:drawing\" "
+        "p:version=\"9." +
+            std::string(1 << 20, '0') + "\"/>",
+        "<?xml version=\"1.0\" encoding=\"" + huge + "\"?><svg/>",
+    };
+    for (const std::string &text : cases) {
+        Drawing drawing;
+        SvgReadResult result = read_text(text, drawing);
+        SCOPED_TRACE(result.error);
+        EXPECT_FALSE(result.ok);
+        EXPECT_LT(result.error.size(), 300u);
+        EXPECT_NE(result.error.find("…"), std::string::npos);
+        bool excerpt = result.error.find("nnnnnnnnnnnnnnnnnnnn…") != std::string::npos ||
+                       result.error.find("9.00000000000000000000") != std::string::npos;
+        EXPECT_TRUE(excerpt);
+    }
 }

@@ -3,6 +3,7 @@
  * kinds comes in as the expected elements; what cannot be represented is
  * counted by reason, never fatal.
  */
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ const ImportCase import_cases[] = {
      {{L, {{10, 10}, {15, 10}, {20, 10}, {20, 15}}}, {L, {{100, 100}, {100, 110}}}}, {}},
     {"path_closing_on_its_start_drops_the_repeat", "<path d='M0 0 L10 0 L10 10 L0 0 z' stroke='black' fill='none'/>",
      {{P, {{0, 0}, {10, 0}, {10, 10}}}}, {}},
+    {"path_commands_after_a_close_start_from_its_start",
+     "<path d='M10 10 L20 10 L20 20 Z l5 0 l0 5' fill='none' stroke='black'/>"
+     "<path d='M0 0 h10 v10 z m 5 5 h1' fill='none' stroke='black'/>",
+     {{P, {{10, 10}, {20, 10}, {20, 20}}}, {L, {{10, 10}, {15, 10}, {15, 15}}},
+      {P, {{0, 0}, {10, 0}, {10, 10}}}, {L, {{5, 5}, {6, 5}}}}, {}},
     {"path_with_curves_is_skipped", "<path d='M0 0 C 1 1 2 2 3 3'/>", {}, {{"curves", 1}}},
     {"translate_and_scale", "<g transform='translate(10,20) scale(2)'><line x1='1' y1='1' x2='2' y2='3' stroke='black' stroke-width='2'/></g>",
      {{L, {{12, 22}, {14, 26}}, 0x000000, 0, 0xffffff, 4}}, {}},
@@ -71,6 +77,13 @@ const ImportCase import_cases[] = {
      {{L, {{10, 20}, {10, 10}}}}, {}},
     {"skew_moves_the_points", "<line transform='skewX(45)' x1='0' y1='10' x2='0' y2='0' stroke='black'/>",
      {{L, {{10, 10}, {0, 0}}}}, {}},
+    {"skew_y", "<line transform='skewY(45)' x1='10' y1='0' x2='0' y2='0' stroke='black'/>",
+     {{L, {{10, 10}, {0, 0}}}}, {}},
+    {"matrix_of_six_different_numbers", "<line transform='matrix(1 2 3 4 5 6)' x1='1' y1='1' x2='0' y2='2' stroke='black'/>",
+     {{L, {{9, 12}, {11, 14}}}}, {}},
+    {"a_list_of_three_with_a_comma_applies_right_to_left",
+     "<line transform='translate(10) , rotate(90) scale(2,3)' x1='1' y1='1' x2='0' y2='0' stroke='black'/>",
+     {{L, {{7, 2}, {10, 0}}, 0x000000, 0, 0xffffff, 2}}, {}},
     {"scaled_circle_stays_an_ellipse", "<circle transform='scale(2 1)' cx='10' cy='10' r='5' stroke='black' fill='none'/>",
      {{E, {{20, 10}, {30, 15}}}}, {}},
     {"style_wins_over_attribute_and_both_inherit",
@@ -84,6 +97,10 @@ const ImportCase import_cases[] = {
      {{P, {{0, 0}, {1, 0}, {1, 1}}, 0xabcdef, 1, 0xabcdef}}, {}},
     {"rgb_function_and_short_hex", "<polygon points='0,0 1,0 1,1' fill='rgb(255, 0, 51)' stroke='#fa0'/>",
      {{P, {{0, 0}, {1, 0}, {1, 1}}, 0xffaa00, 1, 0xff0033}}, {}},
+    {"rgb_percentages_and_named_colours_in_any_case",
+     "<polygon points='0,0 1,0 1,1' fill='rgb(98%,50%, 10%)' stroke='DarkOrange'/>"
+     "<polygon points='0,0 1,0 1,1' fill='NAVY' stroke='rgb(0,0,0)'/>",
+     {{P, {{0, 0}, {1, 0}, {1, 1}}, 0xff8c00, 1, 0xfa801a}, {P, {{0, 0}, {1, 0}, {1, 1}}, 0x000000, 1, 0x000080}}, {}},
     {"a_group_becomes_a_group",
      "<g><line x1='0' y1='0' x2='1' y2='1' stroke='black'/><line x1='0' y1='0' x2='2' y2='2' stroke='black'/></g>"
      "<g><line x1='0' y1='0' x2='3' y2='3' stroke='black'/></g>",
@@ -179,6 +196,22 @@ TEST(SvgImport, groups_of_other_programs_take_numbers_above_pentaris_own)
     EXPECT_EQ(drawing.groups(), (std::vector<int32_t>{7, 7, 8, 8}));
 }
 
+/* A declaration inside binds its prefix there only; outside, the outer one holds again. */
+TEST(SvgImport, a_prefix_or_default_declared_again_inside_binds_there_only)
+{
+    std::string text =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:p=\"urn:x-pentari:drawing\">"
+        "<g xmlns:p=\"urn:other\" p:group=\"5\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
+        "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/></g>"
+        "<g p:group=\"7\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/>"
+        "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/></g>"
+        "<g xmlns=\"urn:other\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"/></g>"
+        "<line x1=\"0\" y1=\"0\" x2=\"2\" y2=\"2\"/></svg>";
+    Drawing drawing;
+    ASSERT_TRUE(svg_read(text.data(), text.size(), drawing.list).ok);
+    EXPECT_EQ(drawing.groups(), (std::vector<int32_t>{8, 8, 7, 7, 0}));
+}
+
 TEST(SvgImport, the_summary_names_each_reason)
 {
     SvgReadResult result;
@@ -188,3 +221,182 @@ TEST(SvgImport, the_summary_names_each_reason)
     EXPECT_EQ(result.skipped_summary(), "3 elements could not be read (1 curve, 1 image, 1 media)");
     EXPECT_EQ(SvgReadResult().skipped_summary(), "");
 }
+
+namespace
+{
+
+/* Pentari's file after another program's edit: the edit shows, the rest stays exact. */
+struct EditCase {
+    const char *name;
+    std::function<void(std::string &)> edit;
+    std::function<void(const Drawing &)> check;
+};
+
+const tColor EXACT_FG = {1000, 2000, 3000}, EXACT_BG = {5, 6, 7}, TEXT_BG = {65535, 0, 4};
+const tColor RED = {65535, 0, 0}, GREEN = {0, 65535, 0};
+
+/* An unfilled polygon in 16-bit colours, an ellipse whose corner is left of its
+   centre, and a filled text. */
+void edited_drawing(Drawing &drawing)
+{
+    CElem &polygon = drawing.add(Kind::polygon, {{0, 0}, {32, 0}, {32, 16}});
+    polygon.fg = EXACT_FG;
+    polygon.bg = EXACT_BG;
+    drawing.add(Kind::ellipse, {{100, 100}, {80, 130}});
+    auto &text = static_cast<CElemText &>(drawing.add(Kind::text, {{10.25, 300}}));
+    text.setFont("Serif", 19.5, PANGO_WEIGHT_NORMAL, PANGO_STYLE_NORMAL);
+    text.fg = {1, 2, 3};
+    text.bg = TEXT_BG;
+    text.filled = 1;
+}
+
+/* Sets the attribute of the first element that begins with `tag`; gives the old value. */
+std::string set_attribute(std::string &svg, const std::string &tag, const std::string &name,
+                          const std::string &value)
+{
+    size_t element = svg.find(tag);
+    size_t start = svg.find(" " + name + "=\"", element);
+    if (element == std::string::npos || start > svg.find('>', element)) {
+        ADD_FAILURE() << "no " << name << " in " << tag;
+        return "";
+    }
+    start += name.size() + 3;
+    size_t length = svg.find('"', start) - start;
+    std::string old = svg.substr(start, length);
+    svg.replace(start, length, value);
+    return old;
+}
+
+/* Replaces every occurrence. */
+void replace_all(std::string &svg, const std::string &from, const std::string &to)
+{
+    ASSERT_NE(svg.find(from), std::string::npos) << from;
+    for (size_t at = 0; (at = svg.find(from, at)) != std::string::npos; at += to.size())
+        svg.replace(at, from.size(), to);
+}
+
+const CElemText &read_text_of(const Drawing &drawing)
+{
+    return static_cast<const CElemText &>(*drawing.list.at(2));
+}
+
+void expect_points(const CElem &elem, const Points &want)
+{
+    Points got = list_points(elem);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); i++) {
+        EXPECT_NEAR(got[i].x, want[i].x, 1e-9) << "point " << i;
+        EXPECT_NEAR(got[i].y, want[i].y, 1e-9) << "point " << i;
+    }
+}
+
+const EditCase edit_cases[] = {
+    {"unedited", [](std::string &) {},
+     [](const Drawing &d) {
+         EXPECT_EQ(d.list[0]->fg, EXACT_FG);
+         EXPECT_EQ(d.list[0]->bg, EXACT_BG);
+         expect_points(*d.list[1], {{100, 100}, {80, 130}});
+         EXPECT_EQ(read_text_of(d).anchor().x, 10.25);
+         EXPECT_EQ(read_text_of(d).anchor().y, 300);
+         EXPECT_EQ(read_text_of(d).fg, (tColor{1, 2, 3}));
+         EXPECT_EQ(read_text_of(d).bg, TEXT_BG);
+         EXPECT_EQ(read_text_of(d).filled, 1);
+     }},
+    {"everything_wrapped_in_a_translate",
+     [](std::string &svg) {
+         size_t body = svg.find(">\n", svg.find("<svg")) + 2;
+         svg.insert(body, "<g transform=\"translate(50,0)\">\n");
+         svg.insert(svg.find("</svg>"), "</g>\n");
+     },
+     [](const Drawing &d) {
+         expect_points(*d.list[0], {{50, 0}, {82, 0}, {82, 16}});
+         EXPECT_EQ(d.list[0]->fg, EXACT_FG) << "a transform does not touch colours";
+         expect_points(*d.list[1], {{150, 100}, {170, 130}});
+         EXPECT_NEAR(read_text_of(d).anchor().x, 60.25, 1e-9);
+         EXPECT_NEAR(read_text_of(d).anchor().y, 300, 1e-9);
+         EXPECT_EQ(read_text_of(d).size(), 19.5);
+     }},
+    {"text_moved_right", [](std::string &svg) { replace_all(svg, " x=\"10.25\"", " x=\"30.25\""); },
+     [](const Drawing &d) {
+         EXPECT_EQ(read_text_of(d).anchor().x, 30.25);
+         EXPECT_NEAR(read_text_of(d).anchor().y, 300, 1e-9);
+     }},
+    {"text_moved_down",
+     [](std::string &svg) {
+         std::string baseline = set_attribute(svg, "<text", "y", "");
+         set_attribute(svg, "<text", "y", svg_number(std::stod(baseline) + 7));
+     },
+     [](const Drawing &d) {
+         EXPECT_EQ(read_text_of(d).anchor().x, 10.25);
+         EXPECT_NEAR(read_text_of(d).anchor().y, 307, 1e-9);
+     }},
+    {"ellipse_centre_moved", [](std::string &svg) { set_attribute(svg, "<ellipse", "cx", "110"); },
+     [](const Drawing &d) {
+         expect_points(*d.list[1], {{110, 100}, {130, 130}});
+     }},
+    {"ellipse_radius_changed", [](std::string &svg) { set_attribute(svg, "<ellipse", "rx", "25"); },
+     [](const Drawing &d) {
+         expect_points(*d.list[1], {{100, 100}, {125, 130}});
+     }},
+    {"polygon_recoloured",
+     [](std::string &svg) { set_attribute(svg, "<polygon", "stroke", "#ff0000"); },
+     [](const Drawing &d) {
+         EXPECT_EQ(d.list[0]->fg, RED);
+         EXPECT_EQ(d.list[0]->bg, EXACT_BG);
+     }},
+    {"polygon_filled", [](std::string &svg) { set_attribute(svg, "<polygon", "fill", "#00ff00"); },
+     [](const Drawing &d) {
+         EXPECT_EQ(d.list[0]->filled, 1);
+         EXPECT_EQ(d.list[0]->bg, GREEN);
+         EXPECT_EQ(d.list[0]->fg, EXACT_FG);
+     }},
+    {"letters_recoloured", [](std::string &svg) { set_attribute(svg, "<text", "fill", "#ff0000"); },
+     [](const Drawing &d) { EXPECT_EQ(read_text_of(d).fg, RED); }},
+    {"text_box_recoloured",
+     [](std::string &svg) { set_attribute(svg, "<rect", "fill", "#00ff00"); },
+     [](const Drawing &d) {
+         EXPECT_EQ(read_text_of(d).bg, GREEN);
+         EXPECT_EQ(read_text_of(d).filled, 1);
+     }},
+    {"text_box_removed",
+     [](std::string &svg) {
+         size_t box = svg.find("<rect");
+         ASSERT_NE(box, std::string::npos);
+         svg.erase(box, svg.find('\n', box) + 1 - box);
+     },
+     [](const Drawing &d) {
+         EXPECT_EQ(read_text_of(d).filled, 0);
+         EXPECT_EQ(read_text_of(d).bg, TEXT_BG) << "kept for a fill shown again";
+     }},
+    {"font_size_changed", [](std::string &svg) { set_attribute(svg, "<text", "font-size", "30"); },
+     [](const Drawing &d) { EXPECT_EQ(read_text_of(d).size(), 30.0); }},
+    {"font_family_changed",
+     [](std::string &svg) { set_attribute(svg, "<text", "font-family", "Sans"); },
+     [](const Drawing &d) { EXPECT_EQ(read_text_of(d).family(), "Sans"); }},
+};
+
+class EditedElsewhere : public testing::TestWithParam<EditCase>
+{
+};
+
+} // namespace
+
+TEST_P(EditedElsewhere, the_plain_svg_wins_where_it_disagrees_with_pentaris_namespace)
+{
+    Drawing original;
+    edited_drawing(original);
+    std::string svg = svg_write(original.list, true);
+    const EditCase &c = GetParam();
+    c.edit(svg);
+    Drawing read;
+    SvgReadResult result = svg_read(svg.data(), svg.size(), read.list);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.skipped_count(), 0) << result.skipped_summary();
+    ASSERT_EQ(read.list.size(), 3u) << svg;
+    c.check(read);
+}
+
+INSTANTIATE_TEST_SUITE_P(SvgImport, EditedElsewhere, testing::ValuesIn(edit_cases),
+                         [](const testing::TestParamInfo<EditCase> &case_info) {
+                             return std::string(case_info.param.name);
+                         });

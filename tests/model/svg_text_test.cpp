@@ -4,6 +4,7 @@
  * other programs comes in, and exported PDF and PNG pictures hold the text
  * (the PDF as text that a separate tool, pdftotext, finds).
  */
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -82,6 +83,63 @@ TEST(SvgText, texts_come_back_exactly_and_save_byte_identically)
         EXPECT_EQ(b.group, a.group);
     }
     EXPECT_EQ(svg_write(read.list, true), saved);
+}
+
+/* The y of each <tspan> in the order written. */
+std::vector<double> tspan_baselines(const std::string &svg)
+{
+    std::vector<double> ys;
+    for (size_t at = 0; (at = svg.find("<tspan", at)) != std::string::npos; at++) {
+        size_t y = svg.find(" y=\"", at) + 4;
+        ys.push_back(std::stod(svg.substr(y, svg.find('"', y) - y)));
+    }
+    return ys;
+}
+
+/* Pango also begins a line at CR, CR LF, U+2028 and U+2029; the file's lines are split at LF. */
+TEST(SvgText, texts_with_line_breaks_other_than_lf_save_and_come_back)
+{
+    struct Case {
+        std::string content;
+        bool ends_on_the_last_layout_line; /* its last line holds no break of Pango's own */
+    };
+    const Case cases[] = {
+        {"a\rb", false},
+        {"a\r\nb", true},
+        {"a\u2028b\nc", true},
+        {"a\u2029b", false},
+        {"end\r", false},
+        {"\r\n\r\n", true},
+        {"\u2028\n\r\u2029x", false},
+        {"\u2029\u2028\nlast", true},
+    };
+    for (const auto &[content, ends_on_the_last_layout_line] : cases) {
+        SCOPED_TRACE(testing::PrintToString(content));
+        Drawing drawing;
+        CElemText &text = add_text(drawing, 3, 4, content);
+        std::string plain = svg_write(drawing.list, false);
+        std::string saved = svg_write(drawing.list, true);
+
+        std::vector<double> ys = tspan_baselines(saved), baselines = text.baselines();
+        size_t lines = size_t(std::count(text.text().begin(), text.text().end(), '\n')) + 1;
+        ASSERT_EQ(ys.size(), lines);
+        EXPECT_EQ(ys.front(), baselines.front());
+        if (ends_on_the_last_layout_line) {
+            EXPECT_EQ(ys.back(), baselines.back());
+        }
+        for (double y : ys)
+            EXPECT_NE(std::find(baselines.begin(), baselines.end(), y), baselines.end())
+                << y << " is the baseline of a line";
+        EXPECT_TRUE(std::is_sorted(ys.begin(), ys.end()));
+        EXPECT_EQ(tspan_baselines(plain), ys);
+
+        Drawing read;
+        SvgReadResult result = svg_read(saved.data(), saved.size(), read.list);
+        ASSERT_TRUE(result.ok) << result.error;
+        ASSERT_EQ(read.list.size(), 1u);
+        EXPECT_EQ(text_of(read, 0).text(), text.text());
+        EXPECT_EQ(text_of(read, 0).anchor().y, 4.0);
+    }
 }
 
 TEST(SvgText, a_text_is_one_text_element_with_a_tspan_per_line_that_xmllint_accepts)
