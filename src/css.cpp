@@ -412,13 +412,16 @@ bool CssSelector::matches(const std::vector<CssElement> &ancestry) const
     std::vector<char> reached(ancestry.size() + 1, 0), next(ancestry.size() + 1, 0);
     reached[0] = 1;
     for (const CssCompound &compound : compounds) {
-        bool any_before = false;
+        bool any_before = false, any_placed = false;
         next[0] = 0;
         for (size_t p = 1; p < reached.size(); p++) {
             any_before = any_before || reached[p - 1];
             bool placed = compound.child ? reached[p - 1] : any_before;
             next[p] = placed && compound.matches(ancestry[p - 1]);
+            any_placed = any_placed || next[p];
         }
+        if (!any_placed)
+            return false;
         std::swap(reached, next);
     }
     return reached.back();

@@ -25,7 +25,7 @@ enum {
     CSS_MAX_SELECTORS = 10000,      /* in all rules; the rules past it are ignored */
     CSS_MAX_DECLARATIONS = 100000,  /* in all rules; the rules past it are ignored */
     CSS_MAX_SELECTOR_LENGTH = 1024, /* bytes of one selector; a longer one never matches */
-    CSS_MAX_COMPOUNDS = 32,         /* compounds in one selector; more never match */
+    CSS_MAX_COMPOUNDS = 16,         /* compounds in one selector; more never match */
     CSS_MAX_NESTING = 256,          /* brackets open at once; deeper text ends the stylesheet */
 };
 
