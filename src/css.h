@@ -26,7 +26,7 @@ enum {
     CSS_MAX_DECLARATIONS = 100000,  /* in all rules; the rules past it are ignored */
     CSS_MAX_SELECTOR_LENGTH = 1024, /* bytes of one selector; a longer one never matches */
     CSS_MAX_COMPOUNDS = 16,         /* compounds in one selector; more never match */
-    CSS_MAX_NESTING = 256,          /* brackets open at once; deeper text ends the stylesheet */
+    CSS_MAX_NESTING = 256,          /* brackets open at once; deeper, the rest is inside them */
 };
 
 /* One "name: value" pair. */
@@ -91,7 +91,9 @@ class CssStylesheet
      * presentation attributes.  From lowest to highest precedence: the
      * presentation attributes, the rules by specificity then order, the style
      * attribute, the rules' !important declarations, and the style
-     * attribute's !important ones.
+     * attribute's !important ones.  It tries the selectors filed under the
+     * element's id, classes and type and the universal ones, each in at most
+     * compounds x depth steps.
      */
     CssProperties cascade(const std::vector<CssElement> &ancestry, std::string_view style_attribute,
                           const std::vector<CssAttribute> &presentation) const;
