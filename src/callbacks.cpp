@@ -15,6 +15,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "CElem.h"
 #include "CElemText.h"
@@ -150,6 +151,25 @@ static void discard_last_element()
     elems.pop_back();
 }
 
+/* True when every point of the element lies on its first one. */
+static bool all_points_coincide(const CElem *elem)
+{
+    for (const tPointNode *node = elem->points; node != nullptr; node = node->next)
+        if (node->x != elem->points->x || node->y != elem->points->y)
+            return false;
+    return true;
+}
+
+/* The element under construction is complete.  One whose points all coincide (a
+ * double click) would show nothing but its handle, so it goes, and no step is recorded. */
+static void complete_element()
+{
+    if (all_points_coincide(last_element()))
+        discard_last_element();
+    else
+        element_finished();
+}
+
 void check_elem_completion()
 {
     text_edit_end();
@@ -159,7 +179,7 @@ void check_elem_completion()
     if ((pointer == TOOL_MULTILINE || pointer == TOOL_POLYGON) &&
         clicked_points >= min_points[pointer]) {
         last_element()->delPoint(0);
-        element_finished();
+        complete_element();
     }
     clicked_points = 0;
 }
@@ -296,7 +316,7 @@ static void construction_click(int c, const CurrentStyle &style, double wx, doub
             start_element(allocated(new (std::nothrow) CElemLines(0), 291), style, 2, wx, wy);
         place_point(wx, wy, false);
         if (clicked_points == 0)
-            element_finished();
+            complete_element();
         break;
     case TOOL_MULTILINE:
         if (c == 1)
@@ -309,7 +329,7 @@ static void construction_click(int c, const CurrentStyle &style, double wx, doub
             start_element(allocated(new (std::nothrow) CElemPolygon(0), 332), style, 2, wx, wy);
         place_point(wx, wy, clicked_points == 2);
         if (clicked_points == 0)
-            element_finished();
+            complete_element();
         break;
     case TOOL_RECTANGLE:
         clicked_points = c % 2;
@@ -319,7 +339,7 @@ static void construction_click(int c, const CurrentStyle &style, double wx, doub
             clicked_points = 0;
             discard_last_element();
         } else {
-            element_finished();
+            complete_element();
         }
         break;
     case TOOL_ELLIPSE:
@@ -328,7 +348,7 @@ static void construction_click(int c, const CurrentStyle &style, double wx, doub
             start_element(allocated(new (std::nothrow) CElemEllipse(), 397), style, 2, wx, wy);
         else {
             last_element()->movePoint(1, wx, wy);
-            element_finished();
+            complete_element();
         }
         break;
     case TOOL_POLYGON:
@@ -369,8 +389,28 @@ static void text_click(const CurrentStyle &style, double raw_x, double raw_y, do
     text_edit_begin(text, text->indexAt({raw_x, raw_y}), is_new);
 }
 
-/* A Select release: a click picks near the point, a drag picks by rectangle.
- * The Select tool never snaps. */
+/* Unpicks the element near (wx, wy) with its group when every element near it is
+ * picked already; false, with nothing changed, otherwise. */
+static bool unpick_near(double wx, double wy)
+{
+    std::vector<CElem *> near;
+    for (CElem *elem : elems)
+        if (elem->visible && elem->distance({wx, wy}) < PICK_TOLERANCE)
+            near.push_back(elem);
+    if (near.empty())
+        return false;
+    for (const CElem *elem : near)
+        if (!elem->selected)
+            return false;
+    for (const CElem *hit : near)
+        for (CElem *elem : elems)
+            if (elem == hit || (hit->group != 0 && elem->group == hit->group))
+                elem->selected = 0;
+    return true;
+}
+
+/* A Select release: a click picks near the point, a drag picks by rectangle; with
+ * Shift, a click on what is picked unpicks it.  The Select tool never snaps. */
 static void select_release(GdkEventButton *event, const CurrentStyle &style)
 {
     if (!drag_anchored)
@@ -381,9 +421,10 @@ static void select_release(GdkEventButton *event, const CurrentStyle &style)
     double wx, wy;
     event_world_point(event, &wx, &wy);
     double d = (wx - lx) * (wx - lx) + (wy - ly) * (wy - ly);
-    if (d < CLICK_BOUND)
-        CElem::selectElems(elems, wx, wy, shift, PICK_TOLERANCE);
-    else
+    if (d < CLICK_BOUND) {
+        if (!shift || !unpick_near(wx, wy))
+            CElem::selectElems(elems, wx, wy, shift, PICK_TOLERANCE);
+    } else
         CElem::selectElemsInside(elems, lx, ly, wx, wy, shift, style.whole != 0);
     lx = ly = -1.0;
 }
@@ -702,23 +743,25 @@ void tool_group_clicked(GtkWidget *, gpointer data)
     redraw();
 }
 
+/* The zoom after one step of the zoom controls; any other value keeps it. */
+static double zoom_after(int step)
+{
+    switch (step) {
+    case ZOOM_RESET:
+        return 1.0;
+    case ZOOM_OUT:
+        return zoom / 2;
+    case ZOOM_IN:
+        return zoom * 2;
+    default:
+        return zoom;
+    }
+}
+
+/* The zoom controls keep the centre of the view where it is. */
 void zoom_clicked(GtkWidget *, gpointer data)
 {
-    switch (GPOINTER_TO_INT(data)) {
-    case 0:
-        zoom = 1.0;
-        break;
-    case 1:
-        zoom /= 2;
-        break;
-    case 2:
-        zoom *= 2;
-        break;
-    default:
-        break;
-    }
-    check_zoom_gray();
-    navigation_update_range();
+    navigation_zoom_centred(zoom_after(GPOINTER_TO_INT(data)));
     redraw();
 }
 
@@ -782,6 +825,13 @@ void spin_width_change(GtkSpinButton *button, gpointer)
     redraw();
 }
 
+/* Return in the width field: the field has taken its value, and the keys go back to the
+ * canvas, so that the next tool key works. */
+void spin_width_activate(GtkEntry *, gpointer)
+{
+    gtk_widget_grab_focus(canvas);
+}
+
 /*
  * Scroll bar positions are world coordinates of the view origin.  The
  * toolkit hands over unclamped values (a page step near the end goes past
@@ -838,6 +888,36 @@ static int tool_of_key(guint keyval)
         if (key.keyval == gdk_keyval_to_lower(keyval))
             return key.tool;
     return -1;
+}
+
+/* The zoom step of a plain key, as the zoom buttons make it, or -1. */
+static int zoom_step_of_key(guint keyval)
+{
+    switch (keyval) {
+    case GDK_plus:
+    case GDK_equal:
+    case GDK_KP_Add:
+        return ZOOM_IN;
+    case GDK_minus:
+    case GDK_KP_Subtract:
+        return ZOOM_OUT;
+    case GDK_1:
+        return ZOOM_RESET;
+    default:
+        return -1;
+    }
+}
+
+/* A zoom key acts as a click on its zoom button, within the same limits. */
+static gboolean zoom_key_press(const GdkEventKey *event)
+{
+    if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))
+        return FALSE;
+    int step = zoom_step_of_key(event->keyval);
+    if (step < 0)
+        return FALSE;
+    zoom_clicked(nullptr, GINT_TO_POINTER(step));
+    return TRUE;
 }
 
 /* A tool key acts as a click on the tool's button. */
@@ -905,7 +985,7 @@ gboolean canvas_key_press(GtkWidget *, GdkEventKey *event, gpointer)
     if (text_edit_active())
         return edit_text_by_key(event);
     int dx, dy;
-    if (event->keyval == GDK_space || tool_key_press(event))
+    if (event->keyval == GDK_space || tool_key_press(event) || zoom_key_press(event))
         return TRUE;
     if (event->keyval == GDK_Escape) {
         escape_pressed();

@@ -47,7 +47,6 @@ static const char *const dashed_files[2] = {"dash_solid.png", "dash_dash.png"};
 static const int DEFAULT_WIDTH = 710;
 
 /* User data of the handlers that several controls share. */
-enum { ZOOM_RESET = 0, ZOOM_OUT = 1, ZOOM_IN = 2 };
 enum { GROUP = 0, UNGROUP = 1 };
 enum { FOREGROUND = 0, BACKGROUND = 1 };
 enum { HORIZONTAL = 0, VERTICAL = 1 };
@@ -500,6 +499,8 @@ static void connect_command_toolbar(const WindowBuilder &b)
     connect(pick_color_bg, "color-set", G_CALLBACK(tool_color_set), BACKGROUND);
     connect(pick_font, "font-set", G_CALLBACK(tool_font_set), 0);
     connect(spin_width, "value-changed", G_CALLBACK(spin_width_change), 0);
+    /* After the field's own handler, which takes the typed value. */
+    g_signal_connect_after(spin_width, "activate", G_CALLBACK(spin_width_activate), nullptr);
     connect(toolbutton_filled, "toggled", G_CALLBACK(switch_filled_icon), 0);
     connect(toolbutton_dashed, "toggled", G_CALLBACK(switch_dashed_icon), 0);
     connect(toolbutton_whole, "toggled", G_CALLBACK(switch_whole_icon), 0);

@@ -126,6 +126,90 @@ TEST_F(Navigation, ctrl_wheel_zooms_about_the_pointer_and_stops_at_the_limits)
     }
 }
 
+/* ---- the zoom controls keep the centre of the view ---- */
+
+struct ZoomControlCase {
+    const char *name;
+    GtkWidget **control; /* a menu item or a tool button; null: the key below */
+    unsigned key, modifier;
+    double zoom_before, zoom_after;
+};
+
+const ZoomControlCase zoom_control_cases[] = {
+    {"zoom_in_button", &tool_zoomin, 0, 0, 1, 2},
+    {"zoom_in_menu", &zoom_in1, 0, 0, 0.5, 1},
+    {"zoom_out_button", &tool_zoomout, 0, 0, 4, 2},
+    {"zoom_out_menu", &zoom_out1, 0, 0, 1, 0.5},
+    {"zoom_100_button", &tool_zoom100, 0, 0, 8, 1},
+    {"zoom_100_menu", &zoom_reset1, 0, 0, 0.25, 1},
+    {"plus_key", nullptr, XK_plus, XK_Shift_L, 1, 2},
+    {"equals_key", nullptr, XK_equal, 0, 2, 4},
+    {"keypad_plus_key", nullptr, XK_KP_Add, 0, 0.125, 0.25},
+    {"minus_key", nullptr, XK_minus, 0, 1, 0.5},
+    {"keypad_minus_key", nullptr, XK_KP_Subtract, 0, 0.5, 0.25},
+    {"one_key", nullptr, XK_1, 0, 4, 1},
+    {"plus_key_at_the_limit", nullptr, XK_equal, 0, 8, 8},
+    {"minus_key_at_the_limit", nullptr, XK_minus, 0, 0.125, 0.125},
+};
+
+class ZoomControl : public Navigation, public ::testing::WithParamInterface<ZoomControlCase>
+{
+};
+
+/* The world point in the middle of the canvas. */
+void view_centre(double *wx, double *wy)
+{
+    *wx = scroll[0] + can_width / 2.0 / zoom;
+    *wy = scroll[1] + can_height / 2.0 / zoom;
+}
+
+TEST_P(ZoomControl, keeps_the_centre_of_the_view_where_it_is)
+{
+    const ZoomControlCase &c = GetParam();
+    zoom = c.zoom_before;
+    scroll[0] = -37.25;
+    scroll[1] = 410.5;
+    zoom_clicked(nullptr, GINT_TO_POINTER(-1)); /* shows this view */
+    gtk_widget_grab_focus(canvas);
+    double cx, cy;
+    view_centre(&cx, &cy);
+    double origin[2] = {scroll[0], scroll[1]};
+
+    if (c.control == nullptr)
+        x_stroke(c.key, c.modifier);
+    else if (GTK_IS_MENU_ITEM(*c.control))
+        gtk_menu_item_activate(GTK_MENU_ITEM(*c.control));
+    else
+        click_tool_item(*c.control);
+
+    EXPECT_EQ(zoom, c.zoom_after);
+    double wx, wy;
+    view_centre(&wx, &wy);
+    EXPECT_NEAR(wx, cx, 1e-9);
+    EXPECT_NEAR(wy, cy, 1e-9);
+    if (c.zoom_after == c.zoom_before) {
+        EXPECT_EQ(scroll[0], origin[0]) << "at a limit the view stays exactly";
+        EXPECT_EQ(scroll[1], origin[1]);
+    }
+    expect_bars_show_the_view();
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, ZoomControl, ::testing::ValuesIn(zoom_control_cases),
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
+
+TEST_F(Navigation, the_zoom_keys_type_into_the_width_field_instead)
+{
+    gtk_widget_grab_focus(spin_width);
+    gtk_editable_select_region(GTK_EDITABLE(spin_width), 0, -1);
+    x_stroke(XK_1);
+    x_stroke(XK_minus);
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(spin_width)), "1-");
+    EXPECT_EQ(zoom, 1.0);
+    gtk_widget_grab_focus(canvas);
+    x_stroke(XK_minus, XK_Control_L);
+    EXPECT_EQ(zoom, 1.0) << "with Ctrl the key is no zoom key";
+}
+
 /* ---- zoom to fit ---- */
 
 /* An element given by two world points: a line, or an ellipse's centre and corner. */
@@ -241,7 +325,7 @@ TEST_F(Navigation, the_bar_reaches_what_is_drawn_far_away_and_shrinks_back_after
 
     gtk_accel_groups_activate(G_OBJECT(window), GDK_Delete, (GdkModifierType)0);
     ASSERT_TRUE(elems.empty());
-    gtk_menu_item_activate(GTK_MENU_ITEM(zoom_reset1));
+    gtk_menu_item_activate(GTK_MENU_ITEM(zoom_fit1)); /* zoom 1 at the origin */
     EXPECT_EQ(bar->lower, -1500.0);
     EXPECT_EQ(bar->upper, 1500.0);
     EXPECT_EQ(GTK_ADJUSTMENT(vsa)->lower, -1500.0);
