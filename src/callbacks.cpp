@@ -14,6 +14,7 @@
 #include <cassert>
 #include <gdk/gdkkeysyms.h>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,12 +70,15 @@ static DragChange anticipated_drag(int tool)
     return tool == TOOL_MOVE ? DRAG_CHANGES_PICKED : DRAG_CHANGES_NOTHING;
 }
 
+static void show_style_of_picks();
+
 static void redraw_before_drag(DragChange next)
 {
     draw_picture(next); /* also ends the drag's cached layers */
     text_edit_draw_caret();
     repaint();
     status_refresh();
+    show_style_of_picks();
 }
 
 void redraw()
@@ -772,6 +776,87 @@ void zoom_fit_clicked(GtkWidget *, gpointer)
 }
 
 /* ---- style controls: each restyles every picked element ---- */
+
+static bool operator==(const tColor &a, const tColor &b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+/* One value that several elements may agree on: empty when none gave one or two differ. */
+template <typename T> class Agreement
+{
+  public:
+    void take(const T &value)
+    {
+        if (!seen_)
+            value_ = value;
+        else if (!(value_ == value))
+            agreed_ = false;
+        seen_ = true;
+    }
+    std::optional<T> agreed() const
+    {
+        return seen_ && agreed_ ? std::optional<T>(value_) : std::nullopt;
+    }
+
+  private:
+    T value_{};
+    bool seen_ = false, agreed_ = true;
+};
+
+static std::optional<GdkColor> to_gdk(const std::optional<tColor> &colour)
+{
+    if (!colour)
+        return std::nullopt;
+    return GdkColor{0, colour->red, colour->green, colour->blue};
+}
+
+/* A text's font as the font button names it, whose size stands for world units. */
+static std::string font_button_name(const CElemText &text)
+{
+    PangoFontDescription *font = pango_font_description_from_string(text.fontString().c_str());
+    pango_font_description_set_size(font, pango_font_description_get_size(font));
+    char *name = pango_font_description_to_string(font);
+    std::string result = name;
+    g_free(name);
+    pango_font_description_free(font);
+    return result;
+}
+
+/* Each part of the style comes from the picked elements that show it: a polyline has
+ * no fill, a text no outline width or dashes, and only a text has a font. */
+static ShownStyle style_of_picks()
+{
+    Agreement<tColor> outline, fill;
+    Agreement<bool> filled, dashed;
+    Agreement<int> width;
+    Agreement<std::string> font;
+    for (const CElem *elem : elems) {
+        if (!elem->selected)
+            continue;
+        outline.take(elem->fg);
+        if (elem->kind != CElem::KIND_LINES) {
+            fill.take(elem->bg);
+            filled.take(elem->filled != 0);
+        }
+        if (elem->kind == CElem::KIND_TEXT) {
+            font.take(font_button_name(*static_cast<const CElemText *>(elem)));
+        } else {
+            dashed.take(elem->solid == 0);
+            width.take(elem->width);
+        }
+    }
+    return {to_gdk(outline.agreed()), to_gdk(fill.agreed()), filled.agreed(),
+            dashed.agreed(),          width.agreed(),        font.agreed()};
+}
+
+/* The controls show the style the picks agree on, so that a click on one applies
+ * what it shows; where they differ, or nothing is picked, a control keeps its value. */
+static void show_style_of_picks()
+{
+    if (pick_color_fg != nullptr) /* null until the window is built */
+        show_style_in_controls(style_of_picks());
+}
 
 void tool_color_set(GtkColorButton *, gpointer data)
 {

@@ -38,6 +38,9 @@ GtkWidget *whole_img[2], *filled_img[2], *dashed_img[2]; /* [0] inactive, [1] ac
 
 GtkWidget *zoom_fit1, *tool_zoomfit; /* zoom to fit: the View menu item and the tool button */
 
+/* The style controls' connections, blocked while the controls are set to show a style. */
+static gulong filled_handler, dashed_handler, width_handler;
+
 /* Icon files of the two-icon toggles, by state: inactive, active. */
 static const char *const whole_files[2] = {"partial.png", "whole.png"};
 static const char *const filled_files[2] = {"filled_no.png", "filled_yes.png"};
@@ -498,11 +501,11 @@ static void connect_command_toolbar(const WindowBuilder &b)
     connect(pick_color_fg, "color-set", G_CALLBACK(tool_color_set), FOREGROUND);
     connect(pick_color_bg, "color-set", G_CALLBACK(tool_color_set), BACKGROUND);
     connect(pick_font, "font-set", G_CALLBACK(tool_font_set), 0);
-    connect(spin_width, "value-changed", G_CALLBACK(spin_width_change), 0);
+    width_handler = connect(spin_width, "value-changed", G_CALLBACK(spin_width_change), 0);
     /* After the field's own handler, which takes the typed value. */
     g_signal_connect_after(spin_width, "activate", G_CALLBACK(spin_width_activate), nullptr);
-    connect(toolbutton_filled, "toggled", G_CALLBACK(switch_filled_icon), 0);
-    connect(toolbutton_dashed, "toggled", G_CALLBACK(switch_dashed_icon), 0);
+    filled_handler = connect(toolbutton_filled, "toggled", G_CALLBACK(switch_filled_icon), 0);
+    dashed_handler = connect(toolbutton_dashed, "toggled", G_CALLBACK(switch_dashed_icon), 0);
     connect(toolbutton_whole, "toggled", G_CALLBACK(switch_whole_icon), 0);
 }
 
@@ -625,6 +628,65 @@ void switch_dashed_icon(GtkToggleToolButton * /* button */, gpointer /* data */)
 void switch_whole_icon(GtkToggleToolButton * /* button */, gpointer /* data */)
 {
     show_state_icon(toolbutton_whole, whole_img, whole_files);
+}
+
+/* ---- Style controls showing a style --------------------------------------- */
+
+static void show_colour(GtkWidget *button, const GdkColor &colour)
+{
+    GdkColor shown;
+    gtk_color_button_get_color(GTK_COLOR_BUTTON(button), &shown);
+    if (!gdk_color_equal(&shown, &colour))
+        gtk_color_button_set_color(GTK_COLOR_BUTTON(button), &colour);
+}
+
+/* The toggle's state and its icon, with its "toggled" handler blocked. */
+static void show_toggle(GtkWidget *button, gulong handler, GtkWidget *images[2],
+                        const char *const files[2], bool active)
+{
+    GtkToggleToolButton *toggle = GTK_TOGGLE_TOOL_BUTTON(button);
+    if (bool(gtk_toggle_tool_button_get_active(toggle)) == active)
+        return;
+    g_signal_handler_block(button, handler);
+    gtk_toggle_tool_button_set_active(toggle, active);
+    show_state_icon(button, images, files);
+    g_signal_handler_unblock(button, handler);
+}
+
+/* Only a change of the value sets the field, so that text typed into it stays. */
+static void show_width(int width)
+{
+    GtkAdjustment *range = gtk_spin_button_get_adjustment(GTK_SPIN_BUTTON(spin_width));
+    double value = CLAMP(double(width), range->lower, range->upper);
+    if (gtk_spin_button_get_value(GTK_SPIN_BUTTON(spin_width)) == value)
+        return;
+    g_signal_handler_block(spin_width, width_handler);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin_width), value);
+    g_signal_handler_unblock(spin_width, width_handler);
+}
+
+static void show_font(const std::string &font)
+{
+    if (font != gtk_font_button_get_font_name(GTK_FONT_BUTTON(pick_font)))
+        gtk_font_button_set_font_name(GTK_FONT_BUTTON(pick_font), font.c_str());
+}
+
+/* Setting a colour or a font button emits no "color-set" or "font-set": those come
+ * from the user's choice alone. */
+void show_style_in_controls(const ShownStyle &style)
+{
+    if (style.outline)
+        show_colour(pick_color_fg, *style.outline);
+    if (style.fill)
+        show_colour(pick_color_bg, *style.fill);
+    if (style.filled)
+        show_toggle(toolbutton_filled, filled_handler, filled_img, filled_files, *style.filled);
+    if (style.dashed)
+        show_toggle(toolbutton_dashed, dashed_handler, dashed_img, dashed_files, *style.dashed);
+    if (style.width)
+        show_width(*style.width);
+    if (style.font)
+        show_font(*style.font);
 }
 
 /* ---- Zoom limits ---------------------------------------------------------- */
