@@ -433,6 +433,110 @@ static void select_release(GdkEventButton *event, const CurrentStyle &style)
     lx = ly = -1.0;
 }
 
+/* The picked elements follow the pointer's world point, snapped, from the drag's anchor. */
+static void drag_picked(double wx, double wy)
+{
+    snap_if_on(&wx, &wy);
+    edit_drag_picked(wx - lx, wy - ly);
+    lx = wx;
+    ly = wy;
+    redraw_drag_motion(DRAG_CHANGES_PICKED, nullptr, 0);
+}
+
+/* ---- the Move drag: scrolling past the canvas edge, and cancelling ---- */
+
+/* While the pointer is outside the canvas during a Move drag, the view scrolls
+ * towards it by a step a tick, and the elements follow the pointer. */
+static const guint EDGE_SCROLL_INTERVAL = 50; /* milliseconds */
+static const int EDGE_SCROLL_STEP = 16;       /* canvas pixels */
+
+static guint edge_scroll_timer = 0;
+static bool keyboard_held = false; /* by the Move drag */
+
+static bool move_drag_in_progress()
+{
+    return pointer == TOOL_MOVE && drag_anchored && left_mouse_hold == 1;
+}
+
+/* -1, 0 or 1: where the position lies against a canvas side of `size` pixels. */
+static int beyond_edge(int position, int size)
+{
+    return position < 0 ? -1 : position >= size ? 1 : 0;
+}
+
+static void stop_edge_scroll()
+{
+    if (edge_scroll_timer != 0)
+        g_source_remove(edge_scroll_timer);
+    edge_scroll_timer = 0;
+}
+
+static gboolean edge_scroll_tick(gpointer)
+{
+    int px, py;
+    GdkModifierType state;
+    gdk_window_get_pointer(canvas->window, &px, &py, &state);
+    int dx = beyond_edge(px, can_width), dy = beyond_edge(py, can_height);
+    /* The release stops the timer; a release that never came (a lost grab) does too. */
+    if ((dx == 0 && dy == 0) || !(state & GDK_BUTTON1_MASK) || !move_drag_in_progress()) {
+        edge_scroll_timer = 0;
+        return FALSE;
+    }
+    navigation_scroll_pixels(dx * EDGE_SCROLL_STEP, dy * EDGE_SCROLL_STEP);
+    double wx, wy;
+    picture_to_world(px, py, &wx, &wy);
+    drag_picked(wx, wy);
+    status_show_pointer(wx, wy);
+    return TRUE;
+}
+
+/* The ticks go on while the pointer stays outside the canvas; the first one finds out. */
+static void start_edge_scroll()
+{
+    if (edge_scroll_timer == 0)
+        edge_scroll_timer = g_timeout_add(EDGE_SCROLL_INTERVAL, edge_scroll_tick, nullptr);
+}
+
+static void scroll_when_outside(int px, int py)
+{
+    if (beyond_edge(px, can_width) != 0 || beyond_edge(py, can_height) != 0)
+        start_edge_scroll();
+}
+
+/* The toolkit gives the motion over the window's other parts to those parts, not to
+ * the canvas, so the pointer leaving the canvas is what starts the scrolling there. */
+gboolean canvas_pointer_left(GtkWidget *, GdkEventCrossing *, gpointer)
+{
+    if (move_drag_in_progress())
+        start_edge_scroll();
+    return FALSE;
+}
+
+/* A Move drag holds the keyboard until the release, so that Escape reaches the
+ * canvas wherever the pointer is. */
+static void hold_keyboard(guint32 time)
+{
+    keyboard_held = gdk_keyboard_grab(canvas->window, FALSE, time) == GDK_GRAB_SUCCESS;
+}
+
+/* At the left release: the drag's scrolling stops and the keyboard is let go. */
+static void end_drag_hold(guint32 time)
+{
+    stop_edge_scroll();
+    if (keyboard_held)
+        gdk_keyboard_ungrab(time);
+    keyboard_held = false;
+}
+
+/* Escape or the right button during a Move drag: the elements go back where the drag
+ * found them, and the rest of the drag moves nothing. */
+static void cancel_move_drag()
+{
+    stop_edge_scroll();
+    edit_cancel_drag();
+    drag_anchored = false;
+}
+
 /*
  * Work on the canvas gives it the keyboard back, so that Delete acts on the
  * drawing again.  Text typed into the width field is committed first, as
@@ -459,6 +563,7 @@ gboolean canvas_mouse_down(GtkWidget *widget, GdkEventButton *event, gpointer)
         event_world_point(event, &lx, &ly);
         snap_if_on(&lx, &ly);
         drag_anchored = true;
+        hold_keyboard(event->time);
     }
     return TRUE;
 }
@@ -466,6 +571,8 @@ gboolean canvas_mouse_down(GtkWidget *widget, GdkEventButton *event, gpointer)
 gboolean canvas_mouse_up(GtkWidget *, GdkEventButton *event, gpointer)
 {
     if (event->button == 3) {
+        if (move_drag_in_progress())
+            cancel_move_drag();
         check_elem_completion();
         navigation_update_range();
         redraw();
@@ -474,6 +581,7 @@ gboolean canvas_mouse_up(GtkWidget *, GdkEventButton *event, gpointer)
     if (event->button != 1)
         return FALSE;
     left_mouse_hold = 0;
+    end_drag_hold(event->time);
     edit_end_drag();
     double raw_x, raw_y; /* the text tool places its caret where the click was, unsnapped */
     event_world_point(event, &raw_x, &raw_y);
@@ -523,15 +631,6 @@ static void draw_selection_rectangle(double wx, double wy)
     draw_polygon(corners, 4, 0, 0, 0, 15000, 15000, 15000, 1, 0, 0);
 }
 
-static void drag_picked(double wx, double wy)
-{
-    snap_if_on(&wx, &wy);
-    edit_drag_picked(wx - lx, wy - ly);
-    lx = wx;
-    ly = wy;
-    redraw_drag_motion(DRAG_CHANGES_PICKED, nullptr, 0);
-}
-
 /* The status bar shows the point a click would place. */
 static void show_pointer_position(double wx, double wy)
 {
@@ -561,6 +660,7 @@ gboolean canvas_mouse_move(GtkWidget *, GdkEventMotion *event, gpointer)
         draw_selection_rectangle(wx, wy);
     } else if (pointer == TOOL_MOVE && button1) {
         drag_picked(wx, wy);
+        scroll_when_outside(px, py);
     }
     return TRUE;
 }
@@ -1036,10 +1136,12 @@ gboolean main_window_key_press(GtkWidget *window, GdkEventKey *event, gpointer)
 
 /* ---- keys on the canvas ---- */
 
-/* Escape drops the element under construction, or else every pick. */
+/* Escape cancels a Move drag, drops the element under construction, or else every pick. */
 static void escape_pressed()
 {
-    if (construction_in_progress())
+    if (move_drag_in_progress())
+        cancel_move_drag();
+    else if (construction_in_progress())
         discard_last_element();
     else
         unselect_all();

@@ -28,6 +28,8 @@ void unselect_all();
 gboolean canvas_mouse_down(GtkWidget *widget, GdkEventButton *event, gpointer data);
 gboolean canvas_mouse_up(GtkWidget *widget, GdkEventButton *event, gpointer data);
 gboolean canvas_mouse_move(GtkWidget *widget, GdkEventMotion *event, gpointer data);
+/* During a Move drag, the pointer leaving the canvas scrolls the view towards it. */
+gboolean canvas_pointer_left(GtkWidget *widget, GdkEventCrossing *event, gpointer data);
 /* The wheel: scrolls, with Shift sideways, with Ctrl zooms about the pointer. */
 gboolean canvas_scroll(GtkWidget *widget, GdkEventScroll *event, gpointer data);
 /* Keys on the focused canvas: the tool keys, Escape, Return, the arrows that nudge;

@@ -529,12 +529,13 @@ static void connect_view()
     gtk_widget_add_events(canvas, GDK_POINTER_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK |
                                       GDK_BUTTON_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
                                       GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
-                                      GDK_KEY_PRESS_MASK);
+                                      GDK_KEY_PRESS_MASK | GDK_LEAVE_NOTIFY_MASK);
     connect(canvas, "scroll_event", G_CALLBACK(canvas_scroll), 0);
     connect(canvas, "button_press_event", G_CALLBACK(canvas_mouse_down), 0);
     connect(canvas, "key_press_event", G_CALLBACK(canvas_key_press), 0);
     connect(canvas, "button_release_event", G_CALLBACK(canvas_mouse_up), 0);
     connect(canvas, "motion-notify-event", G_CALLBACK(canvas_mouse_move), 0);
+    connect(canvas, "leave-notify-event", G_CALLBACK(canvas_pointer_left), 0);
 }
 
 /* ---- Keyboard focus ------------------------------------------------------- */

@@ -117,6 +117,14 @@ void navigation_wheel(GdkScrollDirection direction, guint modifiers, int px, int
     scroll_axis_by(axis, towards_start ? -notch : notch);
 }
 
+void navigation_scroll_pixels(int dx, int dy)
+{
+    if (dx != 0)
+        scroll_axis_by(0, dx / zoom);
+    if (dy != 0)
+        scroll_axis_by(1, dy / zoom);
+}
+
 void navigation_zoom_about(double px, double py, double new_zoom)
 {
     double wx = px / zoom + scroll[0], wy = py / zoom + scroll[1];

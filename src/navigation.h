@@ -22,6 +22,8 @@ void navigation_canvas_resized();
 
 /* One notch of the wheel at canvas pixel (px, py): scrolls, or with Ctrl zooms about it. */
 void navigation_wheel(GdkScrollDirection direction, guint modifiers, int px, int py);
+/* Scrolls the view by (dx, dy) canvas pixels, no further than the scroll bars go. */
+void navigation_scroll_pixels(int dx, int dy);
 /* Sets the zoom to `new_zoom` within its limits, keeping the world point at canvas pixel
  * (px, py) where it is. */
 void navigation_zoom_about(double px, double py, double new_zoom);
