@@ -276,6 +276,63 @@ TEST_P(ZoomToFit, shows_every_handle_inside_the_canvas)
 INSTANTIATE_TEST_SUITE_P(Drawings, ZoomToFit, ::testing::ValuesIn(fit_cases),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
+/* ---- the margins of zoom to fit ---- */
+
+const int FIT_MARGIN = 16; /* pixels left free on each side of a fitted drawing */
+
+struct MarginCase {
+    const char *name;
+    bool vertical; /* the drawing's long side runs down, against the canvas height */
+    int excess;    /* pixels by which the drawing at zoom 2 overfills the room within margins */
+    int pen;       /* the line's width, whose half reaches beyond its ends */
+    double zoom;   /* expected */
+};
+
+const MarginCase margin_cases[] = {
+    {"fills_the_width_within_the_margins", false, 0, 1, 2},
+    {"a_pixel_too_wide_for_the_margins", false, 2, 1, 1},
+    {"fills_the_height_within_the_margins", true, 0, 1, 2},
+    {"a_pixel_too_high_for_the_margins", true, 2, 1, 1},
+    {"a_wide_pen_fills_the_width", false, 0, 20, 2},
+    {"a_wide_pen_makes_it_too_wide", false, 2, 20, 1},
+};
+
+class FitMargins : public Navigation, public ::testing::WithParamInterface<MarginCase>
+{
+};
+
+/* A line whose extent, its pen included, takes the room within the margins at zoom 2
+ * plus `excess` pixels; the fit takes the largest zoom that leaves the margins free. */
+TEST_P(FitMargins, the_fit_leaves_sixteen_pixels_free_around_the_drawing)
+{
+    const MarginCase &c = GetParam();
+    int room = (c.vertical ? can_height : can_width) - 2 * FIT_MARGIN;
+    double extent = (room + c.excess) / 2.0; /* world units at zoom 2 */
+    double length = extent - c.pen;          /* the pen adds half its width at either end */
+    double x0 = 300, y0 = -200;
+    add_shape({false, x0, y0, c.vertical ? x0 : x0 + length, c.vertical ? y0 + length : y0});
+    elems[0]->width = c.pen;
+    elems[0]->selected = 0;
+    /* A hidden element far away counts for nothing. */
+    add_shape({false, 90000, 90000, 90100, 90000});
+    elems[1]->visible = 0;
+
+    gtk_menu_item_activate(GTK_MENU_ITEM(zoom_fit1));
+
+    EXPECT_EQ(zoom, c.zoom);
+    double low = (c.vertical ? y0 : x0) - c.pen / 2.0;
+    double origin = c.vertical ? scroll[1] : scroll[0];
+    int size = c.vertical ? can_height : can_width;
+    double free_before = (low - origin) * zoom;
+    double free_after = size - (low + extent - origin) * zoom;
+    EXPECT_GE(free_before, FIT_MARGIN - 0.5);
+    EXPECT_GE(free_after, FIT_MARGIN - 0.5);
+    EXPECT_NEAR(free_before, free_after, 1.0) << "centred";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, FitMargins, ::testing::ValuesIn(margin_cases),
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
+
 TEST_F(Navigation, zoom_to_fit_centres_a_drawing_too_large_for_the_smallest_zoom)
 {
     add_shape({false, -20000, 0, 20000, 0});
