@@ -294,6 +294,7 @@ const Invalidation invalidations[] = {
      [] { gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin_width), 11); }, true},
     {"canvas_resized_during_the_drag", MOVE, resize_canvas, true},
     {"the_letters_of_a_text_above", MOVE, [] { text_above()->setText("changed"); }, false, true},
+    {"the_letters_of_a_text_below", MOVE, [] { text_below()->setText("changed"); }, false, true},
     {"the_font_of_a_text_below", MOVE, [] { text_below()->setFontFromString("Serif 40"); }, false,
      true},
     {"a_text_above_filled", MOVE, [] { text_above()->filled = !text_above()->filled; }, false,
