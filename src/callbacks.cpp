@@ -923,6 +923,16 @@ static std::string font_button_name(const CElemText &text)
     return result;
 }
 
+/* A picked text, compared with another by its font alone, without building names. */
+struct FontOf {
+    const CElemText *text = nullptr;
+    bool operator==(const FontOf &other) const
+    {
+        return text->family() == other.text->family() && text->size() == other.text->size() &&
+               text->weight() == other.text->weight() && text->style() == other.text->style();
+    }
+};
+
 /* Each part of the style comes from the picked elements that show it: a polyline has
  * no fill, a text no outline width or dashes, and only a text has a font. */
 static ShownStyle style_of_picks()
@@ -930,7 +940,7 @@ static ShownStyle style_of_picks()
     Agreement<tColor> outline, fill;
     Agreement<bool> filled, dashed;
     Agreement<int> width;
-    Agreement<std::string> font;
+    Agreement<FontOf> font;
     for (const CElem *elem : elems) {
         if (!elem->selected)
             continue;
@@ -940,14 +950,18 @@ static ShownStyle style_of_picks()
             filled.take(elem->filled != 0);
         }
         if (elem->kind == CElem::KIND_TEXT) {
-            font.take(font_button_name(*static_cast<const CElemText *>(elem)));
+            font.take({static_cast<const CElemText *>(elem)});
         } else {
             dashed.take(elem->solid == 0);
             width.take(elem->width);
         }
     }
+    std::optional<FontOf> shared_font = font.agreed();
+    std::optional<std::string> font_name;
+    if (shared_font)
+        font_name = font_button_name(*shared_font->text);
     return {to_gdk(outline.agreed()), to_gdk(fill.agreed()), filled.agreed(),
-            dashed.agreed(),          width.agreed(),        font.agreed()};
+            dashed.agreed(),          width.agreed(),        font_name};
 }
 
 /* The controls show the style the picks agree on, so that a click on one applies
