@@ -14,7 +14,9 @@
 #include <cassert>
 #include <gdk/gdkkeysyms.h>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "CElem.h"
 #include "CElemText.h"
@@ -68,12 +70,15 @@ static DragChange anticipated_drag(int tool)
     return tool == TOOL_MOVE ? DRAG_CHANGES_PICKED : DRAG_CHANGES_NOTHING;
 }
 
+static void show_style_of_picks();
+
 static void redraw_before_drag(DragChange next)
 {
     draw_picture(next); /* also ends the drag's cached layers */
     text_edit_draw_caret();
     repaint();
     status_refresh();
+    show_style_of_picks();
 }
 
 void redraw()
@@ -150,6 +155,25 @@ static void discard_last_element()
     elems.pop_back();
 }
 
+/* True when every point of the element lies on its first one. */
+static bool all_points_coincide(const CElem *elem)
+{
+    for (const tPointNode *node = elem->points; node != nullptr; node = node->next)
+        if (node->x != elem->points->x || node->y != elem->points->y)
+            return false;
+    return true;
+}
+
+/* The element under construction is complete.  One whose points all coincide (a
+ * double click) would show nothing but its handle, so it goes, and no step is recorded. */
+static void complete_element()
+{
+    if (all_points_coincide(last_element()))
+        discard_last_element();
+    else
+        element_finished();
+}
+
 void check_elem_completion()
 {
     text_edit_end();
@@ -159,7 +183,7 @@ void check_elem_completion()
     if ((pointer == TOOL_MULTILINE || pointer == TOOL_POLYGON) &&
         clicked_points >= min_points[pointer]) {
         last_element()->delPoint(0);
-        element_finished();
+        complete_element();
     }
     clicked_points = 0;
 }
@@ -296,7 +320,7 @@ static void construction_click(int c, const CurrentStyle &style, double wx, doub
             start_element(allocated(new (std::nothrow) CElemLines(0), 291), style, 2, wx, wy);
         place_point(wx, wy, false);
         if (clicked_points == 0)
-            element_finished();
+            complete_element();
         break;
     case TOOL_MULTILINE:
         if (c == 1)
@@ -309,7 +333,7 @@ static void construction_click(int c, const CurrentStyle &style, double wx, doub
             start_element(allocated(new (std::nothrow) CElemPolygon(0), 332), style, 2, wx, wy);
         place_point(wx, wy, clicked_points == 2);
         if (clicked_points == 0)
-            element_finished();
+            complete_element();
         break;
     case TOOL_RECTANGLE:
         clicked_points = c % 2;
@@ -319,7 +343,7 @@ static void construction_click(int c, const CurrentStyle &style, double wx, doub
             clicked_points = 0;
             discard_last_element();
         } else {
-            element_finished();
+            complete_element();
         }
         break;
     case TOOL_ELLIPSE:
@@ -328,7 +352,7 @@ static void construction_click(int c, const CurrentStyle &style, double wx, doub
             start_element(allocated(new (std::nothrow) CElemEllipse(), 397), style, 2, wx, wy);
         else {
             last_element()->movePoint(1, wx, wy);
-            element_finished();
+            complete_element();
         }
         break;
     case TOOL_POLYGON:
@@ -369,8 +393,28 @@ static void text_click(const CurrentStyle &style, double raw_x, double raw_y, do
     text_edit_begin(text, text->indexAt({raw_x, raw_y}), is_new);
 }
 
-/* A Select release: a click picks near the point, a drag picks by rectangle.
- * The Select tool never snaps. */
+/* Unpicks the element near (wx, wy) with its group when every element near it is
+ * picked already; false, with nothing changed, otherwise. */
+static bool unpick_near(double wx, double wy)
+{
+    std::vector<CElem *> near;
+    for (CElem *elem : elems)
+        if (elem->visible && elem->distance({wx, wy}) < PICK_TOLERANCE)
+            near.push_back(elem);
+    if (near.empty())
+        return false;
+    for (const CElem *elem : near)
+        if (!elem->selected)
+            return false;
+    for (const CElem *hit : near)
+        for (CElem *elem : elems)
+            if (elem == hit || (hit->group != 0 && elem->group == hit->group))
+                elem->selected = 0;
+    return true;
+}
+
+/* A Select release: a click picks near the point, a drag picks by rectangle; with
+ * Shift, a click on what is picked unpicks it.  The Select tool never snaps. */
 static void select_release(GdkEventButton *event, const CurrentStyle &style)
 {
     if (!drag_anchored)
@@ -381,11 +425,116 @@ static void select_release(GdkEventButton *event, const CurrentStyle &style)
     double wx, wy;
     event_world_point(event, &wx, &wy);
     double d = (wx - lx) * (wx - lx) + (wy - ly) * (wy - ly);
-    if (d < CLICK_BOUND)
-        CElem::selectElems(elems, wx, wy, shift, PICK_TOLERANCE);
-    else
+    if (d < CLICK_BOUND) {
+        if (!shift || !unpick_near(wx, wy))
+            CElem::selectElems(elems, wx, wy, shift, PICK_TOLERANCE);
+    } else
         CElem::selectElemsInside(elems, lx, ly, wx, wy, shift, style.whole != 0);
     lx = ly = -1.0;
+}
+
+/* The picked elements follow the pointer's world point, snapped, from the drag's anchor. */
+static void drag_picked(double wx, double wy)
+{
+    snap_if_on(&wx, &wy);
+    edit_drag_picked(wx - lx, wy - ly);
+    lx = wx;
+    ly = wy;
+    redraw_drag_motion(DRAG_CHANGES_PICKED, nullptr, 0);
+}
+
+/* ---- the Move drag: scrolling past the canvas edge, and cancelling ---- */
+
+/* While the pointer is outside the canvas during a Move drag, the view scrolls
+ * towards it by a step a tick, and the elements follow the pointer. */
+static const guint EDGE_SCROLL_INTERVAL = 50; /* milliseconds */
+static const int EDGE_SCROLL_STEP = 16;       /* canvas pixels */
+
+static guint edge_scroll_timer = 0;
+static bool keyboard_held = false; /* by the Move drag */
+
+static bool move_drag_in_progress()
+{
+    return pointer == TOOL_MOVE && drag_anchored && left_mouse_hold == 1;
+}
+
+/* -1, 0 or 1: where the position lies against a canvas side of `size` pixels. */
+static int beyond_edge(int position, int size)
+{
+    return position < 0 ? -1 : position >= size ? 1 : 0;
+}
+
+static void stop_edge_scroll()
+{
+    if (edge_scroll_timer != 0)
+        g_source_remove(edge_scroll_timer);
+    edge_scroll_timer = 0;
+}
+
+static gboolean edge_scroll_tick(gpointer)
+{
+    int px, py;
+    GdkModifierType state;
+    gdk_window_get_pointer(canvas->window, &px, &py, &state);
+    int dx = beyond_edge(px, can_width), dy = beyond_edge(py, can_height);
+    /* The release stops the timer; a release that never came (a lost grab) does too. */
+    if ((dx == 0 && dy == 0) || !(state & GDK_BUTTON1_MASK) || !move_drag_in_progress()) {
+        edge_scroll_timer = 0;
+        return FALSE;
+    }
+    navigation_scroll_pixels(dx * EDGE_SCROLL_STEP, dy * EDGE_SCROLL_STEP);
+    double wx, wy;
+    picture_to_world(px, py, &wx, &wy);
+    drag_picked(wx, wy);
+    status_show_pointer(wx, wy);
+    return TRUE;
+}
+
+/* The ticks go on while the pointer stays outside the canvas; the first one finds out. */
+static void start_edge_scroll()
+{
+    if (edge_scroll_timer == 0)
+        edge_scroll_timer = g_timeout_add(EDGE_SCROLL_INTERVAL, edge_scroll_tick, nullptr);
+}
+
+static void scroll_when_outside(int px, int py)
+{
+    if (beyond_edge(px, can_width) != 0 || beyond_edge(py, can_height) != 0)
+        start_edge_scroll();
+}
+
+/* The toolkit gives the motion over the window's other parts to those parts, not to
+ * the canvas, so the pointer leaving the canvas is what starts the scrolling there. */
+gboolean canvas_pointer_left(GtkWidget *, GdkEventCrossing *, gpointer)
+{
+    if (move_drag_in_progress())
+        start_edge_scroll();
+    return FALSE;
+}
+
+/* A Move drag holds the keyboard until the release, so that Escape reaches the
+ * canvas wherever the pointer is. */
+static void hold_keyboard(guint32 time)
+{
+    keyboard_held = gdk_keyboard_grab(canvas->window, FALSE, time) == GDK_GRAB_SUCCESS;
+}
+
+/* At the left release: the drag's scrolling stops and the keyboard is let go. */
+static void end_drag_hold(guint32 time)
+{
+    stop_edge_scroll();
+    if (keyboard_held)
+        gdk_keyboard_ungrab(time);
+    keyboard_held = false;
+}
+
+/* Escape or the right button during a Move drag: the elements go back where the drag
+ * found them, and the rest of the drag moves nothing. */
+static void cancel_move_drag()
+{
+    stop_edge_scroll();
+    edit_cancel_drag();
+    drag_anchored = false;
 }
 
 /*
@@ -414,6 +563,7 @@ gboolean canvas_mouse_down(GtkWidget *widget, GdkEventButton *event, gpointer)
         event_world_point(event, &lx, &ly);
         snap_if_on(&lx, &ly);
         drag_anchored = true;
+        hold_keyboard(event->time);
     }
     return TRUE;
 }
@@ -421,6 +571,8 @@ gboolean canvas_mouse_down(GtkWidget *widget, GdkEventButton *event, gpointer)
 gboolean canvas_mouse_up(GtkWidget *, GdkEventButton *event, gpointer)
 {
     if (event->button == 3) {
+        if (move_drag_in_progress())
+            cancel_move_drag();
         check_elem_completion();
         navigation_update_range();
         redraw();
@@ -429,6 +581,7 @@ gboolean canvas_mouse_up(GtkWidget *, GdkEventButton *event, gpointer)
     if (event->button != 1)
         return FALSE;
     left_mouse_hold = 0;
+    end_drag_hold(event->time);
     edit_end_drag();
     double raw_x, raw_y; /* the text tool places its caret where the click was, unsnapped */
     event_world_point(event, &raw_x, &raw_y);
@@ -478,15 +631,6 @@ static void draw_selection_rectangle(double wx, double wy)
     draw_polygon(corners, 4, 0, 0, 0, 15000, 15000, 15000, 1, 0, 0);
 }
 
-static void drag_picked(double wx, double wy)
-{
-    snap_if_on(&wx, &wy);
-    edit_drag_picked(wx - lx, wy - ly);
-    lx = wx;
-    ly = wy;
-    redraw_drag_motion(DRAG_CHANGES_PICKED, nullptr, 0);
-}
-
 /* The status bar shows the point a click would place. */
 static void show_pointer_position(double wx, double wy)
 {
@@ -516,6 +660,7 @@ gboolean canvas_mouse_move(GtkWidget *, GdkEventMotion *event, gpointer)
         draw_selection_rectangle(wx, wy);
     } else if (pointer == TOOL_MOVE && button1) {
         drag_picked(wx, wy);
+        scroll_when_outside(px, py);
     }
     return TRUE;
 }
@@ -702,23 +847,25 @@ void tool_group_clicked(GtkWidget *, gpointer data)
     redraw();
 }
 
+/* The zoom after one step of the zoom controls; any other value keeps it. */
+static double zoom_after(int step)
+{
+    switch (step) {
+    case ZOOM_RESET:
+        return 1.0;
+    case ZOOM_OUT:
+        return zoom / 2;
+    case ZOOM_IN:
+        return zoom * 2;
+    default:
+        return zoom;
+    }
+}
+
+/* The zoom controls keep the centre of the view where it is. */
 void zoom_clicked(GtkWidget *, gpointer data)
 {
-    switch (GPOINTER_TO_INT(data)) {
-    case 0:
-        zoom = 1.0;
-        break;
-    case 1:
-        zoom /= 2;
-        break;
-    case 2:
-        zoom *= 2;
-        break;
-    default:
-        break;
-    }
-    check_zoom_gray();
-    navigation_update_range();
+    navigation_zoom_centred(zoom_after(GPOINTER_TO_INT(data)));
     redraw();
 }
 
@@ -729,6 +876,101 @@ void zoom_fit_clicked(GtkWidget *, gpointer)
 }
 
 /* ---- style controls: each restyles every picked element ---- */
+
+static bool operator==(const tColor &a, const tColor &b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+/* One value that several elements may agree on: empty when none gave one or two differ. */
+template <typename T> class Agreement
+{
+  public:
+    void take(const T &value)
+    {
+        if (!seen_)
+            value_ = value;
+        else if (!(value_ == value))
+            agreed_ = false;
+        seen_ = true;
+    }
+    std::optional<T> agreed() const
+    {
+        return seen_ && agreed_ ? std::optional<T>(value_) : std::nullopt;
+    }
+
+  private:
+    T value_{};
+    bool seen_ = false, agreed_ = true;
+};
+
+static std::optional<GdkColor> to_gdk(const std::optional<tColor> &colour)
+{
+    if (!colour)
+        return std::nullopt;
+    return GdkColor{0, colour->red, colour->green, colour->blue};
+}
+
+/* A text's font as the font button names it, whose size stands for world units. */
+static std::string font_button_name(const CElemText &text)
+{
+    PangoFontDescription *font = pango_font_description_from_string(text.fontString().c_str());
+    pango_font_description_set_size(font, pango_font_description_get_size(font));
+    char *name = pango_font_description_to_string(font);
+    std::string result = name;
+    g_free(name);
+    pango_font_description_free(font);
+    return result;
+}
+
+/* A picked text, compared with another by its font alone, without building names. */
+struct FontOf {
+    const CElemText *text = nullptr;
+    bool operator==(const FontOf &other) const
+    {
+        return text->family() == other.text->family() && text->size() == other.text->size() &&
+               text->weight() == other.text->weight() && text->style() == other.text->style();
+    }
+};
+
+/* Each part of the style comes from the picked elements that show it: a polyline has
+ * no fill, a text no outline width or dashes, and only a text has a font. */
+static ShownStyle style_of_picks()
+{
+    Agreement<tColor> outline, fill;
+    Agreement<bool> filled, dashed;
+    Agreement<int> width;
+    Agreement<FontOf> font;
+    for (const CElem *elem : elems) {
+        if (!elem->selected)
+            continue;
+        outline.take(elem->fg);
+        if (elem->kind != CElem::KIND_LINES) {
+            fill.take(elem->bg);
+            filled.take(elem->filled != 0);
+        }
+        if (elem->kind == CElem::KIND_TEXT) {
+            font.take({static_cast<const CElemText *>(elem)});
+        } else {
+            dashed.take(elem->solid == 0);
+            width.take(elem->width);
+        }
+    }
+    std::optional<FontOf> shared_font = font.agreed();
+    std::optional<std::string> font_name;
+    if (shared_font)
+        font_name = font_button_name(*shared_font->text);
+    return {to_gdk(outline.agreed()), to_gdk(fill.agreed()), filled.agreed(),
+            dashed.agreed(),          width.agreed(),        font_name};
+}
+
+/* The controls show the style the picks agree on, so that a click on one applies
+ * what it shows; where they differ, or nothing is picked, a control keeps its value. */
+static void show_style_of_picks()
+{
+    if (pick_color_fg != nullptr) /* null until the window is built */
+        show_style_in_controls(style_of_picks());
+}
 
 void tool_color_set(GtkColorButton *, gpointer data)
 {
@@ -780,6 +1022,13 @@ void spin_width_change(GtkSpinButton *button, gpointer)
             elem->width = width;
     edit_end_picked_change();
     redraw();
+}
+
+/* Return in the width field: the field has taken its value, and the keys go back to the
+ * canvas, so that the next tool key works. */
+void spin_width_activate(GtkEntry *, gpointer)
+{
+    gtk_widget_grab_focus(canvas);
 }
 
 /*
@@ -840,6 +1089,36 @@ static int tool_of_key(guint keyval)
     return -1;
 }
 
+/* The zoom step of a plain key, as the zoom buttons make it, or -1. */
+static int zoom_step_of_key(guint keyval)
+{
+    switch (keyval) {
+    case GDK_plus:
+    case GDK_equal:
+    case GDK_KP_Add:
+        return ZOOM_IN;
+    case GDK_minus:
+    case GDK_KP_Subtract:
+        return ZOOM_OUT;
+    case GDK_1:
+        return ZOOM_RESET;
+    default:
+        return -1;
+    }
+}
+
+/* A zoom key acts as a click on its zoom button, within the same limits. */
+static gboolean zoom_key_press(const GdkEventKey *event)
+{
+    if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))
+        return FALSE;
+    int step = zoom_step_of_key(event->keyval);
+    if (step < 0)
+        return FALSE;
+    zoom_clicked(nullptr, GINT_TO_POINTER(step));
+    return TRUE;
+}
+
 /* A tool key acts as a click on the tool's button. */
 static gboolean tool_key_press(const GdkEventKey *event)
 {
@@ -871,10 +1150,12 @@ gboolean main_window_key_press(GtkWidget *window, GdkEventKey *event, gpointer)
 
 /* ---- keys on the canvas ---- */
 
-/* Escape drops the element under construction, or else every pick. */
+/* Escape cancels a Move drag, drops the element under construction, or else every pick. */
 static void escape_pressed()
 {
-    if (construction_in_progress())
+    if (move_drag_in_progress())
+        cancel_move_drag();
+    else if (construction_in_progress())
         discard_last_element();
     else
         unselect_all();
@@ -905,7 +1186,7 @@ gboolean canvas_key_press(GtkWidget *, GdkEventKey *event, gpointer)
     if (text_edit_active())
         return edit_text_by_key(event);
     int dx, dy;
-    if (event->keyval == GDK_space || tool_key_press(event))
+    if (event->keyval == GDK_space || tool_key_press(event) || zoom_key_press(event))
         return TRUE;
     if (event->keyval == GDK_Escape) {
         escape_pressed();

@@ -28,6 +28,8 @@ void unselect_all();
 gboolean canvas_mouse_down(GtkWidget *widget, GdkEventButton *event, gpointer data);
 gboolean canvas_mouse_up(GtkWidget *widget, GdkEventButton *event, gpointer data);
 gboolean canvas_mouse_move(GtkWidget *widget, GdkEventMotion *event, gpointer data);
+/* During a Move drag, the pointer leaving the canvas scrolls the view towards it. */
+gboolean canvas_pointer_left(GtkWidget *widget, GdkEventCrossing *event, gpointer data);
 /* The wheel: scrolls, with Shift sideways, with Ctrl zooms about the pointer. */
 gboolean canvas_scroll(GtkWidget *widget, GdkEventScroll *event, gpointer data);
 /* Keys on the focused canvas: the tool keys, Escape, Return, the arrows that nudge;
@@ -57,12 +59,15 @@ gboolean main_window_delete(GtkWidget *widget, GdkEvent *event, gpointer data);
 void tool_font_set(GtkFontButton *button, gpointer data);
 void tool_grid_toggled(GtkToggleToolButton *button, gpointer data);
 void tool_group_clicked(GtkWidget *widget, gpointer data);
+/* The user data of zoom_clicked(). */
+enum ZoomStep { ZOOM_RESET = 0, ZOOM_OUT = 1, ZOOM_IN = 2 };
 void zoom_clicked(GtkWidget *widget, gpointer data);
 void zoom_fit_clicked(GtkWidget *widget, gpointer data);
 void tool_color_set(GtkColorButton *button, gpointer data);
 void toggle_filled(int flag);
 void toggle_dashed(int flag);
 void spin_width_change(GtkSpinButton *button, gpointer data);
+void spin_width_activate(GtkEntry *entry, gpointer data);
 gboolean scroll_change(GtkRange *range, GtkScrollType type, gdouble value, gpointer data);
 void scroll_settled(GtkAdjustment *adjustment, gpointer data);
 /* Lets a focused text field take its editing keys before the accelerators. */

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CElem.h"
 #include "CElemText.h"
@@ -35,6 +37,9 @@ const double NUDGE_GRID = 16.0, NUDGE_GRID_LARGE = 80.0;
 
 Positions construction_picks;
 bool recording_picked_change = false;
+
+/* The picked elements as the Move drag in progress found them, by position. */
+std::vector<std::pair<size_t, std::string>> drag_start;
 
 /* The text being edited: whether it was placed for this editing, and, when it
  * was there before, its snapshot and the picks as the editing began. */
@@ -223,13 +228,25 @@ void edit_drag_picked(double dx, double dy)
     if (!history_is_open()) {
         history_begin("Move");
         history_note_picked_changes();
+        drag_start.clear();
+        for (size_t position : picked_positions())
+            drag_start.emplace_back(position, snapshot_of(*elems[position]));
     }
     CElem::moveElems(elems, dx, dy);
 }
 
 void edit_end_drag()
 {
+    drag_start.clear();
     history_commit();
+}
+
+/* The elements get their exact points back, so the step changes nothing and is dropped. */
+void edit_cancel_drag()
+{
+    for (const auto &[position, snapshot] : drag_start)
+        restore_snapshot(*elems[position], snapshot);
+    edit_end_drag();
 }
 
 void edit_begin_picked_change(const char *label, bool mergeable)

@@ -25,6 +25,8 @@ void edit_text_ended(CElemText *text);
 /* One drag of the Move tool is one step, ended by edit_end_drag(). */
 void edit_drag_picked(double dx, double dy);
 void edit_end_drag();
+/* Ends the drag with the elements back where it found them, and no step. */
+void edit_cancel_drag();
 
 /* A change of every picked element between these two calls is one step; while
  * an element is under construction or a new text is typed (the only one picked)

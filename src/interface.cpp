@@ -38,16 +38,18 @@ GtkWidget *whole_img[2], *filled_img[2], *dashed_img[2]; /* [0] inactive, [1] ac
 
 GtkWidget *zoom_fit1, *tool_zoomfit; /* zoom to fit: the View menu item and the tool button */
 
+/* The style controls' connections, blocked while the controls are set to show a style. */
+static gulong filled_handler, dashed_handler, width_handler;
+
 /* Icon files of the two-icon toggles, by state: inactive, active. */
 static const char *const whole_files[2] = {"partial.png", "whole.png"};
 static const char *const filled_files[2] = {"filled_no.png", "filled_yes.png"};
 static const char *const dashed_files[2] = {"dash_solid.png", "dash_dash.png"};
 
 /* Wide enough for every item of the command toolbar. */
-static const int DEFAULT_WIDTH = 710;
+static const int DEFAULT_WIDTH = 760;
 
 /* User data of the handlers that several controls share. */
-enum { ZOOM_RESET = 0, ZOOM_OUT = 1, ZOOM_IN = 2 };
 enum { GROUP = 0, UNGROUP = 1 };
 enum { FOREGROUND = 0, BACKGROUND = 1 };
 enum { HORIZONTAL = 0, VERTICAL = 1 };
@@ -324,10 +326,133 @@ static GtkWidget *new_width_spin()
     return gtk_spin_button_new(GTK_ADJUSTMENT(width), 1, 0);
 }
 
+/* ---- The overflow menu of the command toolbar ------------------------------ */
+
+/*
+ * When the window is too narrow for the command toolbar, the items that do
+ * not fit go into the menu behind its arrow.  Buttons with a label or a stock
+ * item bring their own menu entry; for the others, and for the controls,
+ * these handlers of "create-menu-proxy" make one, anew each time the menu is
+ * built, so that it shows the state of that moment.
+ */
+static const char *const OVERFLOW_ENTRY = "pentari-overflow-entry";
+
+static gboolean set_overflow_entry(GtkToolItem *item, GtkWidget *entry)
+{
+    gtk_tool_item_set_proxy_menu_item(item, OVERFLOW_ENTRY, entry);
+    return TRUE;
+}
+
+static void click_tool_button(GtkMenuItem *, gpointer item)
+{
+    g_signal_emit_by_name(item, "clicked");
+}
+
+static gboolean button_entry(GtkToolItem *item, gpointer label)
+{
+    GtkWidget *entry = gtk_menu_item_new_with_label(static_cast<const char *>(label));
+    g_signal_connect(entry, "activate", G_CALLBACK(click_tool_button), item);
+    return set_overflow_entry(item, entry);
+}
+
+static void set_toggle_from_entry(GtkCheckMenuItem *entry, gpointer item)
+{
+    gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(item),
+                                      gtk_check_menu_item_get_active(entry));
+}
+
+static gboolean toggle_entry(GtkToolItem *item, gpointer label)
+{
+    GtkWidget *entry = gtk_check_menu_item_new_with_label(static_cast<const char *>(label));
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(entry),
+                                   gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(item)));
+    g_signal_connect(entry, "toggled", G_CALLBACK(set_toggle_from_entry), item);
+    return set_overflow_entry(item, entry);
+}
+
+/* A colour or font button opens its dialog from the menu, as from the toolbar. */
+static void click_control(GtkMenuItem *, gpointer item)
+{
+    gtk_button_clicked(GTK_BUTTON(gtk_bin_get_child(GTK_BIN(item))));
+}
+
+static gboolean dialog_entry(GtkToolItem *item, gpointer label)
+{
+    GtkWidget *entry = gtk_menu_item_new_with_label(static_cast<const char *>(label));
+    g_signal_connect(entry, "activate", G_CALLBACK(click_control), item);
+    return set_overflow_entry(item, entry);
+}
+
+static void set_width_from_entry(GtkCheckMenuItem *entry, gpointer width)
+{
+    if (gtk_check_menu_item_get_active(entry))
+        gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin_width), GPOINTER_TO_INT(width));
+}
+
+/* The width field becomes a submenu of the widths it offers, the current one checked. */
+static gboolean width_entry(GtkToolItem *item, gpointer)
+{
+    GtkAdjustment *range = gtk_spin_button_get_adjustment(GTK_SPIN_BUTTON(spin_width));
+    int current = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spin_width));
+    GtkWidget *widths = gtk_menu_new();
+    GSList *group = nullptr;
+    for (int width = int(range->lower); width <= int(range->upper); width++) {
+        gchar *label = g_strdup_printf("%d", width);
+        GtkWidget *choice = gtk_radio_menu_item_new_with_label(group, label);
+        g_free(label);
+        group = gtk_radio_menu_item_get_group(GTK_RADIO_MENU_ITEM(choice));
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(choice), width == current);
+        g_signal_connect(choice, "toggled", G_CALLBACK(set_width_from_entry),
+                         GINT_TO_POINTER(width));
+        gtk_menu_shell_append(GTK_MENU_SHELL(widths), shown(choice));
+    }
+    GtkWidget *entry = gtk_menu_item_new_with_label("Line Width");
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), widths);
+    return set_overflow_entry(item, entry);
+}
+
+/* Of what a tool button holds, or the item that holds a control. */
+static void give_overflow_entry(GtkWidget *held, GCallback make_entry, const char *label)
+{
+    GtkWidget *item = GTK_IS_TOOL_ITEM(held) ? held : gtk_widget_get_parent(held);
+    g_signal_connect(item, "create-menu-proxy", make_entry, const_cast<char *>(label));
+}
+
+static void give_overflow_entries(const WindowBuilder &b)
+{
+    give_overflow_entry(b.widget("toolbutton_new"), G_CALLBACK(button_entry), "New");
+    give_overflow_entry(toolbutton_whole, G_CALLBACK(toggle_entry), "Pick Whole Objects");
+    give_overflow_entry(b.widget("toolbutton_grid"), G_CALLBACK(toggle_entry), "Snap to Grid");
+    give_overflow_entry(pick_color_fg, G_CALLBACK(dialog_entry), "Outline Colour...");
+    give_overflow_entry(pick_color_bg, G_CALLBACK(dialog_entry), "Fill Colour...");
+    give_overflow_entry(pick_font, G_CALLBACK(dialog_entry), "Font...");
+    give_overflow_entry(toolbutton_filled, G_CALLBACK(toggle_entry), "Filled");
+    give_overflow_entry(toolbutton_dashed, G_CALLBACK(toggle_entry), "Dashed");
+    give_overflow_entry(spin_width, G_CALLBACK(width_entry), nullptr);
+}
+
+/* A long font name would push the controls after it off the toolbar: the button
+ * shows as much of the name as fits a few words, and its tooltip names the control. */
+static const int FONT_NAME_CHARS = 10;
+
+static void keep_font_name_short(GtkWidget *font_button)
+{
+    GtkWidget *inside = gtk_bin_get_child(GTK_BIN(font_button));
+    GList *parts = gtk_container_get_children(GTK_CONTAINER(inside));
+    GtkWidget *name = parts != nullptr ? GTK_WIDGET(parts->data) : nullptr;
+    g_list_free(parts);
+    if (name == nullptr || !GTK_IS_LABEL(name))
+        return;
+    gtk_label_set_ellipsize(GTK_LABEL(name), PANGO_ELLIPSIZE_END);
+    gtk_label_set_width_chars(GTK_LABEL(name), FONT_NAME_CHARS);
+    gtk_label_set_max_width_chars(GTK_LABEL(name), FONT_NAME_CHARS);
+}
+
 static GtkWidget *build_command_toolbar(WindowBuilder &b)
 {
     GtkWidget *toolbar = b.keep("toolbar1", shown(gtk_toolbar_new()));
     gtk_toolbar_set_style(GTK_TOOLBAR(toolbar), GTK_TOOLBAR_ICONS);
+    gtk_toolbar_set_show_arrow(GTK_TOOLBAR(toolbar), TRUE);
 
     GtkIconSize icon_size = gtk_toolbar_get_icon_size(GTK_TOOLBAR(toolbar));
     GtkWidget *new_icon = shown(gtk_image_new_from_stock("gtk-new", icon_size));
@@ -356,6 +481,7 @@ static GtkWidget *build_command_toolbar(WindowBuilder &b)
     pick_color_bg =
         add_control(b, toolbar, "pick_color_bg", new_color_button(65535), "Background color");
     pick_font = add_control(b, toolbar, "pick_font", gtk_font_button_new(), "Select font");
+    keep_font_name_short(pick_font);
     add_separator(b, toolbar, nullptr, nullptr);
 
     toolbutton_filled =
@@ -363,6 +489,7 @@ static GtkWidget *build_command_toolbar(WindowBuilder &b)
     toolbutton_dashed =
         add_icon_toggle(b, toolbar, dashed_img, dashed_files, "Solid / Dashed objects");
     spin_width = add_control(b, toolbar, nullptr, new_width_spin(), "Line width");
+    give_overflow_entries(b);
     return toolbar;
 }
 
@@ -499,9 +626,11 @@ static void connect_command_toolbar(const WindowBuilder &b)
     connect(pick_color_fg, "color-set", G_CALLBACK(tool_color_set), FOREGROUND);
     connect(pick_color_bg, "color-set", G_CALLBACK(tool_color_set), BACKGROUND);
     connect(pick_font, "font-set", G_CALLBACK(tool_font_set), 0);
-    connect(spin_width, "value-changed", G_CALLBACK(spin_width_change), 0);
-    connect(toolbutton_filled, "toggled", G_CALLBACK(switch_filled_icon), 0);
-    connect(toolbutton_dashed, "toggled", G_CALLBACK(switch_dashed_icon), 0);
+    width_handler = connect(spin_width, "value-changed", G_CALLBACK(spin_width_change), 0);
+    /* After the field's own handler, which takes the typed value. */
+    g_signal_connect_after(spin_width, "activate", G_CALLBACK(spin_width_activate), nullptr);
+    filled_handler = connect(toolbutton_filled, "toggled", G_CALLBACK(switch_filled_icon), 0);
+    dashed_handler = connect(toolbutton_dashed, "toggled", G_CALLBACK(switch_dashed_icon), 0);
     connect(toolbutton_whole, "toggled", G_CALLBACK(switch_whole_icon), 0);
 }
 
@@ -525,12 +654,13 @@ static void connect_view()
     gtk_widget_add_events(canvas, GDK_POINTER_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK |
                                       GDK_BUTTON_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
                                       GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
-                                      GDK_KEY_PRESS_MASK);
+                                      GDK_KEY_PRESS_MASK | GDK_LEAVE_NOTIFY_MASK);
     connect(canvas, "scroll_event", G_CALLBACK(canvas_scroll), 0);
     connect(canvas, "button_press_event", G_CALLBACK(canvas_mouse_down), 0);
     connect(canvas, "key_press_event", G_CALLBACK(canvas_key_press), 0);
     connect(canvas, "button_release_event", G_CALLBACK(canvas_mouse_up), 0);
     connect(canvas, "motion-notify-event", G_CALLBACK(canvas_mouse_move), 0);
+    connect(canvas, "leave-notify-event", G_CALLBACK(canvas_pointer_left), 0);
 }
 
 /* ---- Keyboard focus ------------------------------------------------------- */
@@ -624,6 +754,65 @@ void switch_dashed_icon(GtkToggleToolButton * /* button */, gpointer /* data */)
 void switch_whole_icon(GtkToggleToolButton * /* button */, gpointer /* data */)
 {
     show_state_icon(toolbutton_whole, whole_img, whole_files);
+}
+
+/* ---- Style controls showing a style --------------------------------------- */
+
+static void show_colour(GtkWidget *button, const GdkColor &colour)
+{
+    GdkColor shown;
+    gtk_color_button_get_color(GTK_COLOR_BUTTON(button), &shown);
+    if (!gdk_color_equal(&shown, &colour))
+        gtk_color_button_set_color(GTK_COLOR_BUTTON(button), &colour);
+}
+
+/* The toggle's state and its icon, with its "toggled" handler blocked. */
+static void show_toggle(GtkWidget *button, gulong handler, GtkWidget *images[2],
+                        const char *const files[2], bool active)
+{
+    GtkToggleToolButton *toggle = GTK_TOGGLE_TOOL_BUTTON(button);
+    if (bool(gtk_toggle_tool_button_get_active(toggle)) == active)
+        return;
+    g_signal_handler_block(button, handler);
+    gtk_toggle_tool_button_set_active(toggle, active);
+    show_state_icon(button, images, files);
+    g_signal_handler_unblock(button, handler);
+}
+
+/* Only a change of the value sets the field, so that text typed into it stays. */
+static void show_width(int width)
+{
+    GtkAdjustment *range = gtk_spin_button_get_adjustment(GTK_SPIN_BUTTON(spin_width));
+    double value = CLAMP(double(width), range->lower, range->upper);
+    if (gtk_spin_button_get_value(GTK_SPIN_BUTTON(spin_width)) == value)
+        return;
+    g_signal_handler_block(spin_width, width_handler);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin_width), value);
+    g_signal_handler_unblock(spin_width, width_handler);
+}
+
+static void show_font(const std::string &font)
+{
+    if (font != gtk_font_button_get_font_name(GTK_FONT_BUTTON(pick_font)))
+        gtk_font_button_set_font_name(GTK_FONT_BUTTON(pick_font), font.c_str());
+}
+
+/* Setting a colour or a font button emits no "color-set" or "font-set": those come
+ * from the user's choice alone. */
+void show_style_in_controls(const ShownStyle &style)
+{
+    if (style.outline)
+        show_colour(pick_color_fg, *style.outline);
+    if (style.fill)
+        show_colour(pick_color_bg, *style.fill);
+    if (style.filled)
+        show_toggle(toolbutton_filled, filled_handler, filled_img, filled_files, *style.filled);
+    if (style.dashed)
+        show_toggle(toolbutton_dashed, dashed_handler, dashed_img, dashed_files, *style.dashed);
+    if (style.width)
+        show_width(*style.width);
+    if (style.font)
+        show_font(*style.font);
 }
 
 /* ---- Zoom limits ---------------------------------------------------------- */

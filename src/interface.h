@@ -7,6 +7,8 @@
 #define PENTARI_INTERFACE_H
 
 #include <gtk/gtk.h>
+#include <optional>
+#include <string>
 
 extern GtkWidget *canvas;
 extern GtkWidget *hscr, *vscr;
@@ -29,6 +31,17 @@ void switch_dashed_icon(GtkToggleToolButton *button, gpointer data);
 void switch_whole_icon(GtkToggleToolButton *button, gpointer data);
 /* Pixels per world unit, inclusive. */
 constexpr double ZOOM_MIN = 0.125, ZOOM_MAX = 8.0;
+
+/* A style for the style controls to show; an empty field keeps the control's value. */
+struct ShownStyle {
+    std::optional<GdkColor> outline, fill;
+    std::optional<bool> filled, dashed;
+    std::optional<int> width;
+    std::optional<std::string> font;
+};
+/* Sets the style controls to the style without running their handlers: nothing is
+ * restyled and no step recorded. */
+void show_style_in_controls(const ShownStyle &style);
 
 /* Clamps zoom to 0.125 .. 8 and greys the zoom controls at the limits. */
 void check_zoom_gray();

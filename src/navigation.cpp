@@ -105,7 +105,7 @@ void navigation_wheel(GdkScrollDirection direction, guint modifiers, int px, int
 {
     bool towards_start = direction == GDK_SCROLL_UP || direction == GDK_SCROLL_LEFT;
     if (modifiers & GDK_CONTROL_MASK) {
-        navigation_zoom_about(px, py, towards_start ? 2.0 : 0.5);
+        navigation_zoom_about(px, py, towards_start ? zoom * 2 : zoom / 2);
         return;
     }
     bool horizontal = direction == GDK_SCROLL_LEFT || direction == GDK_SCROLL_RIGHT ||
@@ -117,17 +117,30 @@ void navigation_wheel(GdkScrollDirection direction, guint modifiers, int px, int
     scroll_axis_by(axis, towards_start ? -notch : notch);
 }
 
-void navigation_zoom_about(int px, int py, double factor)
+void navigation_scroll_pixels(int dx, int dy)
+{
+    if (dx != 0)
+        scroll_axis_by(0, dx / zoom);
+    if (dy != 0)
+        scroll_axis_by(1, dy / zoom);
+}
+
+void navigation_zoom_about(double px, double py, double new_zoom)
 {
     double wx = px / zoom + scroll[0], wy = py / zoom + scroll[1];
     double before = zoom;
-    zoom *= factor;
-    check_zoom_gray(); /* clamps the zoom to its limits */
-    if (zoom == before)
-        return;
-    scroll[0] = wx - px / zoom;
-    scroll[1] = wy - py / zoom;
+    zoom = new_zoom;
+    check_zoom_gray();    /* clamps the zoom to its limits */
+    if (zoom != before) { /* at a limit the view stays exactly where it is */
+        scroll[0] = wx - px / zoom;
+        scroll[1] = wy - py / zoom;
+    }
     navigation_update_range();
+}
+
+void navigation_zoom_centred(double new_zoom)
+{
+    navigation_zoom_about(can_width / 2.0, can_height / 2.0, new_zoom);
 }
 
 /* The largest zoom step at which `size` world units fit into `room` pixels. */

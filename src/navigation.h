@@ -22,8 +22,13 @@ void navigation_canvas_resized();
 
 /* One notch of the wheel at canvas pixel (px, py): scrolls, or with Ctrl zooms about it. */
 void navigation_wheel(GdkScrollDirection direction, guint modifiers, int px, int py);
-/* Multiplies the zoom by `factor` within its limits, keeping the world point at (px, py). */
-void navigation_zoom_about(int px, int py, double factor);
+/* Scrolls the view by (dx, dy) canvas pixels, no further than the scroll bars go. */
+void navigation_scroll_pixels(int dx, int dy);
+/* Sets the zoom to `new_zoom` within its limits, keeping the world point at canvas pixel
+ * (px, py) where it is. */
+void navigation_zoom_about(double px, double py, double new_zoom);
+/* The same about the middle of the canvas: the centre of the view stays. */
+void navigation_zoom_centred(double new_zoom);
 /* The largest zoom step that shows the whole drawing, centred; zoom 1 at (0, 0) when empty. */
 void navigation_zoom_to_fit();
 

@@ -4,6 +4,8 @@
 
 #include "canvas_input.h"
 #include "editor_window.h"
+#include "history.h"
+#include "real_editor.h"
 #include "tool_keys.h"
 #include "x_input.h"
 
@@ -214,6 +216,63 @@ TEST_P(InterruptedByKey, keeps_or_discards_the_unfinished_element)
 
 INSTANTIATE_TEST_SUITE_P(EveryToolByKey, InterruptedByKey, ::testing::ValuesIn(interrupt_cases),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
+
+/* ---- elements whose points coincide ---- */
+
+struct PointLikeCase {
+    const char *name;
+    int tool;
+    std::vector<WorldPoint> clicks; /* canvas pixels, real clicks in quick succession */
+    bool right_click;               /* the right button ends the element afterwards */
+    size_t elements_left;
+};
+
+class PointLike : public RealEditor, public ::testing::WithParamInterface<PointLikeCase>
+{
+};
+
+/* A double click draws nothing: the element is dropped and no step is recorded.  An
+ * element with a second distinct point is kept. */
+TEST_P(PointLike, an_element_whose_points_all_coincide_is_dropped)
+{
+    const PointLikeCase &c = GetParam();
+    snap_to_grid = 0;
+    real_tool(c.tool);
+    for (const WorldPoint &at : c.clicks)
+        real_click(int(at.x), int(at.y));
+    if (c.right_click)
+        real_click(200, 200, 3);
+
+    EXPECT_EQ(elems.size(), c.elements_left);
+    EXPECT_EQ(history_undo_count(), c.elements_left) << "a step only for a kept element";
+    EXPECT_EQ(clicked_points, 0);
+    EXPECT_EQ(CElem::elemcnt, int(c.elements_left));
+}
+
+const PointLikeCase point_like_cases[] = {
+    {"line_double_click", LINE, {{50, 50}, {50, 50}}, false, 0},
+    {"triangle_three_clicks_on_one_point", TRIANGLE, {{50, 50}, {50, 50}, {50, 50}}, false, 0},
+    {"rectangle_double_click", RECTANGLE, {{50, 50}, {50, 50}}, false, 0},
+    {"ellipse_double_click", ELLIPSE, {{50, 50}, {50, 50}}, false, 0},
+    {"multiline_double_click_ended", MULTILINE, {{50, 50}, {50, 50}}, true, 0},
+    {"polygon_three_clicks_on_one_point_ended", POLYGON, {{50, 50}, {50, 50}, {50, 50}}, true, 0},
+    {"triangle_with_two_distinct_corners_kept", TRIANGLE, {{50, 50}, {50, 50}, {90, 50}}, false, 1},
+    {"multiline_with_a_second_point_kept", MULTILINE, {{50, 50}, {50, 50}, {90, 60}}, true, 1},
+    {"line_of_one_pixel_kept", LINE, {{50, 50}, {51, 50}}, false, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryTool, PointLike, ::testing::ValuesIn(point_like_cases),
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
+
+using DoubleClick = RealEditor;
+
+TEST_F(DoubleClick, two_clicks_snapped_to_one_grid_point_drop_the_line_too)
+{
+    snap_to_grid = 1;
+    draw_line(50, 50, 45, 52); /* both at (48, 48) */
+    EXPECT_TRUE(elems.empty());
+    EXPECT_EQ(history_undo_label(), nullptr);
+}
 
 using Canvas = EditorWindow;
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 
+#include "CElemText.h"
 #include "canvas_input.h"
 #include "editor_window.h"
 #include "full_redraw_reference.h"
@@ -52,12 +53,33 @@ CElem *random_element(int index, std::mt19937 &random)
     return elem;
 }
 
+/* A text of a few lines on the canvas, drawn antialiased, some with a box behind it. */
+CElem *random_text(int index, std::mt19937 &random)
+{
+    std::uniform_real_distribution<double> x(scroll[0], scroll[0] + can_width / zoom);
+    std::uniform_real_distribution<double> y(scroll[1], scroll[1] + can_height / zoom);
+    auto *text = new CElemText(x(random), y(random));
+    text->setText(index % 2 ? "Pentari\ndrags" : "over the layers");
+    text->setFontFromString(index % 3 ? "Sans 18" : "Serif Bold Italic 30");
+    text->fg = random_colour(random);
+    text->bg = random_colour(random);
+    text->filled = index % 4 == 0;
+    return text;
+}
+
+/* Where a drawing with texts has them: one in six, in each kind of picks' stretch. */
+bool holds_a_text(int index)
+{
+    return index % 6 == 4;
+}
+
 /* An overlapping drawing over the visible world, with one element reaching far beyond it. */
-void make_drawing(Picks picks, bool grouped)
+void make_drawing(Picks picks, bool grouped, bool with_texts = false)
 {
     std::mt19937 random(13);
     for (int i = 0; i < DRAWING_SIZE; i++)
-        elems.push_back(random_element(i, random));
+        elems.push_back(with_texts && holds_a_text(i) ? random_text(i, random)
+                                                      : random_element(i, random));
     elems[31]->addPoint(0, scroll[0] - 1e5, scroll[1] + 2e5); /* picked in the middle */
     for (int i = 0; i < DRAWING_SIZE; i++) {
         bool picked = picks == BOTTOM   ? i < 5
@@ -133,6 +155,7 @@ struct DragCase {
     double zoom, scroll_x, scroll_y; /* the view during the drag */
     Picks picks;
     bool grouped;
+    bool with_texts = false;
 };
 
 const DragCase drag_cases[] = {
@@ -151,6 +174,12 @@ const DragCase drag_cases[] = {
     {"polygon_under_construction", POLYGON, 1, 0, 0, MIDDLE, false},
     {"rectangle_under_construction_zoomed_in", RECTANGLE, 2, -50, 10, BOTTOM, false},
     {"ellipse_under_construction_zoomed_out", ELLIPSE, 0.25, 400, 200, TOP, true},
+    {"move_picks_below_texts", MOVE, 1, 0, 0, BOTTOM, false, true},
+    {"move_picks_among_texts_zoomed_in", MOVE, 2, 13, -7, MIDDLE, false, true},
+    {"move_scattered_picks_with_texts", MOVE, 1, 5, 5, SCATTERED, true, true},
+    {"move_picked_texts_at_the_top", MOVE, 1, 0, 0, TOP, false, true},
+    {"polygon_under_construction_over_texts", POLYGON, 1, 0, 0, MIDDLE, false, true},
+    {"rubber_band_over_texts", SELECT, 1, 0, 0, SCATTERED, false, true},
 };
 
 class DragPixels : public DragLayers, public ::testing::WithParamInterface<DragCase>
@@ -162,7 +191,7 @@ TEST_P(DragPixels, every_motion_leaves_the_picture_of_a_full_redraw)
     const DragCase &c = GetParam();
     snap_to_grid = c.tool != ELLIPSE;
     set_view(c.zoom, c.scroll_x, c.scroll_y);
-    make_drawing(c.picks, c.grouped);
+    make_drawing(c.picks, c.grouped, c.with_texts);
     redraw();
     start_drag(c.tool, 150, 120);
     for (const auto &point : PATH) {
@@ -181,7 +210,18 @@ struct Invalidation {
     int tool;                    /* the drag during which the change comes */
     std::function<void()> apply; /* the change */
     bool by_a_handler;           /* through a handler, which drops the layers at once */
+    bool with_texts = false;     /* the drawing has texts */
 };
+
+/* The lowest and the highest text of a drawing with texts. */
+CElemText *text_below()
+{
+    return static_cast<CElemText *>(elems[4]);
+}
+CElemText *text_above()
+{
+    return static_cast<CElemText *>(elems[58]);
+}
 
 CElem *lowest()
 {
@@ -253,6 +293,12 @@ const Invalidation invalidations[] = {
     {"line_width_of_the_picks", MOVE,
      [] { gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin_width), 11); }, true},
     {"canvas_resized_during_the_drag", MOVE, resize_canvas, true},
+    {"the_letters_of_a_text_above", MOVE, [] { text_above()->setText("changed"); }, false, true},
+    {"the_letters_of_a_text_below", MOVE, [] { text_below()->setText("changed"); }, false, true},
+    {"the_font_of_a_text_below", MOVE, [] { text_below()->setFontFromString("Serif 40"); }, false,
+     true},
+    {"a_text_above_filled", MOVE, [] { text_above()->filled = !text_above()->filled; }, false,
+     true},
 };
 
 class Invalidations : public DragLayers, public ::testing::WithParamInterface<Invalidation>
@@ -262,7 +308,7 @@ class Invalidations : public DragLayers, public ::testing::WithParamInterface<In
 TEST_P(Invalidations, the_next_motion_shows_the_change)
 {
     const Invalidation &row = GetParam();
-    make_drawing(MIDDLE, false);
+    make_drawing(MIDDLE, false, row.with_texts);
     redraw();
     start_drag(row.tool, 150, 120);
     move_to(200, 150);
@@ -282,7 +328,7 @@ TEST_P(Invalidations, the_next_motion_shows_the_change)
 TEST_P(Invalidations, a_change_before_the_first_motion_shows_too)
 {
     const Invalidation &row = GetParam();
-    make_drawing(MIDDLE, false);
+    make_drawing(MIDDLE, false, row.with_texts);
     start_drag(row.tool, 150, 120);
     redraw(); /* under the drag's tool, as after any command */
     row.apply();

@@ -103,6 +103,25 @@ TEST_F(KeyboardFocus, a_width_typed_without_return_is_the_width_of_the_next_elem
     EXPECT_EQ(elems[0]->width, 1) << "it was not picked when the width was committed";
 }
 
+TEST_F(KeyboardFocus, return_in_the_width_field_commits_it_and_gives_the_keys_to_the_canvas)
+{
+    draw_line();
+    /* A real click into the field's text, away from its arrows. */
+    x_move_pointer_to(spin_width->window, 8, spin_width->allocation.height / 2);
+    x_pointer_button(1, true);
+    x_pointer_button(1, false);
+    ASSERT_EQ(focus(), spin_width);
+    x_stroke(XK_a, XK_Control_L);
+    type_key(XK_6);
+    type_key(XK_Return);
+
+    EXPECT_EQ(focus(), canvas);
+    EXPECT_EQ(gtk_spin_button_get_value(GTK_SPIN_BUTTON(spin_width)), 6.0);
+    EXPECT_EQ(elems[0]->width, 6) << "the picked line takes the width";
+    type_key(XK_r);
+    EXPECT_EQ(pointer, 4) << "the next tool key chooses the Rectangle";
+}
+
 TEST_F(KeyboardFocus, a_committed_width_still_restyles_the_picked_elements)
 {
     draw_line();

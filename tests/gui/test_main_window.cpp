@@ -114,7 +114,7 @@ TEST_F(MainWindow, is_titled_pentari_with_its_icon_at_the_default_size)
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Pentari");
     int width = 0, height = 0;
     gtk_window_get_default_size(GTK_WINDOW(window), &width, &height);
-    EXPECT_EQ(width, 710);
+    EXPECT_EQ(width, 760);
     EXPECT_EQ(height, 480);
     EXPECT_NE(gtk_window_get_icon(GTK_WINDOW(window)), nullptr);
 }
@@ -730,7 +730,7 @@ bool inside(const GtkAllocation &inner, const GtkAllocation &outer)
 
 TEST_F(MainWindow, every_item_of_both_toolbars_shows_at_the_default_size)
 {
-    ASSERT_EQ(window->allocation.width, 710);
+    ASSERT_EQ(window->allocation.width, 760);
     ASSERT_EQ(window->allocation.height, 480);
     for (const char *name : {"toolbar1", "toolbar2"}) {
         GtkWidget *toolbar = named(name);

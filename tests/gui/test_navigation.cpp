@@ -126,6 +126,90 @@ TEST_F(Navigation, ctrl_wheel_zooms_about_the_pointer_and_stops_at_the_limits)
     }
 }
 
+/* ---- the zoom controls keep the centre of the view ---- */
+
+struct ZoomControlCase {
+    const char *name;
+    GtkWidget **control; /* a menu item or a tool button; null: the key below */
+    unsigned key, modifier;
+    double zoom_before, zoom_after;
+};
+
+const ZoomControlCase zoom_control_cases[] = {
+    {"zoom_in_button", &tool_zoomin, 0, 0, 1, 2},
+    {"zoom_in_menu", &zoom_in1, 0, 0, 0.5, 1},
+    {"zoom_out_button", &tool_zoomout, 0, 0, 4, 2},
+    {"zoom_out_menu", &zoom_out1, 0, 0, 1, 0.5},
+    {"zoom_100_button", &tool_zoom100, 0, 0, 8, 1},
+    {"zoom_100_menu", &zoom_reset1, 0, 0, 0.25, 1},
+    {"plus_key", nullptr, XK_plus, XK_Shift_L, 1, 2},
+    {"equals_key", nullptr, XK_equal, 0, 2, 4},
+    {"keypad_plus_key", nullptr, XK_KP_Add, 0, 0.125, 0.25},
+    {"minus_key", nullptr, XK_minus, 0, 1, 0.5},
+    {"keypad_minus_key", nullptr, XK_KP_Subtract, 0, 0.5, 0.25},
+    {"one_key", nullptr, XK_1, 0, 4, 1},
+    {"plus_key_at_the_limit", nullptr, XK_equal, 0, 8, 8},
+    {"minus_key_at_the_limit", nullptr, XK_minus, 0, 0.125, 0.125},
+};
+
+class ZoomControl : public Navigation, public ::testing::WithParamInterface<ZoomControlCase>
+{
+};
+
+/* The world point in the middle of the canvas. */
+void view_centre(double *wx, double *wy)
+{
+    *wx = scroll[0] + can_width / 2.0 / zoom;
+    *wy = scroll[1] + can_height / 2.0 / zoom;
+}
+
+TEST_P(ZoomControl, keeps_the_centre_of_the_view_where_it_is)
+{
+    const ZoomControlCase &c = GetParam();
+    zoom = c.zoom_before;
+    scroll[0] = -37.25;
+    scroll[1] = 410.5;
+    zoom_clicked(nullptr, GINT_TO_POINTER(-1)); /* shows this view */
+    gtk_widget_grab_focus(canvas);
+    double cx, cy;
+    view_centre(&cx, &cy);
+    double origin[2] = {scroll[0], scroll[1]};
+
+    if (c.control == nullptr)
+        x_stroke(c.key, c.modifier);
+    else if (GTK_IS_MENU_ITEM(*c.control))
+        gtk_menu_item_activate(GTK_MENU_ITEM(*c.control));
+    else
+        click_tool_item(*c.control);
+
+    EXPECT_EQ(zoom, c.zoom_after);
+    double wx, wy;
+    view_centre(&wx, &wy);
+    EXPECT_NEAR(wx, cx, 1e-9);
+    EXPECT_NEAR(wy, cy, 1e-9);
+    if (c.zoom_after == c.zoom_before) {
+        EXPECT_EQ(scroll[0], origin[0]) << "at a limit the view stays exactly";
+        EXPECT_EQ(scroll[1], origin[1]);
+    }
+    expect_bars_show_the_view();
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, ZoomControl, ::testing::ValuesIn(zoom_control_cases),
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
+
+TEST_F(Navigation, the_zoom_keys_type_into_the_width_field_instead)
+{
+    gtk_widget_grab_focus(spin_width);
+    gtk_editable_select_region(GTK_EDITABLE(spin_width), 0, -1);
+    x_stroke(XK_1);
+    x_stroke(XK_minus);
+    EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(spin_width)), "1-");
+    EXPECT_EQ(zoom, 1.0);
+    gtk_widget_grab_focus(canvas);
+    x_stroke(XK_minus, XK_Control_L);
+    EXPECT_EQ(zoom, 1.0) << "with Ctrl the key is no zoom key";
+}
+
 /* ---- zoom to fit ---- */
 
 /* An element given by two world points: a line, or an ellipse's centre and corner. */
@@ -192,6 +276,63 @@ TEST_P(ZoomToFit, shows_every_handle_inside_the_canvas)
 INSTANTIATE_TEST_SUITE_P(Drawings, ZoomToFit, ::testing::ValuesIn(fit_cases),
                          [](const auto &param_info) { return std::string(param_info.param.name); });
 
+/* ---- the margins of zoom to fit ---- */
+
+const int FIT_MARGIN = 16; /* pixels left free on each side of a fitted drawing */
+
+struct MarginCase {
+    const char *name;
+    bool vertical; /* the drawing's long side runs down, against the canvas height */
+    int excess;    /* pixels by which the drawing at zoom 2 overfills the room within margins */
+    int pen;       /* the line's width, whose half reaches beyond its ends */
+    double zoom;   /* expected */
+};
+
+const MarginCase margin_cases[] = {
+    {"fills_the_width_within_the_margins", false, 0, 1, 2},
+    {"a_pixel_too_wide_for_the_margins", false, 2, 1, 1},
+    {"fills_the_height_within_the_margins", true, 0, 1, 2},
+    {"a_pixel_too_high_for_the_margins", true, 2, 1, 1},
+    {"a_wide_pen_fills_the_width", false, 0, 20, 2},
+    {"a_wide_pen_makes_it_too_wide", false, 2, 20, 1},
+};
+
+class FitMargins : public Navigation, public ::testing::WithParamInterface<MarginCase>
+{
+};
+
+/* A line whose extent, its pen included, takes the room within the margins at zoom 2
+ * plus `excess` pixels; the fit takes the largest zoom that leaves the margins free. */
+TEST_P(FitMargins, the_fit_leaves_sixteen_pixels_free_around_the_drawing)
+{
+    const MarginCase &c = GetParam();
+    int room = (c.vertical ? can_height : can_width) - 2 * FIT_MARGIN;
+    double extent = (room + c.excess) / 2.0; /* world units at zoom 2 */
+    double length = extent - c.pen;          /* the pen adds half its width at either end */
+    double x0 = 300, y0 = -200;
+    add_shape({false, x0, y0, c.vertical ? x0 : x0 + length, c.vertical ? y0 + length : y0});
+    elems[0]->width = c.pen;
+    elems[0]->selected = 0;
+    /* A hidden element far away counts for nothing. */
+    add_shape({false, 90000, 90000, 90100, 90000});
+    elems[1]->visible = 0;
+
+    gtk_menu_item_activate(GTK_MENU_ITEM(zoom_fit1));
+
+    EXPECT_EQ(zoom, c.zoom);
+    double low = (c.vertical ? y0 : x0) - c.pen / 2.0;
+    double origin = c.vertical ? scroll[1] : scroll[0];
+    int size = c.vertical ? can_height : can_width;
+    double free_before = (low - origin) * zoom;
+    double free_after = size - (low + extent - origin) * zoom;
+    EXPECT_GE(free_before, FIT_MARGIN - 0.5);
+    EXPECT_GE(free_after, FIT_MARGIN - 0.5);
+    EXPECT_NEAR(free_before, free_after, 1.0) << "centred";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, FitMargins, ::testing::ValuesIn(margin_cases),
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
+
 TEST_F(Navigation, zoom_to_fit_centres_a_drawing_too_large_for_the_smallest_zoom)
 {
     add_shape({false, -20000, 0, 20000, 0});
@@ -241,7 +382,7 @@ TEST_F(Navigation, the_bar_reaches_what_is_drawn_far_away_and_shrinks_back_after
 
     gtk_accel_groups_activate(G_OBJECT(window), GDK_Delete, (GdkModifierType)0);
     ASSERT_TRUE(elems.empty());
-    gtk_menu_item_activate(GTK_MENU_ITEM(zoom_reset1));
+    gtk_menu_item_activate(GTK_MENU_ITEM(zoom_fit1)); /* zoom 1 at the origin */
     EXPECT_EQ(bar->lower, -1500.0);
     EXPECT_EQ(bar->upper, 1500.0);
     EXPECT_EQ(GTK_ADJUSTMENT(vsa)->lower, -1500.0);

@@ -80,6 +80,34 @@ TEST_F(Picking, shift_adds_to_the_picks)
     EXPECT_EQ(picks(), (Picks{true, false, true}));
 }
 
+TEST_F(Picking, shift_click_on_a_picked_element_unpicks_it_and_on_an_unpicked_one_adds_it)
+{
+    drag(20, 20, 20, 20);
+    x_key(XK_Shift_L, true);
+    drag(20, 100, 20, 100);
+    EXPECT_EQ(picks(), (Picks{true, true, false}));
+    drag(22, 21, 22, 21);
+    EXPECT_EQ(picks(), (Picks{false, true, false}));
+    drag(60, 100, 60, 100); /* the other end of the same line */
+    EXPECT_EQ(picks(), (Picks{false, false, false}));
+    drag(60, 100, 60, 100);
+    x_key(XK_Shift_L, false);
+    EXPECT_EQ(picks(), (Picks{false, true, false})) << "picked again";
+}
+
+TEST_F(Picking, shift_click_on_a_picked_group_member_unpicks_the_whole_group)
+{
+    drag(0, 0, 70, 120);
+    tool_group_clicked(nullptr, GINT_TO_POINTER(0));
+    ASSERT_EQ(picks(), (Picks{true, true, false}));
+    x_key(XK_Shift_L, true);
+    drag(20, 20, 20, 20);
+    EXPECT_EQ(picks(), (Picks{false, false, false}));
+    drag(60, 100, 60, 100);
+    x_key(XK_Shift_L, false);
+    EXPECT_EQ(picks(), (Picks{true, true, false})) << "the whole group again";
+}
+
 TEST_F(Picking, a_rectangle_picks_what_it_touches_unless_whole_is_on)
 {
     drag(0, 0, 40, 120); /* holds one vertex of each of the first two lines */

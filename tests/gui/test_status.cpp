@@ -52,7 +52,8 @@ TEST_F(StatusBar, the_pointer_position_is_the_snapped_one_under_a_construction_t
     choose_tool(1);
     x_move_pointer_to(canvas->window, 103, 41);
     EXPECT_EQ(position(), "X 96  Y 48");
-    zoom_clicked(nullptr, GINT_TO_POINTER(2));
+    zoom = 2.0; /* about the view's origin, which stays at (0, 0) */
+    zoom_clicked(nullptr, GINT_TO_POINTER(-1));
     x_move_pointer_to(canvas->window, 101, 51);
     EXPECT_EQ(position(), "X 48  Y 32");
     expect_shown("Zoom 200%");
