@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
-#include "clipboard.h"
+#include "files/clipboard.h"
 #include "command_output.h"
 #include "real_editor.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "CElem.h"
+#include "model/CElem.h"
 
 class CElemText : public CElem
 {
