@@ -395,6 +395,7 @@ std::string reason_for_count(const std::string &plural, int count)
         {"invalid values", "invalid value"},
         {"gradient or pattern paints", "gradient or pattern paint"},
         {"text on paths", "text on a path"},
+        {"texts over 1 MiB", "text over 1 MiB"},
     };
     auto singular = singulars.find(plural);
     return count == 1 && singular != singulars.end() ? singular->second : plural;
@@ -1716,7 +1717,11 @@ void Reader::finish_text()
     auto *elem = new (std::nothrow) CElemText(0, 0);
     if (elem == nullptr)
         error(2, "svg", __LINE__);
-    elem->setText(content);
+    if (!elem->setText(content)) { /* longer than CElemText::MAX_TEXT_BYTES */
+        delete elem;
+        result.skipped["texts over 1 MiB"]++;
+        return;
+    }
     const Matrix &m = text.frame.transform;
     double scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
     if (const char *font = attributes.get_pentari("font")) {
