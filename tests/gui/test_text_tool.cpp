@@ -275,21 +275,25 @@ TEST_F(TextTool, a_text_takes_typing_and_pastes_up_to_one_mebibyte_and_refuses_m
     const size_t limit = CElemText::MAX_TEXT_BYTES;
     GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     click(100, 100);
-    gtk_clipboard_set_text(clipboard, std::string(limit - 2, 'x').c_str(), -1);
+    /* Lines of a sensible length: Pango is slow at one line of a million letters. */
+    std::string lines(limit - 2, 'x');
+    for (size_t i = 100; i < lines.size(); i += 100)
+        lines[i] = '\n';
+    gtk_clipboard_set_text(clipboard, lines.c_str(), -1);
     x_stroke(XK_v, XK_Control_L);
     ASSERT_EQ(the_text()->text().size(), limit - 2);
-    x_stroke(XK_Home);
+    auto ending = [this] { return the_text()->text().substr(the_text()->text().size() - 3); };
     x_stroke(XK_a);
     gtk_clipboard_set_text(clipboard, "\r\n", -1); /* one byte once it is a new line */
     x_stroke(XK_v, XK_Control_L);
     EXPECT_EQ(the_text()->text().size(), limit);
-    EXPECT_EQ(the_text()->text().substr(0, 3), "a\nx");
-    EXPECT_EQ(text_edit_caret(), 2u);
+    EXPECT_EQ(ending(), "xa\n");
+    EXPECT_EQ(text_edit_caret(), limit);
     EXPECT_EQ(status_shown(window).find("A text holds"), std::string::npos);
 
     x_stroke(XK_b);
     EXPECT_EQ(the_text()->text().size(), limit) << "typing past the limit is refused";
-    EXPECT_EQ(text_edit_caret(), 2u);
+    EXPECT_EQ(text_edit_caret(), limit);
     EXPECT_EQ(status_shown(window), "A text holds at most 1 MiB.");
     x_stroke(XK_BackSpace);
     gtk_clipboard_set_text(clipboard, "yz", -1);
@@ -297,7 +301,7 @@ TEST_F(TextTool, a_text_takes_typing_and_pastes_up_to_one_mebibyte_and_refuses_m
     EXPECT_EQ(the_text()->text().size(), limit - 1) << "a paste past it is refused whole";
     x_stroke(XK_Return);
     EXPECT_EQ(the_text()->text().size(), limit);
-    EXPECT_EQ(the_text()->text().substr(0, 3), "a\nx");
+    EXPECT_EQ(ending(), "xa\n");
 }
 
 std::string label_of(GtkWidget *item)
