@@ -270,8 +270,17 @@ std::string status_shown(GtkWidget *window)
     return gtk_label_get_text(GTK_LABEL(bar->label));
 }
 
+/* Keys held while a slow handler runs repeat no more, for the life of the object. */
+struct NoAutoRepeat {
+    NoAutoRepeat() { XAutoRepeatOff(x_display()); }
+    ~NoAutoRepeat() { XAutoRepeatOn(x_display()); }
+};
+
 TEST_F(TextTool, a_text_takes_typing_and_pastes_up_to_one_mebibyte_and_refuses_more)
 {
+    /* Every key lays the whole text out again: a tenth of a second at 1 MiB, more in the
+     * sanitizer build, where the server would start repeating the key. */
+    NoAutoRepeat no_repeat;
     const size_t limit = CElemText::MAX_TEXT_BYTES;
     GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     click(100, 100);
