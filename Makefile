@@ -69,7 +69,7 @@ package: deps
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
 format:
-	clang-format -i src/*.cpp src/*.h tests/*/*.cpp tests/*/*.h bench/*.cpp
+	clang-format -i $$(find src tests bench -name '*.cpp' -o -name '*.h')
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)

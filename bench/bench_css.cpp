@@ -11,8 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "css.h"
-#include "svg.h"
+#include "files/css.h"
+#include "files/svg.h"
 
 namespace
 {

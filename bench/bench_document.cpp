@@ -14,9 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "CElem.h"
-#include "document.h"
-#include "svg.h"
+#include "model/CElem.h"
+#include "files/document.h"
+#include "files/svg.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "CElem.h"
+#include "model/CElem.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "geometry.h"
+#include "model/geometry.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "CElem.h"
-#include "history.h"
+#include "model/CElem.h"
+#include "model/history.h"
 #include "main.h"
 
 namespace

@@ -17,14 +17,14 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
-#include "CElem.h"
-#include "callbacks.h"
-#include "interface.h"
-#include "layers.h"
+#include "model/CElem.h"
+#include "window/callbacks.h"
+#include "window/interface.h"
+#include "picture/layers.h"
 #include "main.h"
-#include "paint.h"
-#include "status.h"
-#include "support.h"
+#include "picture/paint.h"
+#include "window/status.h"
+#include "window/support.h"
 
 namespace
 {

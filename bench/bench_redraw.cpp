@@ -17,9 +17,9 @@
 #include <random>
 #include <vector>
 
-#include "CElem.h"
+#include "model/CElem.h"
 #include "main.h"
-#include "paint.h"
+#include "picture/paint.h"
 
 namespace
 {

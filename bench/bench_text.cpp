@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "CElem.h"
-#include "CElemText.h"
+#include "model/CElem.h"
+#include "model/CElemText.h"
 #include "main.h"
-#include "paint.h"
+#include "picture/paint.h"
 
 namespace
 {

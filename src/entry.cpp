@@ -6,11 +6,11 @@
  */
 #include <gtk/gtk.h>
 
-#include "cmdline.h"
-#include "document.h"
-#include "interface.h"
+#include "files/cmdline.h"
+#include "files/document.h"
+#include "window/interface.h"
 #include "main.h"
-#include "support.h"
+#include "window/support.h"
 
 int main(int argc, char **argv)
 {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "CElem.h"
+#include "model/CElem.h"
 
 int pointer = 0;                   /* the Select tool */
 int snap_to_grid = 1;              /* snapping starts on */

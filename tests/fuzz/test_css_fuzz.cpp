@@ -15,7 +15,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "css.h"
+#include "files/css.h"
 
 namespace
 {

@@ -10,15 +10,15 @@
 #include <random>
 #include <string>
 
-#include "CElemText.h"
+#include "model/CElemText.h"
 #include "canvas_input.h"
 #include "dialog_answer.h"
-#include "edit.h"
+#include "window/edit.h"
 #include "editor_window.h"
-#include "history.h"
+#include "model/history.h"
 #include "full_redraw_reference.h"
-#include "layers.h"
-#include "textedit.h"
+#include "picture/layers.h"
+#include "window/textedit.h"
 #include "x_input.h"
 
 #include <X11/extensions/XTest.h>

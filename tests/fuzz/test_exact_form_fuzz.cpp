@@ -16,9 +16,9 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "CElem.h"
-#include "CElemText.h"
-#include "clipboard.h"
+#include "model/CElem.h"
+#include "model/CElemText.h"
+#include "files/clipboard.h"
 
 namespace
 {

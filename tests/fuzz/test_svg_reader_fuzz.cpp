@@ -14,9 +14,9 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "CElem.h"
-#include "CElemText.h"
-#include "svg.h"
+#include "model/CElem.h"
+#include "model/CElemText.h"
+#include "files/svg.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "canvas_input.h"
 #include "dialog_answer.h"
 #include "editor_window.h"
-#include "history.h"
+#include "model/history.h"
 #include "x_input.h"
 
 /* A list of elements, element by element, as snapshot bytes. */

@@ -10,12 +10,12 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
-#include "CElemText.h"
-#include "clipboard.h"
+#include "model/CElemText.h"
+#include "files/clipboard.h"
 #include "command_output.h"
 #include "real_editor.h"
-#include "status.h"
-#include "svg.h"
+#include "window/status.h"
+#include "files/svg.h"
 
 namespace
 {

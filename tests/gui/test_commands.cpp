@@ -1,7 +1,7 @@
 /* The menu commands, the zoom and scroll controls and the style controls. */
 #include <gdk/gdkkeysyms.h>
 
-#include "CElemText.h"
+#include "model/CElemText.h"
 #include "canvas_input.h"
 #include "dialog_answer.h"
 #include "editor_window.h"

@@ -4,7 +4,7 @@
 
 #include "canvas_input.h"
 #include "editor_window.h"
-#include "history.h"
+#include "model/history.h"
 #include "real_editor.h"
 #include "tool_keys.h"
 #include "x_input.h"

@@ -13,12 +13,12 @@
 
 #include "canvas_input.h"
 #include "dialog_answer.h"
-#include "document.h"
-#include "edit.h"
+#include "files/document.h"
+#include "window/edit.h"
 #include "editor_window.h"
 #include "main_loop_actions.h"
 #include "scratch_files.h"
-#include "svg.h"
+#include "files/svg.h"
 
 namespace
 {

@@ -7,12 +7,12 @@
 #include <functional>
 #include <random>
 
-#include "CElemText.h"
+#include "model/CElemText.h"
 #include "canvas_input.h"
 #include "editor_window.h"
 #include "full_redraw_reference.h"
 #include "test_paint_buffer.h"
-#include "layers.h"
+#include "picture/layers.h"
 #include "x_input.h"
 
 namespace

@@ -11,10 +11,10 @@
 
 #include "canvas_input.h"
 #include "dialog_answer.h"
-#include "document.h"
+#include "files/document.h"
 #include "editor_window.h"
 #include "scratch_files.h"
-#include "status.h"
+#include "window/status.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "main.h"
-#include "paint.h"
+#include "picture/paint.h"
 
 /* 0xRRGGBB as a 24-bit display shows a colour given in 16-bit channels. */
 constexpr guint32 rgb8(guint16 red, guint16 green, guint16 blue)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CElemText.h"
+#include "model/CElemText.h"
 #include "test_paint_buffer.h"
 
 namespace

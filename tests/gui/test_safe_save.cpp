@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "document.h"
+#include "files/document.h"
 #include "scratch_files.h"
 
 namespace

@@ -4,7 +4,7 @@
 
 #include "canvas_input.h"
 #include "editor_window.h"
-#include "status.h"
+#include "window/status.h"
 #include "x_input.h"
 
 namespace

@@ -7,7 +7,7 @@
  */
 #include <gdk/gdkkeysyms.h>
 
-#include "CElemText.h"
+#include "model/CElemText.h"
 #include "real_editor.h"
 
 namespace

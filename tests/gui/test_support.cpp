@@ -13,8 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "interface.h"
-#include "support.h"
+#include "window/interface.h"
+#include "window/support.h"
 
 namespace
 {

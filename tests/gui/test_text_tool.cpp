@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "CElemText.h"
+#include "model/CElemText.h"
 #include "canvas_input.h"
 #include "dialog_answer.h"
 #include "editor_window.h"
-#include "history.h"
-#include "textedit.h"
+#include "model/history.h"
+#include "window/textedit.h"
 #include "x_input.h"
 
 /* After the tests' headers: Xlib's macros clash with names in them. */

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "main.h"
-#include "paint.h"
+#include "picture/paint.h"
 
 namespace
 {

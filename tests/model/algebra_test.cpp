@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "algebra.h"
+#include "model/algebra.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "css.h"
+#include "files/css.h"
 
 /* Found by argument-dependent lookup, so outside the anonymous namespace. */
 static bool operator==(const CssDeclaration &a, const CssDeclaration &b)

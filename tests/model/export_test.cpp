@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "command_output.h"
-#include "export.h"
+#include "files/export.h"
 #include "model_fixtures.h"
-#include "svg.h"
+#include "files/svg.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "geometry.h"
+#include "model/geometry.h"
 
 std::ostream &operator<<(std::ostream &out, Point p)
 {

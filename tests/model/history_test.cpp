@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "history.h"
+#include "model/history.h"
 #include "main.h"
 #include "model_fixtures.h"
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "CElem.h"
-#include "CElemText.h"
+#include "model/CElem.h"
+#include "model/CElemText.h"
 #include "recording_paint.h"
 
 using Points = std::vector<CElem::tPoint>;

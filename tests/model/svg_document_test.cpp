@@ -14,7 +14,7 @@
 
 #include "command_output.h"
 #include "model_fixtures.h"
-#include "svg.h"
+#include "files/svg.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "model_fixtures.h"
-#include "svg.h"
+#include "files/svg.h"
 
 namespace
 {

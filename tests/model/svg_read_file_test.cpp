@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "scratch_files.h"
-#include "svg.h"
+#include "files/svg.h"
 
 namespace
 {

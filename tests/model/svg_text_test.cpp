@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "export.h"
+#include "files/export.h"
 #include "command_output.h"
 #include "model_fixtures.h"
-#include "svg.h"
+#include "files/svg.h"
 
 namespace
 {

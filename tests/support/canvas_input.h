@@ -9,10 +9,10 @@
 #include <cmath>
 #include <gtk/gtk.h>
 
-#include "CElem.h"
-#include "interface.h"
+#include "model/CElem.h"
+#include "window/interface.h"
 #include "main.h"
-#include "paint.h"
+#include "picture/paint.h"
 
 /* Delivers a button press or release at canvas pixel (x, y); returns the handler's result. */
 inline gboolean send_button(GdkEventType type, guint button, double x, double y, guint state = 0)

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "callbacks.h"
-#include "interface.h"
+#include "window/callbacks.h"
+#include "window/interface.h"
 #include "main.h"
-#include "paint.h"
-#include "support.h"
+#include "picture/paint.h"
+#include "window/support.h"
 
 /* Runs the toolkit until nothing is pending. */
 inline void run_pending_events()

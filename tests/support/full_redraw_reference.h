@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "CElem.h"
-#include "callbacks.h"
+#include "model/CElem.h"
+#include "window/callbacks.h"
 #include "main.h"
-#include "paint.h"
-#include "textedit.h"
+#include "picture/paint.h"
+#include "window/textedit.h"
 
 /* The pixel values of a drawable as the server holds them, row after row without padding. */
 inline std::vector<guint8> raw_pixels(GdkDrawable *drawable)

@@ -1,7 +1,7 @@
 /* The recording stand-in: see recording_paint.h. */
 #include "recording_paint.h"
 
-#include "paint.h"
+#include "picture/paint.h"
 
 std::vector<PaintCall> paint_calls;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "CElem.h"
+#include "model/CElem.h"
 
 enum class Primitive { points, multiline, polygon, ellipse, text };
 

@@ -12,12 +12,12 @@
  * further, and nothing drawn is out of its reach.  Start reading at
  * navigation_update_range().
  */
-#include "navigation.h"
+#include "window/navigation.h"
 
 #include <cmath>
 
-#include "CElem.h"
-#include "interface.h"
+#include "model/CElem.h"
+#include "window/interface.h"
 #include "main.h"
 
 static const double RANGE_LOWER = -1500.0, RANGE_UPPER = 1500.0; /* world units: the least range */

@@ -12,7 +12,7 @@
  *
  * Start reading at history_commit(), then apply_change().
  */
-#include "history.h"
+#include "model/history.h"
 
 #include <algorithm>
 #include <cassert>
@@ -22,7 +22,7 @@
 #include <deque>
 #include <string>
 
-#include "CElem.h"
+#include "model/CElem.h"
 #include "main.h"
 
 namespace

@@ -8,19 +8,19 @@
  *
  * Start reading at text_edit_key().
  */
-#include "textedit.h"
+#include "window/textedit.h"
 
 #include <algorithm>
 #include <cstring>
 #include <gdk/gdkkeysyms.h>
 #include <string>
 
-#include "CElemText.h"
-#include "edit.h"
-#include "interface.h"
+#include "model/CElemText.h"
+#include "window/edit.h"
+#include "window/interface.h"
 #include "main.h"
-#include "paint.h"
-#include "status.h"
+#include "picture/paint.h"
+#include "window/status.h"
 
 static CElemText *editing = nullptr;         /* the text being edited; null when none */
 static size_t caret = 0;                     /* byte index into its text, at a character start */

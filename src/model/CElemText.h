@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "CElem.h"
+#include "model/CElem.h"
 
 class CElemText : public CElem
 {

@@ -8,15 +8,15 @@
  *
  * Start reading at clipboard_offer().
  */
-#include "clipboard.h"
+#include "files/clipboard.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <gtk/gtk.h>
 
-#include "CElem.h"
-#include "svg.h"
+#include "model/CElem.h"
+#include "files/svg.h"
 
 const char EXACT_TARGET[] = "application/x-pentari-elements";
 const char SVG_TARGET[] = "image/svg+xml";

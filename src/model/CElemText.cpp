@@ -16,7 +16,7 @@
  * Start reading at setText() and laidOut(), then the geometry, then the
  * snapshot bytes at the end.
  */
-#include "CElemText.h"
+#include "model/CElemText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,9 +24,9 @@
 #include <new>
 #include <pango/pangocairo.h>
 
-#include "algebra.h"
+#include "model/algebra.h"
 #include "main.h"
-#include "paint.h"
+#include "picture/paint.h"
 
 const char CElemText::DEFAULT_FAMILY[] = "Sans";
 

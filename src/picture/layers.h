@@ -15,7 +15,7 @@
 
 #include <cstddef>
 
-#include "CElem.h"
+#include "model/CElem.h"
 
 /* What one motion of a drag changes in the drawing. */
 enum DragChange {

@@ -13,7 +13,7 @@
  * own graphics context and releases it before it returns, so no call depends
  * on another.
  */
-#include "paint.h"
+#include "picture/paint.h"
 
 #include <algorithm>
 #include <array>
@@ -24,8 +24,8 @@
 #include <pango/pangocairo.h>
 #include <vector>
 
-#include "algebra.h"
-#include "interface.h"
+#include "model/algebra.h"
+#include "window/interface.h"
 #include "main.h"
 
 GdkPixmap *bbuf = nullptr; /* the back buffer; made by every configure of the canvas */

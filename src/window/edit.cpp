@@ -8,7 +8,7 @@
  * Start reading at edit_paste(), which shows the pattern: begin a step, make
  * the change, record it, commit.
  */
-#include "edit.h"
+#include "window/edit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,14 +18,14 @@
 #include <utility>
 #include <vector>
 
-#include "CElem.h"
-#include "CElemText.h"
-#include "callbacks.h"
-#include "clipboard.h"
-#include "history.h"
-#include "textedit.h"
+#include "model/CElem.h"
+#include "model/CElemText.h"
+#include "window/callbacks.h"
+#include "files/clipboard.h"
+#include "model/history.h"
+#include "window/textedit.h"
 #include "main.h"
-#include "status.h"
+#include "window/status.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
  * the rectangle test of the elements' inside().  Comparisons involving a NaN
  * are false, which decides what the double forms give for one.
  */
-#include "algebra.h"
+#include "model/algebra.h"
 
 #include <cmath>
 

@@ -10,7 +10,7 @@
  * Named widgets are kept in the object data of their top-level window;
  * lookup_widget() climbs from any widget of the window to find them.
  */
-#include "support.h"
+#include "window/support.h"
 
 #include <cstdio>
 

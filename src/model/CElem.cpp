@@ -11,7 +11,7 @@
  * Start reading at the point list, then one concrete kind, then the list
  * operations.
  */
-#include "CElem.h"
+#include "model/CElem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,10 +19,10 @@
 #include <cstring>
 #include <new>
 
-#include "CElemText.h"
-#include "algebra.h"
+#include "model/CElemText.h"
+#include "model/algebra.h"
 #include "main.h"
-#include "paint.h"
+#include "picture/paint.h"
 
 int32_t CElem::elemcnt = 0;
 

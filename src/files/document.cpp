@@ -14,7 +14,7 @@
  * Start reading at document_save_to() and document_open_file(); the
  * dialogs of the File menu follow at the end.
  */
-#include "document.h"
+#include "files/document.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -25,12 +25,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "CElem.h"
-#include "export.h"
-#include "history.h"
+#include "model/CElem.h"
+#include "files/export.h"
+#include "model/history.h"
 #include "main.h"
-#include "status.h"
-#include "svg.h"
+#include "window/status.h"
+#include "files/svg.h"
 
 static GtkWidget *document_window = nullptr; /* the main window; null once destroyed */
 static std::string path_of_file;             /* "" until the drawing is saved or opened */

@@ -3,7 +3,7 @@
  * not modal; any response (Close, Escape, the window's close button) destroys
  * it.
  */
-#include "about.h"
+#include "window/about.h"
 
 static GtkWidget *about_dialog = nullptr; /* the open dialog; null when none */
 

@@ -9,19 +9,19 @@
  *
  * Start reading at create_main_window(), after the builder steps it calls.
  */
-#include "interface.h"
+#include "window/interface.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <map>
 #include <string>
 
-#include "callbacks.h"
-#include "document.h"
-#include "edit.h"
-#include "history.h"
+#include "window/callbacks.h"
+#include "files/document.h"
+#include "window/edit.h"
+#include "model/history.h"
 #include "main.h"
-#include "status.h"
-#include "support.h"
+#include "window/status.h"
+#include "window/support.h"
 
 GtkWidget *canvas;                             /* the drawing area */
 GtkWidget *hscr, *vscr;                        /* scroll bars; their values are world units */

@@ -13,17 +13,17 @@
  *
  * Start reading at compose_state_line().
  */
-#include "status.h"
+#include "window/status.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "CElem.h"
-#include "callbacks.h"
-#include "document.h"
+#include "model/CElem.h"
+#include "window/callbacks.h"
+#include "files/document.h"
 #include "main.h"
-#include "textedit.h"
+#include "window/textedit.h"
 
 static const guint MESSAGE_SECONDS = 8;
 static const int POSITION_CHARS = 16; /* room for "X -1234.5  Y -1234.5"; longer ones widen it */

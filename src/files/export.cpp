@@ -9,7 +9,7 @@
  *
  * Start reading at export_render().
  */
-#include "export.h"
+#include "files/export.h"
 
 #include <algorithm>
 #include <cairo-pdf.h>
@@ -17,9 +17,9 @@
 #include <cmath>
 #include <glib.h>
 
-#include "CElem.h"
-#include "CElemText.h"
-#include "svg.h"
+#include "model/CElem.h"
+#include "model/CElemText.h"
+#include "files/svg.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
  * A click takes effect at the release of the left button; start reading at
  * canvas_mouse_up().
  */
-#include "callbacks.h"
+#include "window/callbacks.h"
 
 #include <cassert>
 #include <gdk/gdkkeysyms.h>
@@ -18,18 +18,18 @@
 #include <string>
 #include <vector>
 
-#include "CElem.h"
-#include "CElemText.h"
-#include "about.h"
-#include "document.h"
-#include "edit.h"
-#include "interface.h"
-#include "layers.h"
+#include "model/CElem.h"
+#include "model/CElemText.h"
+#include "window/about.h"
+#include "files/document.h"
+#include "window/edit.h"
+#include "window/interface.h"
+#include "picture/layers.h"
 #include "main.h"
-#include "navigation.h"
-#include "paint.h"
-#include "status.h"
-#include "textedit.h"
+#include "window/navigation.h"
+#include "picture/paint.h"
+#include "window/status.h"
+#include "window/textedit.h"
 
 double lx = -1.0, ly = -1.0; /* world anchor of a Select or Move drag */
 int clicked_points = 0;      /* left releases for the element under construction */

@@ -12,7 +12,7 @@
  * them, descendant and child combinators) match; the others (attributes,
  * pseudo-classes, siblings, namespaces, escapes) are valid but never match.
  */
-#include "css.h"
+#include "files/css.h"
 
 #include <algorithm>
 #include <tuple>

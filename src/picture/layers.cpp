@@ -21,17 +21,17 @@
  * snapshot, which that drag's first motion takes over when it still fits.
  * Start reading at redraw_drag_motion() at the end.
  */
-#include "layers.h"
+#include "picture/layers.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "CElemText.h"
-#include "interface.h"
+#include "model/CElemText.h"
+#include "window/interface.h"
 #include "main.h"
-#include "paint.h"
+#include "picture/paint.h"
 
 namespace
 {

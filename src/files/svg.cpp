@@ -15,7 +15,7 @@
  *
  * Start reading at svg_write(), then Reader::start_element().
  */
-#include "svg.h"
+#include "files/svg.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,9 +34,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "CElem.h"
-#include "CElemText.h"
-#include "export.h"
+#include "model/CElem.h"
+#include "model/CElemText.h"
+#include "files/export.h"
 #include "main.h"
 
 const char SVG_PENTARI_NAMESPACE[] = "urn:x-pentari:drawing";

@@ -4,7 +4,7 @@
  * flattening picks its number of pieces from the control polygon, and arcs
  * their number of cubics from the known error of one cubic on a circle.
  */
-#include "geometry.h"
+#include "model/geometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include <gtk/gtk.h>
 #include <pango/pango.h>
 
-#include "CElem.h"
+#include "model/CElem.h"
 
 extern GdkPixmap *bbuf; /* the back buffer: the whole current picture */
 

@@ -3,15 +3,15 @@
  * toolkit's option group, which leaves the display alone until the
  * interactive editor asks for it.  Start reading at cmdline_run().
  */
-#include "cmdline.h"
+#include "files/cmdline.h"
 
 #include <cmath>
 #include <cstdio>
 #include <gtk/gtk.h>
 
-#include "document.h"
-#include "export.h"
-#include "svg.h"
+#include "files/document.h"
+#include "files/export.h"
+#include "files/svg.h"
 
 namespace
 {
