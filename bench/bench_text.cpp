@@ -116,4 +116,26 @@ BENCHMARK(BM_texts_beside_polylines)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+/*
+ * What one key stroke costs in the longest text a text holds (1 MiB, in lines
+ * of 80 letters): setText() cleans the whole text again (range 0), and the
+ * next redraw lays it out again (range 1).
+ */
+void BM_typing_into_a_mebibyte_text(benchmark::State &state)
+{
+    bool lay_out = state.range(0) != 0;
+    std::string content(CElemText::MAX_TEXT_BYTES - 1, 'x');
+    for (size_t i = 80; i < content.size(); i += 81)
+        content[i] = '\n';
+    CElemText text(0, 0);
+    for (auto _ : state) {
+        text.setText(content);
+        if (lay_out)
+            benchmark::DoNotOptimize(text.boxHeight());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(content.size()));
+}
+
+BENCHMARK(BM_typing_into_a_mebibyte_text)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -3,7 +3,8 @@
  * once into both forms and hands them to the toolkit, which serves whichever
  * target a program asks for; clipboard_take() asks for the exact form first.
  * The exact form is read as outside input: every count and length in it is
- * checked before anything is built.
+ * checked before anything is built, and each element must be one that the
+ * editor could have made, or the whole paste is refused.
  *
  * Start reading at clipboard_offer().
  */
@@ -15,7 +16,6 @@
 #include <gtk/gtk.h>
 
 #include "model/CElem.h"
-#include "window/status.h"
 #include "files/svg.h"
 
 const char EXACT_TARGET[] = "application/x-pentari-elements";
@@ -26,8 +26,8 @@ namespace
 
 const char MAGIC[8] = {'P', 'E', 'N', 'T', 'A', 'R', 'I', '1'};
 const size_t HEADER = sizeof MAGIC + 4; /* magic, element count */
-/* Widths the editor can give an element, world units. */
-const int32_t WIDTH_MIN = 1, WIDTH_MAX = 20;
+/* The most a paste reads, in either form: as much as File > Open reads of a file (64 MiB). */
+const size_t PASTE_MAX_BYTES = SVG_MAX_BYTES;
 
 enum { TARGET_EXACT = 1, TARGET_SVG = 2 };
 
@@ -56,14 +56,8 @@ void release(std::vector<CElem *> &elements)
     elements.clear();
 }
 
-/* An element as the editor could have made it. */
-bool plausible(const CElem &elem)
-{
-    return elem.width >= WIDTH_MIN && elem.width <= WIDTH_MAX;
-}
-
-/* The element whose length-prefixed snapshot starts at *at, which then
- * moves past it; null when the bytes do not hold a plausible element. */
+/* The element whose length-prefixed snapshot starts at *at, which then moves past it; null
+ * when the bytes do not hold an element that the editor could have made (fromSnapshot()). */
 CElem *read_element(const unsigned char *bytes, size_t length, size_t *at)
 {
     if (length - *at < 4)
@@ -72,12 +66,26 @@ CElem *read_element(const unsigned char *bytes, size_t length, size_t *at)
     if (length - *at - 4 < size)
         return nullptr;
     CElem *elem = CElem::fromSnapshot(bytes + *at + 4, size);
-    if (elem != nullptr && !plausible(*elem)) {
-        delete elem;
-        return nullptr;
-    }
     *at += 4 + size;
     return elem;
+}
+
+/* SVG from other programs comes in as a file would: what cannot be represented is skipped,
+ * and the message says what. */
+bool read_svg_elements(const char *text, size_t length, std::vector<CElem *> *elements,
+                       std::string *message)
+{
+    std::vector<CElem *> read;
+    SvgReadResult result = svg_read(text, length, read);
+    *message = result.ok ? result.skipped_summary() : result.error;
+    if (!result.ok || read.empty()) {
+        if (message->empty())
+            *message = "the copied SVG holds no elements";
+        svg_free_elements(read);
+        return false;
+    }
+    elements->insert(elements->end(), read.begin(), read.end());
+    return true;
 }
 
 void serve(GtkClipboard *, GtkSelectionData *selection, guint target, gpointer data)
@@ -117,26 +125,55 @@ std::string clipboard_take_text()
     return taken;
 }
 
-bool clipboard_take(std::vector<CElem *> *elements)
+/* The clipboard's bytes for the target, when its owner gives any. */
+static GtkSelectionData *contents_for(GtkClipboard *clipboard, const char *target)
+{
+    GtkSelectionData *data =
+        gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern(target, FALSE));
+    if (data != nullptr && data->length <= 0) {
+        gtk_selection_data_free(data);
+        return nullptr;
+    }
+    return data;
+}
+
+/*
+ * The exact form when the owner lists it among its targets, else SVG.  Some
+ * programs answer every target with what they hold, so the exact form is not
+ * asked for unlisted; and one that is listed but refused is no reason to try
+ * the SVG, which the same owner made from the same elements.
+ */
+bool clipboard_take(std::vector<CElem *> *elements, std::string *message)
 {
     GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-    bool taken = false;
-    for (const char *target : {EXACT_TARGET, SVG_TARGET}) {
-        GtkSelectionData *data =
-            gtk_clipboard_wait_for_contents(clipboard, gdk_atom_intern(target, FALSE));
-        if (data == nullptr)
-            continue;
-        if (data->length > 0) {
-            if (target == EXACT_TARGET)
-                taken = elements_from_bytes(data->data, size_t(data->length), elements);
-            else
-                taken = read_svg_elements(reinterpret_cast<const char *>(data->data),
-                                          size_t(data->length), elements);
-        }
-        gtk_selection_data_free(data);
-        if (taken)
-            return true;
+    bool exact_listed =
+        gtk_clipboard_wait_is_target_available(clipboard, gdk_atom_intern(EXACT_TARGET, FALSE));
+    const char *target = exact_listed ? EXACT_TARGET : SVG_TARGET;
+    GtkSelectionData *data = contents_for(clipboard, target);
+    if (data == nullptr) {
+        *message = "the clipboard holds no drawing";
+        return false;
     }
+    bool taken = elements_from_offer(target, data->data, size_t(data->length), elements, message);
+    gtk_selection_data_free(data);
+    return taken;
+}
+
+bool elements_from_offer(const char *target, const unsigned char *bytes, size_t length,
+                         std::vector<CElem *> *elements, std::string *message)
+{
+    if (length > PASTE_MAX_BYTES) {
+        *message = "the clipboard holds more than Pentari pastes (" +
+                   std::to_string(PASTE_MAX_BYTES >> 20) + " MiB)";
+        return false;
+    }
+    if (strcmp(target, EXACT_TARGET) != 0)
+        return read_svg_elements(reinterpret_cast<const char *>(bytes), length, elements, message);
+    message->clear();
+    size_t before = elements->size();
+    if (elements_from_bytes(bytes, length, elements) && elements->size() > before)
+        return true;
+    *message = "the copied elements are no valid Pentari elements";
     return false;
 }
 
@@ -181,19 +218,4 @@ bool elements_from_bytes(const unsigned char *bytes, size_t length, std::vector<
 std::string elements_as_svg(const std::vector<CElem *> &elements)
 {
     return svg_write(elements, false);
-}
-
-/* SVG from other programs comes in as a file would: what cannot be represented is skipped,
- * and the status bar says what. */
-bool read_svg_elements(const char *text, size_t length, std::vector<CElem *> *elements)
-{
-    std::vector<CElem *> read;
-    SvgReadResult result = svg_read(text, length, read);
-    if (!result.ok || read.empty()) {
-        svg_free_elements(read);
-        return false;
-    }
-    status_show_message(result.skipped_summary().c_str());
-    elements->insert(elements->end(), read.begin(), read.end());
-    return true;
 }

@@ -457,6 +457,7 @@ std::string reason_for_count(const std::string &plural, int count)
         {"gradient or pattern paints", "gradient or pattern paint"},
         {"text on paths", "text on a path"},
         {"elements out of range", "element out of range"},
+        {"texts over 1 MiB", "text over 1 MiB"},
     };
     auto singular = singulars.find(plural);
     return count == 1 && singular != singulars.end() ? singular->second : plural;
@@ -2043,7 +2044,11 @@ void Reader::finish_text()
     auto *elem = new (std::nothrow) CElemText(0, 0);
     if (elem == nullptr)
         error(2, "svg", __LINE__);
-    elem->setText(content);
+    if (!elem->setText(content)) { /* longer than CElemText::MAX_TEXT_BYTES */
+        delete elem;
+        result.skipped["texts over 1 MiB"]++;
+        return;
+    }
     /* Pentari writes no transform: under another program's, the plain font holds. */
     std::string family = m.identity() ? refined_family(font, attributes) : font.family;
     elem->setFont(family, font.size, font.weight, font.style);

@@ -457,13 +457,51 @@ bool snapshot_point_count(const unsigned char *snapshot, size_t length, uint32_t
     return length - CElem::SNAPSHOT_HEADER >= uint64_t(CElem::SNAPSHOT_POINT) * *count;
 }
 
-bool points_are_finite(const unsigned char *record, uint32_t count)
+/* World coordinates of a point lie within +-COORDINATE_LIMIT: far beyond any drawing made
+ * by hand, and where a double still keeps fractions of a unit exact.  Not a number is none. */
+const double COORDINATE_LIMIT = 1e9;
+/* The outline widths the width field gives, world units. */
+const int32_t WIDTH_MIN = 1, WIDTH_MAX = 20;
+
+bool points_in_range(const unsigned char *record, uint32_t count)
 {
     for (uint32_t i = 0; i < count; i++, record += CElem::SNAPSHOT_POINT)
-        if (!std::isfinite(get_double(record + POINT_X)) ||
-            !std::isfinite(get_double(record + POINT_Y)))
+        if (!(std::fabs(get_double(record + POINT_X)) <= COORDINATE_LIMIT &&
+              std::fabs(get_double(record + POINT_Y)) <= COORDINATE_LIMIT))
             return false;
     return true;
+}
+
+bool point_count_fits(int32_t kind, uint32_t count)
+{
+    switch (kind) {
+    case CElem::KIND_LINES:
+        return count >= 2;
+    case CElem::KIND_POLYGON:
+        return count >= 3;
+    case CElem::KIND_ELLIPSE:
+        return count == 2;
+    default: /* a text: its anchor */
+        return count == 1;
+    }
+}
+
+/*
+ * Whether the common block and the points describe an element the editor
+ * could have made: its kind's number of points, each within range, a width
+ * of the width field and flags of 0 or 1.  The history and the clipboard
+ * both load through here, so a paste cannot bring in what the editor would
+ * never have drawn.
+ */
+bool plausible_snapshot(const unsigned char *snapshot, uint32_t count)
+{
+    const unsigned char *common = snapshot + 4;
+    int32_t width = static_cast<int32_t>(get_u32(common + COMMON_WIDTH));
+    uint32_t solid = get_u32(common + COMMON_SOLID);
+    return point_count_fits(static_cast<int32_t>(get_u32(snapshot)), count) &&
+           points_in_range(snapshot + CElem::SNAPSHOT_HEADER, count) && width >= WIDTH_MIN &&
+           width <= WIDTH_MAX && solid <= 1 && common[COMMON_SELECTED] <= 1 &&
+           common[COMMON_VISIBLE] <= 1 && common[COMMON_FILLED] <= 1;
 }
 
 } // namespace
@@ -477,7 +515,7 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
     if (static_cast<int32_t>(get_u32(snapshot)) != kind)
         return false;
     const unsigned char *record = snapshot + SNAPSHOT_HEADER;
-    if (!points_are_finite(record, count))
+    if (!plausible_snapshot(snapshot, count))
         return false;
     /* What a kind adds after the points (a text's text and font); nothing for the shapes. */
     size_t points_end = SNAPSHOT_HEADER + size_t(SNAPSHOT_POINT) * count;

@@ -77,8 +77,10 @@ class CElem
     void loadCommon(const unsigned char *src);
     /* Rebuilds this element from a snapshot of its own kind.  False, with the
      * element unchanged, when the kind differs, the length is short of the
-     * point count the snapshot claims, or what follows the points is not what
-     * the kind adds (loadExtra). */
+     * point count the snapshot claims, the snapshot describes no element the
+     * editor makes (too few points, a point beyond 1e9, a width outside 1..20,
+     * a flag other than 0 or 1), or what follows the points is not what the
+     * kind adds (loadExtra). */
     bool load(const unsigned char *snapshot, size_t length);
     /* A new element of the snapshot's kind, or null when the snapshot is not valid. */
     static CElem *fromSnapshot(const unsigned char *snapshot, size_t length);

@@ -103,6 +103,60 @@ std::string valid_text(const char *bytes, size_t length)
     return text;
 }
 
+const char LINE_SEPARATOR[] = "\xE2\x80\xA8", PARAGRAPH_SEPARATOR[] = "\xE2\x80\xA9";
+
+/*
+ * Pango ends a line at CR, CR LF, U+2028 and U+2029 as it does at LF; the
+ * blocks, the caret keys and the SVG writer know only LF, so each of them
+ * becomes one.  The text is valid UTF-8.
+ */
+std::string with_plain_line_ends(const std::string &text)
+{
+    std::string lines;
+    lines.reserve(text.size());
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                i++;
+            lines.push_back('\n');
+        } else if (text.compare(i, 3, LINE_SEPARATOR) == 0 ||
+                   text.compare(i, 3, PARAGRAPH_SEPARATOR) == 0) {
+            lines.push_back('\n');
+            i += 2;
+        } else {
+            lines.push_back(text[i]);
+        }
+    }
+    return lines;
+}
+
+bool is_continuation_byte(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+/* Cuts valid UTF-8 to at most `limit` bytes at a character start; false when it cut. */
+bool cut_to(std::string &text, size_t limit)
+{
+    if (text.size() <= limit)
+        return true;
+    size_t end = limit;
+    while (end > 0 && is_continuation_byte(text[end]))
+        end--;
+    text.resize(end);
+    return false;
+}
+
+/* The start of the character that holds byte `index`, or the end of the text past it. */
+size_t character_start(const std::string &text, size_t index)
+{
+    if (index >= text.size())
+        return text.size();
+    while (index > 0 && is_continuation_byte(text[index]))
+        index--;
+    return index;
+}
+
 PangoWeight clamp_weight(int weight)
 {
     return PangoWeight(std::clamp(weight, int(PANGO_WEIGHT_THIN), int(PANGO_WEIGHT_ULTRAHEAVY)));
@@ -138,10 +192,17 @@ CElemText::~CElemText()
     deallocPoints();
 }
 
-void CElemText::setText(const char *bytes, size_t length)
+std::string CElemText::clean(const char *bytes, size_t length)
 {
-    text_ = valid_text(bytes, length);
+    return with_plain_line_ends(valid_text(bytes, length));
+}
+
+bool CElemText::setText(const char *bytes, size_t length)
+{
+    text_ = clean(bytes, length);
+    bool whole = cut_to(text_, MAX_TEXT_BYTES);
     invalidateLayouts();
+    return whole;
 }
 
 void CElemText::setFont(const std::string &family, double size, PangoWeight weight,
@@ -291,7 +352,8 @@ size_t CElemText::indexAt(tPoint p) const
     pango_layout_xy_to_index(block.measure, to_pango(x), to_pango(y - block.top), &index,
                              &trailing);
     /* trailing counts the characters to step over: the far half of one was hit. */
-    const char *place = text_.c_str() + block.start + index;
+    size_t local = std::min(size_t(std::max(index, 0)), block.length);
+    const char *place = text_.c_str() + character_start(text_, block.start + local);
     const char *end = text_.c_str() + block.start + block.length;
     for (; trailing > 0 && place < end; trailing--)
         place = g_utf8_next_char(place);
@@ -301,7 +363,7 @@ size_t CElemText::indexAt(tPoint p) const
 void CElemText::caretLine(size_t index, tPoint *top, tPoint *bottom) const
 {
     const std::vector<Block> &blocks = laidOut();
-    index = std::min(index, text_.size());
+    index = character_start(text_, index);
     size_t at = blocks.size() - 1;
     while (at > 0 && blocks[at].start > index)
         at--;
@@ -512,6 +574,14 @@ void CElemText::saveExtra(unsigned char *dst) const
     put_bytes(dst, text_);
 }
 
+/* A font and a text that the editor could have given a text; anything else is refused. */
+static bool plausible_extra(double size, uint32_t weight, uint32_t style, const std::string &text)
+{
+    return size >= CElemText::MIN_SIZE && size <= CElemText::MAX_SIZE &&
+           weight >= PANGO_WEIGHT_THIN && weight <= PANGO_WEIGHT_ULTRAHEAVY &&
+           style <= PANGO_STYLE_ITALIC && text.size() <= CElemText::MAX_TEXT_BYTES;
+}
+
 bool CElemText::loadExtra(const unsigned char *src, size_t length)
 {
     Reader in = {src, length};
@@ -519,10 +589,9 @@ bool CElemText::loadExtra(const unsigned char *src, size_t length)
     double size = 0;
     uint32_t weight = 0, style = 0;
     if (!in.bytes(&family) || !in.f64(&size) || !in.u32(&weight) || !in.u32(&style) ||
-        !in.bytes(&text) || in.left != 0 || !std::isfinite(size))
+        !in.bytes(&text) || in.left != 0 || !plausible_extra(size, weight, style, text))
         return false;
-    setFont(family, size, clamp_weight(int(std::min<uint32_t>(weight, 10000))),
-            clamp_style(int(std::min<uint32_t>(style, 10))));
+    setFont(family, size, PangoWeight(weight), PangoStyle(style));
     setText(text);
     return true;
 }

@@ -3,7 +3,8 @@
  * hangs from its anchor (its one point, the top-left corner) and is drawn
  * in the outline colour, over a box of the fill colour when it is filled.
  *
- * The text is never trusted: whatever comes in is made valid UTF-8 first.
+ * The text is never trusted: whatever comes in is made valid UTF-8 first,
+ * with '\n' for every line end, and is at most MAX_TEXT_BYTES long.
  * The font is a family, a size in world units, a weight and a style.  Pango
  * layouts are cached: those that give the box, the caret and hit positions
  * (the same at every zoom), and those that paint's draw_text() renders, which
@@ -28,6 +29,9 @@ class CElemText : public CElem
     static constexpr double DEFAULT_SIZE = 16.0;
     /* Sizes in world units outside these are brought to the nearer one. */
     static constexpr double MIN_SIZE = 1.0, MAX_SIZE = 1000.0;
+    /* The longest text, bytes of UTF-8: 1 MiB.  Pango lays out a text of this length in
+     * well under a second, and a drawing of many such texts still fits in memory. */
+    static constexpr size_t MAX_TEXT_BYTES = 1 << 20;
 
     /* An empty text in the default font with its anchor at (x, y). */
     CElemText(double x, double y);
@@ -46,9 +50,13 @@ class CElemText : public CElem
     bool loadExtra(const unsigned char *src, size_t length) override;
 
     const std::string &text() const { return text_; }
-    /* Any bytes: invalid UTF-8 and NUL bytes are replaced. */
-    void setText(const char *bytes, size_t length);
-    void setText(const std::string &bytes) { setText(bytes.data(), bytes.size()); }
+    /* Any bytes, as clean() makes them, cut at a character start to MAX_TEXT_BYTES; false
+     * when they were cut. */
+    bool setText(const char *bytes, size_t length);
+    bool setText(const std::string &bytes) { return setText(bytes.data(), bytes.size()); }
+    /* The bytes as a text holds them, of any length: NUL bytes dropped, invalid UTF-8
+     * replaced, and each CR LF, CR, U+2028 and U+2029 made a '\n'. */
+    static std::string clean(const char *bytes, size_t length);
 
     const std::string &family() const { return family_; }
     double size() const { return size_; }
@@ -70,7 +78,8 @@ class CElemText : public CElem
     bool contains(tPoint p) const;
     /* The byte index of the caret place nearest to the world point. */
     size_t indexAt(tPoint p) const;
-    /* The caret before byte index, as a world line from top to bottom. */
+    /* The caret before byte index, as a world line from top to bottom; an index past the end
+     * or inside a character stands for the character start before it. */
     void caretLine(size_t index, tPoint *top, tPoint *bottom) const;
     /* The world y of each line's baseline, top to bottom. */
     std::vector<double> baselines() const;

@@ -25,6 +25,7 @@
 #include "model/history.h"
 #include "window/textedit.h"
 #include "main.h"
+#include "window/status.h"
 
 namespace
 {
@@ -186,6 +187,17 @@ void edit_text_started(const CElemText *text, bool is_new)
     edited_text_picks = picked_positions();
 }
 
+/* The step that ending the editing of the text records, or null when it records none. */
+static const char *editing_step_of(const CElemText &text)
+{
+    bool empty = text.text().empty();
+    if (edited_text_is_new)
+        return empty ? nullptr : "Type Text";
+    if (!empty && snapshot_of(text) == edited_text_before)
+        return nullptr;
+    return empty ? "Delete Text" : "Edit Text";
+}
+
 /*
  * A new text that was typed into is one insertion; a text that was there is
  * one change, or one removal when it was emptied.  The history takes the state
@@ -196,24 +208,25 @@ void edit_text_ended(CElemText *text)
 {
     size_t position = size_t(std::find(elems.begin(), elems.end(), text) - elems.begin());
     g_assert(text == edited_text && position < elems.size());
+    const char *label = editing_step_of(*text);
     edited_text = nullptr;
-    bool empty = text->text().empty();
     if (edited_text_is_new) {
-        if (empty) {
+        if (label == nullptr) {
             remove_element(position); /* never part of the drawing's history */
             return;
         }
-        history_begin("Type Text", false, &construction_picks);
+        history_begin(label, false, &construction_picks);
         history_record_insertion({position});
         history_commit();
         return;
     }
-    std::string now = snapshot_of(*text);
-    if (!empty && now == edited_text_before)
+    if (label == nullptr)
         return;
+    bool emptied = text->text().empty();
+    std::string now = snapshot_of(*text);
     restore_snapshot(*text, edited_text_before);
-    history_begin(empty ? "Delete Text" : "Edit Text", false, &edited_text_picks);
-    if (empty) {
+    history_begin(label, false, &edited_text_picks);
+    if (emptied) {
         history_record_removal({position});
         remove_element(position);
     } else {
@@ -221,6 +234,25 @@ void edit_text_ended(CElemText *text)
         restore_snapshot(*text, now);
     }
     history_commit();
+}
+
+/* The step of the text being edited, as ending the editing now would record it. */
+static const char *pending_text_step()
+{
+    if (edited_text == nullptr || text_edit_target() != edited_text)
+        return nullptr;
+    return editing_step_of(*edited_text);
+}
+
+const char *edit_undo_label()
+{
+    const char *pending = pending_text_step();
+    return pending != nullptr ? pending : history_undo_label();
+}
+
+const char *edit_redo_label()
+{
+    return pending_text_step() != nullptr ? nullptr : history_redo_label();
 }
 
 void edit_drag_picked(double dx, double dy)
@@ -287,8 +319,11 @@ void edit_new()
     history_commit();
 }
 
+/* While a text is edited, Undo ends the editing first: the step that records is the one
+ * undone, or, when it recorded none, the step before. */
 void edit_undo()
 {
+    text_edit_end();
     history_undo();
 }
 
@@ -322,10 +357,14 @@ void edit_paste_into_text()
     text_edit_insert(clipboard_take_text());
 }
 
+/* A refused paste says why, as File > Open does; one that skipped constructs says what. */
 std::vector<CElem *> edit_read_clipboard()
 {
     std::vector<CElem *> incoming;
-    clipboard_take(&incoming);
+    std::string message;
+    if (!clipboard_take(&incoming, &message))
+        message = "Nothing pasted: " + message;
+    status_show_message(message.c_str());
     return incoming;
 }
 

@@ -38,6 +38,10 @@ void edit_delete_picked();
 void edit_new();
 void edit_undo();
 void edit_redo();
+/* The names of the steps Undo and Redo would act on now, or null.  While a text is edited they
+ * count the step that ending the editing would record (which leaves nothing to redo). */
+const char *edit_undo_label();
+const char *edit_redo_label();
 
 void edit_copy();
 void edit_cut();

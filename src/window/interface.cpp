@@ -856,6 +856,6 @@ void check_undo_gray()
 {
     if (undo1 == nullptr)
         return;
-    show_history_step(undo1, tool_undo, "Undo", history_undo_label());
-    show_history_step(redo1, tool_redo, "Redo", history_redo_label());
+    show_history_step(undo1, tool_undo, "Undo", edit_undo_label());
+    show_history_step(redo1, tool_redo, "Redo", edit_redo_label());
 }

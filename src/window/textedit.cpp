@@ -11,6 +11,7 @@
 #include "window/textedit.h"
 
 #include <algorithm>
+#include <cstring>
 #include <gdk/gdkkeysyms.h>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "window/interface.h"
 #include "main.h"
 #include "picture/paint.h"
+#include "window/status.h"
 
 static CElemText *editing = nullptr;         /* the text being edited; null when none */
 static size_t caret = 0;                     /* byte index into its text, at a character start */
@@ -78,35 +80,40 @@ size_t text_edit_caret()
 
 /* ---- changes at the caret ---- */
 
-static void insert_at_caret(const char *utf8)
+/* Undo names the editing's step once the text has changed. */
+static void text_changed()
 {
+    check_undo_gray();
+}
+
+/* Bytes as typed or pasted, of any length; refused whole, with a message, when the text would
+ * grow past CElemText::MAX_TEXT_BYTES. */
+static void insert_at_caret(const char *bytes, size_t length)
+{
+    std::string inserted = CElemText::clean(bytes, length);
     std::string text = editing->text();
-    std::string inserted = utf8;
+    if (inserted.size() > CElemText::MAX_TEXT_BYTES - text.size()) {
+        std::string refusal =
+            "A text holds at most " + std::to_string(CElemText::MAX_TEXT_BYTES >> 20) + " MiB.";
+        status_show_message(refusal.c_str());
+        return;
+    }
     text.insert(caret, inserted);
-    size_t before = editing->text().size();
-    editing->setText(text);
-    /* setText() may replace bytes; the caret moves by what the text grew. */
-    caret = std::min(editing->text().size(), caret + editing->text().size() - before);
+    editing->setText(text); /* clean already: kept as it is */
+    caret += inserted.size();
+    text_changed();
 }
 
 static void commit(GtkIMContext *, const char *utf8, gpointer)
 {
     if (still_editing())
-        insert_at_caret(utf8);
+        insert_at_caret(utf8, strlen(utf8));
 }
 
 void text_edit_insert(const std::string &text)
 {
-    if (!still_editing())
-        return;
-    /* Line ends from other systems become the new lines that Return gives. */
-    std::string lines;
-    for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        lines.push_back(text[i] == '\r' ? '\n' : text[i]);
-    }
-    insert_at_caret(lines.c_str());
+    if (still_editing())
+        insert_at_caret(text.data(), text.size());
 }
 
 static size_t previous_character(size_t index)
@@ -134,6 +141,7 @@ static void erase_between(size_t from, size_t to)
     text.erase(from, to - from);
     editing->setText(text);
     caret = from;
+    text_changed();
 }
 
 static size_t line_start(size_t index)
@@ -197,7 +205,7 @@ static bool edit_by_key(guint keyval)
         return true;
     case GDK_Return:
     case GDK_KP_Enter:
-        insert_at_caret("\n");
+        insert_at_caret("\n", 1);
         return true;
     default:
         return false;
@@ -240,6 +248,7 @@ void text_edit_begin(CElemText *text, size_t index, bool is_new)
     editing = text;
     caret = std::min(index, text->text().size());
     attach_input_method();
+    check_undo_gray();
 }
 
 void text_edit_end()
@@ -252,6 +261,7 @@ void text_edit_end()
     editing = nullptr;
     caret = 0;
     edit_text_ended(ended);
+    check_undo_gray(); /* a new text left empty goes without a step */
 }
 
 void text_edit_draw_caret()

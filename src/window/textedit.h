@@ -41,8 +41,9 @@ size_t text_edit_caret();
  */
 gboolean text_edit_key(GdkEventKey *event);
 
-/* Inserts text at the caret of the text being edited, if any, as typing would (a paste);
- * CR LF and CR become new lines.  The caller redraws. */
+/* Inserts text at the caret of the text being edited, if any, as typing would (a paste):
+ * every line end becomes a new line, and text that would make it longer than a text holds is
+ * refused with a message in the status bar.  The caller redraws. */
 void text_edit_insert(const std::string &text);
 
 /* Draws the caret of the text being edited into the back buffer, if any. */

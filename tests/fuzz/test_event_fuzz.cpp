@@ -13,6 +13,7 @@
 #include "model/CElemText.h"
 #include "canvas_input.h"
 #include "dialog_answer.h"
+#include "window/edit.h"
 #include "editor_window.h"
 #include "model/history.h"
 #include "full_redraw_reference.h"
@@ -224,13 +225,12 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
      * that ends every handler. */
     void paste_bytes()
     {
-        CElemText *text = text_edit_target();
-        if (text == nullptr)
+        if (!text_edit_active())
             return;
         std::string bytes;
         for (int count = uniform(0, 40); count > 0; count--)
             bytes.push_back(char(uniform(0, 255)));
-        text->setText(text->text() + bytes);
+        text_edit_insert(bytes);
         redraw();
     }
 
@@ -342,12 +342,19 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
             check_history_round_trip(event);
     }
 
+    /* Undo and Redo are available when there is a step for them; while a text is edited, the
+     * step that ending the editing would record counts too. */
     void check_history_controls(long event)
     {
-        ASSERT_EQ(GTK_WIDGET_SENSITIVE(undo1) != 0, history_undo_count() > 0) << "after " << event;
-        ASSERT_EQ(GTK_WIDGET_SENSITIVE(tool_undo) != 0, history_undo_count() > 0);
-        ASSERT_EQ(GTK_WIDGET_SENSITIVE(redo1) != 0, history_redo_count() > 0) << "after " << event;
-        ASSERT_EQ(GTK_WIDGET_SENSITIVE(tool_redo) != 0, history_redo_count() > 0);
+        if (!text_edit_active()) {
+            ASSERT_EQ(edit_undo_label() != nullptr, history_undo_count() > 0) << "after " << event;
+            ASSERT_EQ(edit_redo_label() != nullptr, history_redo_count() > 0) << "after " << event;
+        }
+        bool can_undo = edit_undo_label() != nullptr, can_redo = edit_redo_label() != nullptr;
+        ASSERT_EQ(GTK_WIDGET_SENSITIVE(undo1) != 0, can_undo) << "after " << event;
+        ASSERT_EQ(GTK_WIDGET_SENSITIVE(tool_undo) != 0, can_undo);
+        ASSERT_EQ(GTK_WIDGET_SENSITIVE(redo1) != 0, can_redo) << "after " << event;
+        ASSERT_EQ(GTK_WIDGET_SENSITIVE(tool_redo) != 0, can_redo);
     }
 
     /* The drawing without the picks, which a replay sets to those of its step. */

@@ -10,9 +10,12 @@
 #include <unistd.h>
 #include <sys/wait.h>
 
+#include "model/CElemText.h"
 #include "files/clipboard.h"
 #include "command_output.h"
 #include "real_editor.h"
+#include "window/status.h"
+#include "files/svg.h"
 
 namespace
 {
@@ -133,6 +136,118 @@ TEST_F(Clipboard, a_spoiled_exact_form_is_refused_whole_and_never_crashes)
     EXPECT_EQ(CElem::elemcnt, int32_t(elems.size())) << "nothing leaked or kept";
 }
 
+/* What the status bar shows. */
+std::string status_shown()
+{
+    GtkStatusbar *bar = GTK_STATUSBAR(lookup_widget(canvas, "statusbar1"));
+    return gtk_label_get_text(GTK_LABEL(bar->label));
+}
+
+/* Bytes on the clipboard under one target, served from this process as another program would. */
+void offer_on_clipboard(const char *target, const std::string &bytes)
+{
+    static std::string served;
+    served = bytes;
+    GtkTargetEntry entry = {const_cast<gchar *>(target), 0, 0};
+    auto serve = [](GtkClipboard *, GtkSelectionData *selection, guint, gpointer) {
+        gtk_selection_data_set(selection, selection->target, 8,
+                               reinterpret_cast<const guchar *>(served.data()),
+                               gint(served.size()));
+    };
+    ASSERT_TRUE(gtk_clipboard_set_with_data(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), &entry, 1,
+                                            serve, nullptr, nullptr));
+}
+
+/* The exact form of one element built by hand, with points the editor would not give it. */
+std::string exact_form_of(CElem *elem, const std::vector<CElem::tPoint> &points)
+{
+    for (const CElem::tPoint &p : points)
+        elem->addPoint(elem->npoints, p.x, p.y);
+    std::string bytes = elements_as_bytes({elem});
+    delete elem;
+    return bytes;
+}
+
+std::string random_bytes(size_t count)
+{
+    std::mt19937 random(5);
+    std::string bytes;
+    for (size_t i = 0; i < count; i++)
+        bytes.push_back(char(std::uniform_int_distribution<int>(0, 255)(random)));
+    return bytes;
+}
+
+TEST_F(Clipboard, a_refused_paste_says_why_and_leaves_the_drawing_as_it_was)
+{
+    const std::string svg_start = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+    struct Case {
+        const char *what;
+        const char *target; /* null: plain text */
+        std::string bytes;
+        std::string message; /* shown after "Nothing pasted: " */
+    } cases[] = {
+        {"plain text only", nullptr, "words", "the clipboard holds no drawing"},
+        {"an exact form that is cut short", EXACT_TARGET, std::string("PENTARI1\x01\0\0\0\x30", 13),
+         "the copied elements are no valid Pentari elements"},
+        {"an ellipse of three points", EXACT_TARGET,
+         exact_form_of(new CElemEllipse(), {{0, 0}, {1, 1}, {2, 2}}),
+         "the copied elements are no valid Pentari elements"},
+        {"a polyline of one point", EXACT_TARGET, exact_form_of(new CElemLines(0), {{5, 5}}),
+         "the copied elements are no valid Pentari elements"},
+        {"a point beyond 1e9", EXACT_TARGET, exact_form_of(new CElemLines(0), {{0, 0}, {2e9, 0}}),
+         "the copied elements are no valid Pentari elements"},
+        {"an entity bomb", SVG_TARGET,
+         "<!DOCTYPE svg [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>" + svg_start +
+             "<text>&b;</text></svg>",
+         "the file defines entities, which Pentari does not accept"},
+        {"malformed SVG", SVG_TARGET, svg_start + "<rect x=\"1\"", ""},
+        {"random bytes", SVG_TARGET, random_bytes(4096), ""},
+        {"70 MB", SVG_TARGET, svg_start + std::string(70 << 20, ' ') + "</svg>",
+         "the clipboard holds more than Pentari pastes (64 MiB)"},
+        {"only a curve", SVG_TARGET, svg_start + "<path d=\"M0 0 C 1 1 2 2 3 0\"/></svg>",
+         "1 element could not be read (1 curve)"},
+        {"no elements", SVG_TARGET, svg_start + "</svg>", "the copied SVG holds no elements"},
+    };
+    std::vector<std::string> before = drawing_state();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.target == nullptr)
+            gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), c.bytes.c_str(), -1);
+        else
+            offer_on_clipboard(c.target, c.bytes);
+        status_show_message("");
+        real_keys({XK_Control_L, XK_v});
+        EXPECT_EQ(drawing_state(), before);
+        std::string shown = status_shown();
+        EXPECT_EQ(shown.rfind("Nothing pasted: ", 0), 0u) << shown;
+        if (!c.message.empty())
+            EXPECT_EQ(shown, "Nothing pasted: " + c.message);
+        else
+            EXPECT_GT(shown.size(), strlen("Nothing pasted: ")) << "a reason follows";
+    }
+    EXPECT_EQ(CElem::elemcnt, int32_t(elems.size())) << "nothing leaked or kept";
+}
+
+/* A carriage return that Pentari would never copy is a new line like any other. */
+TEST_F(Clipboard, a_carriage_return_in_an_exact_form_pastes_as_a_new_line)
+{
+    auto *text = new CElemText(40, 40);
+    text->setText("a b c");
+    std::string bytes = elements_as_bytes({text});
+    delete text;
+    size_t at = bytes.find("a b c");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 5, "a\rb\r\n"); /* as long as what it replaces */
+    offer_on_clipboard(EXACT_TARGET, bytes);
+    real_keys({XK_Control_L, XK_v});
+    ASSERT_EQ(elems.size(), 4u);
+    ASSERT_EQ(elems.back()->kind, CElem::KIND_TEXT);
+    const auto *pasted = static_cast<const CElemText *>(elems.back());
+    EXPECT_EQ(pasted->text(), "a\nb\n");
+    EXPECT_EQ(status_shown().find("Nothing pasted"), std::string::npos);
+    EXPECT_NO_THROW(svg_write(elems, true));
+}
+
 TEST_F(Clipboard, copy_and_paste_put_copies_on_top_beside_the_originals_in_new_groups)
 {
     std::vector<CElem *> originals = {elems[1], elems[2]};
@@ -233,6 +348,7 @@ TEST_F(Clipboard, svg_copied_by_another_program_pastes_like_an_opened_file)
         g_usleep(10000);
     }
     ASSERT_EQ(elems.size(), before + 1) << "the rectangle comes in, the curve is skipped";
+    EXPECT_EQ(status_shown(), "1 element could not be read (1 curve)");
     const CElem *pasted = elems.back();
     EXPECT_EQ(pasted->kind, CElem::KIND_POLYGON);
     EXPECT_EQ(pasted->npoints, 4u);

@@ -176,6 +176,204 @@ TEST_F(TextTool, letters_the_keyboard_lacks_come_in_through_the_input_method)
     EXPECT_EQ(text_edit_caret(), 4u);
 }
 
+void press_spare(const SpareKey &key)
+{
+    XTestFakeKeyEvent(x_display(), unsigned(key.keycode()), True, CurrentTime);
+    XTestFakeKeyEvent(x_display(), unsigned(key.keycode()), False, CurrentTime);
+    x_sync_and_flush_events();
+}
+
+/* Unicode keysyms: letters, an emoji and a combining mark, none of them on the keyboard. */
+const unsigned XK_E_ACUTE = 0x10000e9, XK_GRINNING = 0x101f600, XK_COMBINING_ACUTE = 0x1000301,
+               XK_PARAGRAPH_SEPARATOR = 0x1002029;
+
+TEST_F(TextTool, characters_beyond_ascii_are_typed_stepped_over_and_removed_whole)
+{
+    SpareKey e_acute(XK_E_ACUTE), grinning(XK_GRINNING), combining(XK_COMBINING_ACUTE),
+        separator(XK_PARAGRAPH_SEPARATOR);
+    ASSERT_NE(separator.keycode(), 0) << "no free key codes";
+    ASSERT_NE(separator.keycode(), e_acute.keycode());
+    click(100, 100);
+    struct Stroke {
+        const SpareKey *spare; /* or the keysym */
+        unsigned keysym;
+        const char *text;
+        size_t caret;
+    } strokes[] = {
+        {&e_acute, 0, "\u00e9", 2},
+        {&grinning, 0, "\u00e9\U0001F600", 6},
+        {nullptr, XK_e, "\u00e9\U0001F600e", 7},
+        {&combining, 0, "\u00e9\U0001F600e\u0301", 9},
+        {nullptr, XK_Left, "\u00e9\U0001F600e\u0301", 7}, /* the mark is a character */
+        {nullptr, XK_Left, "\u00e9\U0001F600e\u0301", 6},
+        {nullptr, XK_Left, "\u00e9\U0001F600e\u0301", 2}, /* over the emoji's four bytes */
+        {nullptr, XK_Right, "\u00e9\U0001F600e\u0301", 6},
+        {nullptr, XK_BackSpace, "\u00e9e\u0301", 2},
+        {nullptr, XK_BackSpace, "e\u0301", 0},
+        {nullptr, XK_End, "e\u0301", 3},
+        {nullptr, XK_BackSpace, "e", 1}, /* the mark alone */
+        {&separator, 0, "e\n", 2},       /* a new line, as Return gives */
+        {&grinning, 0, "e\n\U0001F600", 6},
+        {nullptr, XK_Home, "e\n\U0001F600", 2},
+        {nullptr, XK_Delete, "e\n", 2},
+    };
+    for (const Stroke &stroke : strokes) {
+        SCOPED_TRACE(stroke.text);
+        if (stroke.spare != nullptr)
+            press_spare(*stroke.spare);
+        else
+            x_stroke(stroke.keysym);
+        ASSERT_NE(the_text(), nullptr);
+        EXPECT_EQ(the_text()->text(), stroke.text);
+        EXPECT_EQ(text_edit_caret(), stroke.caret);
+    }
+    EXPECT_EQ(the_text()->baselines().size(), 2u);
+}
+
+/* The keys at the starts and ends of lines of "ab\ncd\nef". */
+TEST_F(TextTool, home_end_backspace_and_delete_at_the_ends_of_lines)
+{
+    click(100, 100);
+    for (unsigned key : {XK_a, XK_b, XK_Return, XK_c, XK_d, XK_Return, XK_e, XK_f})
+        x_stroke(key);
+    ASSERT_EQ(the_text()->text(), "ab\ncd\nef");
+    const Keystroke strokes[] = {
+        {XK_Up, 0, "ab\ncd\nef", 5},
+        {XK_Home, 0, "ab\ncd\nef", 3}, /* the start of its own line */
+        {XK_Home, 0, "ab\ncd\nef", 3}, /* stays */
+        {XK_End, 0, "ab\ncd\nef", 5},  /* before the new line */
+        {XK_End, 0, "ab\ncd\nef", 5},
+        {XK_Delete, 0, "ab\ncdef", 5}, /* joins the next line */
+        {XK_Home, 0, "ab\ncdef", 3},
+        {XK_BackSpace, 0, "abcdef", 2}, /* joins the line before */
+        {XK_Home, 0, "abcdef", 0},
+        {XK_BackSpace, 0, "abcdef", 0}, /* nothing before the start */
+        {XK_Left, 0, "abcdef", 0},
+        {XK_End, 0, "abcdef", 6},
+        {XK_Delete, 0, "abcdef", 6}, /* nothing after the end */
+        {XK_Return, 0, "abcdef\n", 7},
+        {XK_Home, 0, "abcdef\n", 7}, /* an empty last line starts at the end */
+        {XK_BackSpace, 0, "abcdef", 6},
+    };
+    for (const Keystroke &stroke : strokes) {
+        SCOPED_TRACE(XKeysymToString(stroke.keysym));
+        x_stroke(stroke.keysym, stroke.modifier);
+        EXPECT_EQ(the_text()->text(), stroke.text);
+        EXPECT_EQ(text_edit_caret(), stroke.caret);
+    }
+}
+
+/* What the status bar shows. */
+std::string status_shown(GtkWidget *window)
+{
+    GtkStatusbar *bar = GTK_STATUSBAR(lookup_widget(window, "statusbar1"));
+    return gtk_label_get_text(GTK_LABEL(bar->label));
+}
+
+/* Keys held while a slow handler runs repeat no more, for the life of the object. */
+struct NoAutoRepeat {
+    NoAutoRepeat() { XAutoRepeatOff(x_display()); }
+    ~NoAutoRepeat() { XAutoRepeatOn(x_display()); }
+};
+
+TEST_F(TextTool, a_text_takes_typing_and_pastes_up_to_one_mebibyte_and_refuses_more)
+{
+    /* Every key lays the whole text out again: a tenth of a second at 1 MiB, more in the
+     * sanitizer build, where the server would start repeating the key. */
+    NoAutoRepeat no_repeat;
+    const size_t limit = CElemText::MAX_TEXT_BYTES;
+    GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    click(100, 100);
+    /* Lines of a sensible length: Pango is slow at one line of a million letters. */
+    std::string lines(limit - 2, 'x');
+    for (size_t i = 100; i < lines.size(); i += 100)
+        lines[i] = '\n';
+    gtk_clipboard_set_text(clipboard, lines.c_str(), -1);
+    x_stroke(XK_v, XK_Control_L);
+    ASSERT_EQ(the_text()->text().size(), limit - 2);
+    auto ending = [this] { return the_text()->text().substr(the_text()->text().size() - 3); };
+    x_stroke(XK_a);
+    gtk_clipboard_set_text(clipboard, "\r\n", -1); /* one byte once it is a new line */
+    x_stroke(XK_v, XK_Control_L);
+    EXPECT_EQ(the_text()->text().size(), limit);
+    EXPECT_EQ(ending(), "xa\n");
+    EXPECT_EQ(text_edit_caret(), limit);
+    EXPECT_EQ(status_shown(window).find("A text holds"), std::string::npos);
+
+    x_stroke(XK_b);
+    EXPECT_EQ(the_text()->text().size(), limit) << "typing past the limit is refused";
+    EXPECT_EQ(text_edit_caret(), limit);
+    EXPECT_EQ(status_shown(window), "A text holds at most 1 MiB.");
+    x_stroke(XK_BackSpace);
+    gtk_clipboard_set_text(clipboard, "yz", -1);
+    x_stroke(XK_v, XK_Control_L);
+    EXPECT_EQ(the_text()->text().size(), limit - 1) << "a paste past it is refused whole";
+    x_stroke(XK_Return);
+    EXPECT_EQ(the_text()->text().size(), limit);
+    EXPECT_EQ(ending(), "xa\n");
+}
+
+std::string label_of(GtkWidget *item)
+{
+    return gtk_label_get_label(GTK_LABEL(gtk_bin_get_child(GTK_BIN(item))));
+}
+
+TEST_F(TextTool, undo_while_a_text_is_typed_ends_the_editing_and_undoes_it)
+{
+    ASSERT_EQ(history_undo_count(), 0u) << "a drawing just opened";
+    click(100, 100);
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(undo1)) << "an empty new text: nothing to undo";
+    x_stroke(XK_h);
+    x_stroke(XK_i);
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(undo1));
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(tool_undo));
+    EXPECT_EQ(label_of(undo1), "_Undo Type Text");
+    x_stroke(XK_z, XK_Control_L);
+    EXPECT_FALSE(text_edit_active());
+    EXPECT_TRUE(elems.empty()) << "the typing undone";
+    EXPECT_EQ(label_of(redo1), "_Redo Type Text");
+    x_stroke(XK_y, XK_Control_L);
+    ASSERT_NE(the_text(), nullptr);
+    EXPECT_EQ(the_text()->text(), "hi");
+
+    /* Into the text that is there, while a step waits to be redone. */
+    click(102, 104);
+    for (unsigned key : {XK_End, XK_BackSpace, XK_Escape})
+        x_stroke(key);
+    x_stroke(XK_z, XK_Control_L);
+    ASSERT_EQ(the_text()->text(), "hi");
+    click(102, 104);
+    ASSERT_EQ(text_edit_target(), the_text());
+    EXPECT_EQ(label_of(undo1), "_Undo Type Text") << "nothing changed yet";
+    EXPECT_EQ(label_of(redo1), "_Redo Edit Text");
+    x_stroke(XK_End);
+    x_stroke(XK_o);
+    EXPECT_EQ(label_of(undo1), "_Undo Edit Text");
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(redo1)) << "the editing's step leaves nothing to redo";
+    gtk_menu_item_activate(GTK_MENU_ITEM(undo1));
+    EXPECT_FALSE(text_edit_active());
+    EXPECT_EQ(the_text()->text(), "hi");
+    EXPECT_EQ(history_undo_count(), 1u) << "only the typing is left to undo";
+    EXPECT_EQ(label_of(redo1), "_Redo Edit Text");
+    x_stroke(XK_y, XK_Control_L);
+    EXPECT_EQ(the_text()->text(), "hio");
+}
+
+TEST_F(TextTool, undo_while_an_emptied_text_is_edited_undoes_the_step_before)
+{
+    click(100, 100);
+    x_stroke(XK_a);
+    x_stroke(XK_Escape);
+    click(300, 100);
+    x_stroke(XK_b);
+    x_stroke(XK_BackSpace);
+    EXPECT_EQ(label_of(undo1), "_Undo Type Text") << "the first text's";
+    x_stroke(XK_z, XK_Control_L);
+    EXPECT_FALSE(text_edit_active());
+    EXPECT_TRUE(elems.empty()) << "the empty text dropped, the first one undone";
+    EXPECT_EQ(CElem::elemcnt, 0);
+}
+
 TEST_F(TextTool, control_shortcuts_keep_working_while_a_text_is_edited)
 {
     click(100, 100);

@@ -154,7 +154,7 @@ TEST_F(Snapshot, CommonBlockCarriesTheFieldsToAnotherElementButNotThePoints)
 
 TEST_F(Snapshot, LoadRebuildsEveryFieldAndPointOfItsKind)
 {
-    add_in_list_order(elem, {{1.5, -2}, {3, 4e9}, {-0.25, 7}});
+    add_in_list_order(elem, {{1.5, -2}, {3, 1e9}, {-0.25, -1e9}});
     int length = 0;
     const unsigned char *s = save(&length);
     CElemPolygon copy(0);
@@ -164,32 +164,66 @@ TEST_F(Snapshot, LoadRebuildsEveryFieldAndPointOfItsKind)
     std::unique_ptr<unsigned char, decltype(&free)> again(copy.save(&copy_length), &free);
     ASSERT_EQ(copy_length, length);
     EXPECT_EQ(memcmp(again.get(), s, size_t(length)), 0) << "equal field by field";
-    EXPECT_EQ(list_points(copy), (Points{{1.5, -2}, {3, 4e9}, {-0.25, 7}}));
+    EXPECT_EQ(list_points(copy), (Points{{1.5, -2}, {3, 1e9}, {-0.25, -1e9}}));
+}
+
+/* Sets a little-endian 32-bit field of a snapshot. */
+void put_u32(std::vector<unsigned char> &bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; i++)
+        bytes[at + size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+void put_double(std::vector<unsigned char> &bytes, size_t at, double value)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 8; i++)
+        bytes[at + size_t(i)] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
 TEST_F(Snapshot, LoadRefusesWhatDoesNotFitAndChangesNothing)
 {
-    add_in_list_order(elem, {{1, 2}, {3, 4}});
+    add_in_list_order(elem, {{1, 2}, {3, 4}, {5, 6}});
     int length = 0;
     const unsigned char *s = save(&length);
     std::vector<unsigned char> original(s, s + length);
     CElemLines other_kind(0);
     EXPECT_FALSE(other_kind.load(original.data(), original.size())) << "kind differs";
+    CElemPolygon same_kind(0);
+    ASSERT_TRUE(same_kind.load(original.data(), original.size())) << "the original loads";
 
     struct Case {
         const char *name;
         size_t length;
         void (*spoil)(std::vector<unsigned char> &);
     };
+    const size_t last = size_t(length) - 20; /* the last point's record */
     const Case cases[] = {
         {"shorter than the header", 43, nullptr},
         {"one byte short", size_t(length) - 1, nullptr},
         {"one byte long", size_t(length) + 1, nullptr},
         {"count larger than the points", size_t(length),
-         [](std::vector<unsigned char> &b) { b[4] = 3; }},
+         [](std::vector<unsigned char> &b) { b[4] = 4; }},
         {"count far beyond", size_t(length), [](std::vector<unsigned char> &b) { b[7] = 0xff; }},
         {"not a number", size_t(length),
          [](std::vector<unsigned char> &b) { b[44 + 7] = 0x7f, b[44 + 6] = 0xf8; }},
+        /* Whole, but no element the editor makes. */
+        {"a polygon of two points", last, [](std::vector<unsigned char> &b) { b[4] = 2; }},
+        {"beyond 1e9", size_t(length),
+         [](std::vector<unsigned char> &b) { put_double(b, 44, 1.5e9); }},
+        {"beyond -1e9", size_t(length),
+         [](std::vector<unsigned char> &b) { put_double(b, 52, -1e9 - 1); }},
+        {"infinite", size_t(length),
+         [](std::vector<unsigned char> &b) { put_double(b, 52, INFINITY); }},
+        {"width 0", size_t(length), [](std::vector<unsigned char> &b) { put_u32(b, 32, 0); }},
+        {"width 21", size_t(length), [](std::vector<unsigned char> &b) { put_u32(b, 32, 21); }},
+        {"width negative", size_t(length),
+         [](std::vector<unsigned char> &b) { put_u32(b, 32, uint32_t(-5)); }},
+        {"solid 7", size_t(length), [](std::vector<unsigned char> &b) { put_u32(b, 36, 7); }},
+        {"filled 9", size_t(length), [](std::vector<unsigned char> &b) { b[40] = 9; }},
+        {"visible 2", size_t(length), [](std::vector<unsigned char> &b) { b[13] = 2; }},
+        {"selected 255", size_t(length), [](std::vector<unsigned char> &b) { b[12] = 255; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,17 +240,46 @@ TEST_F(Snapshot, LoadRefusesWhatDoesNotFitAndChangesNothing)
     }
 }
 
+TEST(SnapshotPoints, EachKindLoadsOnlyWithTheNumberOfPointsTheEditorGivesIt)
+{
+    struct Case {
+        Kind kind;
+        unsigned fewest, most; /* most 0: no upper bound */
+    } cases[] = {
+        {Kind::lines, 2, 0}, {Kind::polygon, 3, 0}, {Kind::ellipse, 2, 2}, {Kind::text, 1, 1}};
+    for (const Case &c : cases) {
+        for (unsigned count = 0; count <= 5; count++) {
+            SCOPED_TRACE(testing::Message() << kind_name(c.kind) << " of " << count << " points");
+            Points points;
+            for (unsigned i = 0; i < count; i++)
+                points.push_back({double(i), double(i * i)});
+            std::unique_ptr<CElem> elem = make_elem(c.kind);
+            while (elem->npoints > 0)
+                elem->delPoint(0);
+            add_in_list_order(*elem, points);
+            int length = 0;
+            std::unique_ptr<unsigned char, decltype(&free)> bytes(elem->save(&length), &free);
+            std::unique_ptr<CElem> copy(CElem::fromSnapshot(bytes.get(), size_t(length)));
+            bool fits = count >= c.fewest && (c.most == 0 || count <= c.most);
+            EXPECT_EQ(copy != nullptr, fits);
+        }
+    }
+}
+
 TEST_F(Snapshot, FromSnapshotMakesTheKindTheSnapshotNames)
 {
     for (Kind kind : {Kind::lines, Kind::polygon, Kind::ellipse}) {
         SCOPED_TRACE(kind_name(kind));
-        std::unique_ptr<CElem> original = make_elem(kind, {{1, 2}, {5, 6}});
+        Points points = {{1, 2}, {5, 6}};
+        if (kind == Kind::polygon)
+            points.push_back({3, 9});
+        std::unique_ptr<CElem> original = make_elem(kind, points);
         int length = 0;
         std::unique_ptr<unsigned char, decltype(&free)> s(original->save(&length), &free);
         std::unique_ptr<CElem> copy(CElem::fromSnapshot(s.get(), size_t(length)));
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->kind, original->kind);
-        EXPECT_EQ(list_points(*copy), (Points{{1, 2}, {5, 6}}));
+        EXPECT_EQ(list_points(*copy), points);
     }
     unsigned char unknown[44] = {2};
     EXPECT_EQ(CElem::fromSnapshot(unknown, sizeof unknown), nullptr) << "kind 2 names no class";

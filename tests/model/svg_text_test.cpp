@@ -200,6 +200,54 @@ TEST(SvgText, invalid_bytes_in_a_file_are_refused_and_none_reach_a_text)
     EXPECT_TRUE(read.list.empty());
 }
 
+/* Pango breaks lines at these as at '\n'; a file's text keeps them as new lines, and saves. */
+TEST(SvgText, separators_and_carriage_returns_in_a_file_come_in_as_new_lines_that_save)
+{
+    const char *const texts[] = {
+        "<text>a&#x2028;b</text>",
+        "<text>a&#x2029;b</text>",
+        "<text xml:space='preserve'>a&#13;b</text>",
+        "<text xml:space='preserve'>a&#13;&#10;b</text>",
+        "<text xml:space='preserve'>a\r\nb</text>",
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        std::string file =
+            std::string("<svg xmlns=\"http://www.w3.org/2000/svg\">") + text + "</svg>";
+        Drawing read;
+        SvgReadResult result = svg_read(file.data(), file.size(), read.list);
+        ASSERT_TRUE(result.ok) << result.error;
+        ASSERT_EQ(read.list.size(), 1u);
+        EXPECT_EQ(text_of(read, 0).text(), "a\nb");
+        std::string saved;
+        ASSERT_NO_THROW(saved = svg_write(read.list, true));
+        Drawing again;
+        ASSERT_TRUE(svg_read(saved.data(), saved.size(), again.list).ok);
+        ASSERT_EQ(again.list.size(), 1u);
+        EXPECT_EQ(text_of(again, 0).text(), "a\nb");
+    }
+}
+
+TEST(SvgText, a_text_over_one_mebibyte_is_skipped_and_counted)
+{
+    for (size_t length : {CElemText::MAX_TEXT_BYTES, CElemText::MAX_TEXT_BYTES + 1}) {
+        SCOPED_TRACE(length);
+        std::string file = "<svg xmlns='http://www.w3.org/2000/svg'><text>" +
+                           std::string(length, 'x') + "</text><rect width='1' height='1'/></svg>";
+        Drawing read;
+        SvgReadResult result = svg_read(file.data(), file.size(), read.list);
+        ASSERT_TRUE(result.ok) << result.error;
+        if (length <= CElemText::MAX_TEXT_BYTES) {
+            ASSERT_EQ(read.list.size(), 2u);
+            EXPECT_EQ(text_of(read, 0).text().size(), length);
+            EXPECT_EQ(result.skipped_summary(), "");
+        } else {
+            ASSERT_EQ(read.list.size(), 1u) << "the rectangle";
+            EXPECT_EQ(result.skipped_summary(), "1 element could not be read (1 text over 1 MiB)");
+        }
+    }
+}
+
 TEST(TextExport, the_pdf_holds_the_text_as_text)
 {
     Drawing drawing;

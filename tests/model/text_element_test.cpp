@@ -3,6 +3,8 @@
  * Pango at world size, its handles and pick points, what it asks to be
  * drawn, and the bytes its snapshot adds.
  */
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cstdlib>
 #include <memory>
@@ -42,6 +44,77 @@ TEST(TextContent, BytesThatAreNoUtf8AreReplacedAndNulBytesDropped)
         elem->setText(c.bytes);
         EXPECT_EQ(elem->text(), c.text);
         EXPECT_TRUE(g_utf8_validate(elem->text().c_str(), -1, nullptr));
+    }
+}
+
+/* Pango ends a line at each of these as at '\n'; the blocks, the caret and the SVG writer count
+ * '\n' only, so a text keeps no other line end, and has as many laid-out lines as it says. */
+TEST(TextContent, EveryLineEndComesInAsANewLine)
+{
+    struct Case {
+        const char *what;
+        std::string bytes, text;
+    } cases[] = {
+        {"LF", "a\nb", "a\nb"},
+        {"CR", "a\rb", "a\nb"},
+        {"CR LF", "a\r\nb", "a\nb"},
+        {"LF CR: two", "a\n\rb", "a\n\nb"},
+        {"CR CR LF: two", "a\r\r\nb", "a\n\nb"},
+        {"line separator", "a\u2028b", "a\nb"},
+        {"paragraph separator", "a\u2029b", "a\nb"},
+        {"mixed", "1\u20292\r3\r\n4\u20285\n6", "1\n2\n3\n4\n5\n6"},
+        {"at the start", "\u2028\ra", "\n\na"},
+        {"at the end", "a\u2029\r", "a\n\n"},
+        {"only a CR", "\r", "\n"},
+        {"a lone CR after a NUL", std::string("a\0\r\nb", 5), "a\nb"},
+        {"other separators stay", "a\u0085b\u000bc\u000cd", "a\u0085b\u000bc\u000cd"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto elem = text_at(0, 0, c.bytes);
+        EXPECT_EQ(elem->text(), c.text);
+        size_t lines = size_t(std::count(c.text.begin(), c.text.end(), '\n')) + 1;
+        EXPECT_EQ(elem->baselines().size(), lines);
+        EXPECT_EQ(CElemText::clean(c.bytes.data(), c.bytes.size()), c.text);
+    }
+}
+
+std::string repeated(const std::string &piece, size_t times)
+{
+    std::string out;
+    for (size_t i = 0; i < times; i++)
+        out += piece;
+    return out;
+}
+
+/* 1 MiB of UTF-8 at most, cut at a character start; what is cut is counted after the cleaning. */
+TEST(TextContent, ATextIsCutToOneMebibyteAtACharacterStart)
+{
+    const size_t limit = CElemText::MAX_TEXT_BYTES;
+    ASSERT_EQ(limit, size_t(1) << 20);
+    struct Case {
+        const char *what;
+        std::string bytes;
+        bool whole;
+        size_t length;
+    } cases[] = {
+        {"one byte short", std::string(limit - 1, 'x'), true, limit - 1},
+        {"exactly the limit", std::string(limit, 'x'), true, limit},
+        {"one byte over", std::string(limit + 1, 'x'), false, limit},
+        {"a letter of two bytes across the limit", std::string(limit - 1, 'x') + "\u00e9", false,
+         limit - 1},
+        {"an emoji ending at the limit", std::string(limit - 4, 'x') + "\U0001F600", true, limit},
+        {"an emoji across the limit", std::string(limit - 2, 'x') + "\U0001F600", false, limit - 2},
+        {"over before each CR LF becomes one", repeated("\r\n", limit / 2), true, limit / 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto elem = std::make_unique<CElemText>(0, 0);
+        EXPECT_EQ(elem->setText(c.bytes), c.whole);
+        EXPECT_EQ(elem->text().size(), c.length);
+        EXPECT_TRUE(g_utf8_validate(elem->text().data(), gssize(elem->text().size()), nullptr));
+        EXPECT_EQ(elem->text(),
+                  CElemText::clean(c.bytes.data(), c.bytes.size()).substr(0, c.length));
     }
 }
 
@@ -124,6 +197,35 @@ TEST(TextPicking, CaretAndHitPositionsFollowTheLayout)
     EXPECT_NEAR(top2.y, bottom.y, 0.5) << "index 4 is on the second line";
     EXPECT_TRUE(elem->contains({100, 100}));
     EXPECT_FALSE(elem->contains({99.5, 100}));
+}
+
+bool at_character_start(const std::string &text, size_t index)
+{
+    return index == text.size() ||
+           (index < text.size() && (static_cast<unsigned char>(text[index]) & 0xC0) != 0x80);
+}
+
+/* Letters of two, three and four bytes, a combining mark and lines: no index stands inside one. */
+TEST(TextPicking, NoIndexStandsInsideACharacter)
+{
+    const std::string content = "\u00e9t\u00e9 \u65e5\U0001F600e\u0301\n\U0001F600\u00fc";
+    auto elem = text_at(50, 50, content);
+    for (double y = 40; y < 60 + elem->boxHeight(); y += 1.5)
+        for (double x = 40; x < 60 + elem->boxWidth(); x += 0.75) {
+            size_t index = elem->indexAt({x, y});
+            ASSERT_TRUE(at_character_start(content, index)) << index << " at " << x << ", " << y;
+        }
+    /* An index inside a character, or past the end, stands for the start before it. */
+    for (size_t index = 0; index <= content.size() + 3; index++) {
+        size_t start = std::min(index, content.size());
+        while (!at_character_start(content, start))
+            start--;
+        CElem::tPoint top, bottom, expected_top, expected_bottom;
+        elem->caretLine(index, &top, &bottom);
+        elem->caretLine(start, &expected_top, &expected_bottom);
+        EXPECT_EQ(top.x, expected_top.x) << index;
+        EXPECT_EQ(top.y, expected_top.y) << index;
+    }
 }
 
 TEST(TextDraw, AsksForItsLayoutAtTheAnchorInItsColoursWidthAndDashesAside)
@@ -227,6 +329,91 @@ TEST(TextSnapshot, ExtraBytesThatDoNotAddUpChangeNothing)
     bad[bad.size() - 1] = '\xfe';
     EXPECT_TRUE(target->loadExtra(reinterpret_cast<const unsigned char *>(bad.data()), bad.size()));
     EXPECT_EQ(target->text(), "kep\xEF\xBF\xBD");
+}
+
+/* Where the fields of a text's extra bytes stand, for a family of f bytes. */
+struct ExtraFields {
+    size_t size, weight, style, text_length;
+    explicit ExtraFields(size_t f) : size(4 + f), weight(12 + f), style(16 + f), text_length(20 + f)
+    {
+    }
+};
+
+void put_le(std::string &bytes, size_t at, uint64_t value, int width)
+{
+    for (int i = 0; i < width; i++)
+        bytes[at + size_t(i)] = char(value >> (8 * i));
+}
+
+uint64_t double_bits(double value)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+TEST(TextSnapshot, AFontOrATextTheEditorCannotGiveIsRefused)
+{
+    auto original = text_at(0, 0, "kept");
+    original->setFont("Sans", 16, PANGO_WEIGHT_NORMAL, PANGO_STYLE_NORMAL);
+    std::string extra(original->extraSize(), '\0');
+    original->saveExtra(reinterpret_cast<unsigned char *>(&extra[0]));
+    ExtraFields at(4);
+    struct Case {
+        const char *what;
+        size_t at;
+        uint64_t value;
+        int width;
+    } cases[] = {
+        {"size below the smallest", at.size, double_bits(CElemText::MIN_SIZE / 2), 8},
+        {"size above the largest", at.size, double_bits(CElemText::MAX_SIZE + 1), 8},
+        {"size zero", at.size, double_bits(0), 8},
+        {"size negative", at.size, double_bits(-16), 8},
+        {"size infinite", at.size, double_bits(INFINITY), 8},
+        {"size not a number", at.size, double_bits(NAN), 8},
+        {"weight below thin", at.weight, PANGO_WEIGHT_THIN - 1, 4},
+        {"weight above ultra-heavy", at.weight, PANGO_WEIGHT_ULTRAHEAVY + 1, 4},
+        {"style beyond italic", at.style, PANGO_STYLE_ITALIC + 1, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string spoiled = extra;
+        put_le(spoiled, c.at, c.value, c.width);
+        auto target = text_at(0, 0, "unchanged");
+        EXPECT_FALSE(target->loadExtra(reinterpret_cast<const unsigned char *>(spoiled.data()),
+                                       spoiled.size()));
+        EXPECT_EQ(target->text(), "unchanged");
+        EXPECT_EQ(target->size(), CElemText::DEFAULT_SIZE);
+    }
+
+    /* A text of 1 MiB loads; one byte more is no text the editor makes. */
+    for (size_t length : {CElemText::MAX_TEXT_BYTES, CElemText::MAX_TEXT_BYTES + 1}) {
+        std::string longer = extra.substr(0, at.text_length);
+        longer.resize(at.text_length + 4 + length, 'x');
+        put_le(longer, at.text_length, length, 4);
+        auto target = text_at(0, 0, "unchanged");
+        bool fits = length <= CElemText::MAX_TEXT_BYTES;
+        EXPECT_EQ(target->loadExtra(reinterpret_cast<const unsigned char *>(longer.data()),
+                                    longer.size()),
+                  fits)
+            << length;
+        EXPECT_EQ(target->text().size(), fits ? length : 9u);
+    }
+}
+
+/* Line ends in a snapshot from elsewhere come in as new lines, as from every other source. */
+TEST(TextSnapshot, LineEndsOfAnySortComeInAsNewLines)
+{
+    auto original = text_at(0, 0, "a b c");
+    std::string extra(original->extraSize(), '\0');
+    original->saveExtra(reinterpret_cast<unsigned char *>(&extra[0]));
+    ASSERT_EQ(extra.substr(extra.size() - 5), "a b c");
+    extra.replace(extra.size() - 5, 5, "a\rb\r\n"); /* as long as what it replaces */
+    auto target = text_at(0, 0, "");
+    ASSERT_TRUE(
+        target->loadExtra(reinterpret_cast<const unsigned char *>(extra.data()), extra.size()));
+    EXPECT_EQ(target->text(), "a\nb\n");
+    EXPECT_EQ(target->baselines().size(), 3u);
 }
 
 TEST(TextSnapshot, ShapesAddNoBytes)
