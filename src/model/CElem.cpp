@@ -298,12 +298,18 @@ int move_picked_to_end(std::vector<CElem *> &list, bool to_top)
     return moved;
 }
 
+/* Points stop at the coordinate limit, so that every element's snapshot loads again. */
+double within_limit(double coordinate)
+{
+    return std::clamp(coordinate, -CElem::COORDINATE_LIMIT, CElem::COORDINATE_LIMIT);
+}
+
 void move_points(CElem &elem, double dx, double dy)
 {
     tPointNode *node = elem.points;
     for (unsigned i = 0; node && i < elem.npoints; i++, node = node->next) {
-        node->x += dx;
-        node->y += dy;
+        node->x = within_limit(node->x + dx);
+        node->y = within_limit(node->y + dy);
     }
 }
 
@@ -327,7 +333,7 @@ CElem::~CElem()
 void CElem::addPoint(unsigned index, double x, double y)
 {
     tWalk walk = walk_to(points, index);
-    tPointNode *node = new_node(x, y, walk.node, LINE_ADD_POINT);
+    tPointNode *node = new_node(within_limit(x), within_limit(y), walk.node, LINE_ADD_POINT);
     if (walk.predecessor)
         walk.predecessor->next = node;
     else
@@ -356,8 +362,8 @@ bool CElem::movePoint(unsigned index, double x, double y)
     tPointNode *node = walk_to(points, index).node;
     if (!node)
         return false;
-    node->x = x;
-    node->y = y;
+    node->x = within_limit(x);
+    node->y = within_limit(y);
     return true;
 }
 
@@ -457,9 +463,7 @@ bool snapshot_point_count(const unsigned char *snapshot, size_t length, uint32_t
     return length - CElem::SNAPSHOT_HEADER >= uint64_t(CElem::SNAPSHOT_POINT) * *count;
 }
 
-/* World coordinates of a point lie within +-COORDINATE_LIMIT: far beyond any drawing made
- * by hand, and where a double still keeps fractions of a unit exact.  Not a number is none. */
-const double COORDINATE_LIMIT = 1e9;
+const double COORDINATE_LIMIT = CElem::COORDINATE_LIMIT; /* not a number is out of range */
 /* The outline widths the width field gives, world units. */
 const int32_t WIDTH_MIN = 1, WIDTH_MAX = 20;
 

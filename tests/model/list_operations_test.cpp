@@ -2,6 +2,9 @@
  * The operations over a whole drawing: drawing with handles, picking by a
  * click and by a rectangle, grouping, ungrouping, moving and deleting.
  */
+#include <cmath>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "model_fixtures.h"
@@ -371,3 +374,29 @@ TEST(DelElems, DeletesThePickedElementsAndKeepsTheOrderOfTheRest)
 }
 
 } // namespace
+
+/* A move or an added point never takes an element past the coordinate limit, so its snapshot
+ * (the history's and the clipboard's) always loads again. */
+TEST(CoordinateLimit, MovesAndPointsStopAtTheLimitAndTheSnapshotLoads)
+{
+    const double limit = CElem::COORDINATE_LIMIT;
+    Drawing drawing;
+    drawing.add(Kind::lines, {{limit - 1, -limit + 1}, {limit - 1, 0}});
+    drawing.list[0]->selected = 1;
+    CElem::moveElems(drawing.list, 16, -16);
+    CElem &line = *drawing.list[0];
+    line.addPoint(0, 2 * limit, -2 * limit);
+    line.movePoint(1, -3 * limit, 3 * limit);
+    for (unsigned i = 0; i < line.npoints; i++) {
+        double x, y;
+        ASSERT_TRUE(line.getPoint(i, &x, &y));
+        EXPECT_LE(std::fabs(x), limit) << i;
+        EXPECT_LE(std::fabs(y), limit) << i;
+    }
+    int length = 0;
+    unsigned char *snapshot = line.save(&length);
+    CElem *copy = CElem::fromSnapshot(snapshot, size_t(length));
+    EXPECT_NE(copy, nullptr);
+    delete copy;
+    free(snapshot);
+}
