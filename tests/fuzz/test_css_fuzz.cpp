@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "files/css.h"
+#include "text_mutator.h"
 
 namespace
 {
@@ -38,54 +39,6 @@ const std::string_view tokens[] = {
     "\\",  "(",  ")",    "[", "]",  "@media",   "@font-face{", "!important", "<!--",
     "-->", "::", "|",    "-", "1",  "\xc3\xa9", "\xff",        {"\0", 1},
 };
-
-class Mutator
-{
-  public:
-    explicit Mutator(unsigned seed) : random(seed) {}
-
-    std::string mutate(std::string text)
-    {
-        for (int steps = uniform(1, 6); steps > 0; steps--)
-            mutate_once(text);
-        return text;
-    }
-
-  private:
-    std::mt19937 random;
-
-    int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
-    size_t position(const std::string &text) { return size_t(uniform(0, int(text.size()))); }
-
-    void mutate_once(std::string &text)
-    {
-        size_t at = position(text);
-        switch (uniform(0, 4)) {
-        case 0: /* flip a byte */
-            if (at < text.size())
-                text[at] = char(uniform(0, 255));
-            break;
-        case 1: /* insert a token */
-            text.insert(at, tokens[uniform(0, int(G_N_ELEMENTS(tokens)) - 1)]);
-            break;
-        case 2: /* cut a piece */
-            text.erase(at, size_t(uniform(0, 40)));
-            break;
-        case 3: /* repeat a piece */
-            text.insert(at, text.substr(position(text), size_t(uniform(1, 80))));
-            break;
-        default: /* truncate */
-            text.resize(at);
-            break;
-        }
-    }
-};
-
-long inputs_per_seed()
-{
-    const char *configured = getenv("PENTARI_CSS_FUZZ_INPUTS");
-    return configured ? atol(configured) : 5000;
-}
 
 CssElement element(const char *type, const char *id, std::vector<std::string> classes)
 {
@@ -130,8 +83,8 @@ TEST_P(CssFuzz, every_sheet_parses_and_cascades_in_order)
     const char *replay = getenv("PENTARI_FUZZ_SEED");
     unsigned seed = replay ? unsigned(strtoul(replay, nullptr, 10)) : GetParam();
     SCOPED_TRACE("seed " + std::to_string(seed) + " (replay with PENTARI_FUZZ_SEED)");
-    Mutator mutator(seed);
-    long count = inputs_per_seed();
+    TextMutator mutator(seed, {std::begin(tokens), std::end(tokens)});
+    long count = fuzz_inputs_per_seed("PENTARI_CSS_FUZZ_INPUTS", 5000);
     for (const char *original : seed_corpus) {
         for (long i = 0; i < count && !HasFailure(); i++) {
             std::string sheet = mutator.mutate(original);

@@ -19,6 +19,8 @@
 #include "model/CElem.h"
 #include "model/CElemText.h"
 #include "files/clipboard.h"
+#include "text_mutator.h"
+#include "element_checks.h"
 
 namespace
 {
@@ -116,54 +118,6 @@ class Mutator
     }
 };
 
-long inputs_per_seed()
-{
-    const char *configured = getenv("PENTARI_EXACT_FUZZ_INPUTS");
-    return configured ? atol(configured) : 3000;
-}
-
-/* An element as the editor makes them. */
-void expect_valid(const CElem &elem)
-{
-    unsigned listed = 0;
-    for (const tPointNode *node = elem.points; node; node = node->next, listed++) {
-        ASSERT_LE(std::fabs(node->x), 1e9);
-        ASSERT_LE(std::fabs(node->y), 1e9);
-    }
-    ASSERT_EQ(listed, elem.npoints);
-    switch (elem.kind) {
-    case CElem::KIND_LINES:
-        EXPECT_GE(elem.npoints, 2u);
-        break;
-    case CElem::KIND_POLYGON:
-        EXPECT_GE(elem.npoints, 3u);
-        break;
-    case CElem::KIND_ELLIPSE:
-        EXPECT_EQ(elem.npoints, 2u);
-        break;
-    case CElem::KIND_TEXT: {
-        EXPECT_EQ(elem.npoints, 1u);
-        auto &text = static_cast<const CElemText &>(elem);
-        const std::string &content = text.text();
-        EXPECT_TRUE(g_utf8_validate(content.data(), gssize(content.size()), nullptr));
-        EXPECT_LE(content.size(), CElemText::MAX_TEXT_BYTES);
-        EXPECT_EQ(content.find('\r'), std::string::npos);
-        EXPECT_EQ(content.find("\xE2\x80\xA8"), std::string::npos);
-        EXPECT_GE(text.size(), CElemText::MIN_SIZE);
-        EXPECT_LE(text.size(), CElemText::MAX_SIZE);
-        break;
-    }
-    default:
-        ADD_FAILURE() << "kind " << elem.kind;
-    }
-    EXPECT_GE(elem.width, 1);
-    EXPECT_LE(elem.width, 20);
-    EXPECT_TRUE(elem.solid == 0 || elem.solid == 1);
-    EXPECT_LE(elem.filled, 1);
-    EXPECT_LE(elem.selected, 1);
-    EXPECT_LE(elem.visible, 1);
-}
-
 /* True when the form was taken. */
 bool read_and_check(const std::string &form)
 {
@@ -178,7 +132,7 @@ bool read_and_check(const std::string &form)
         EXPECT_FALSE(message.empty());
     }
     for (size_t i = 1; i < read.size(); i++) {
-        expect_valid(*read[i]);
+        expect_element_the_editor_makes(*read[i]);
         delete read[i];
     }
     return taken;
@@ -200,13 +154,16 @@ TEST_P(ExactFormFuzz, every_form_is_refused_whole_or_gives_valid_elements)
     ASSERT_TRUE(read_and_check(seed_bytes));
     int32_t live = CElem::elemcnt;
     long taken = 0;
-    for (long i = 0; i < inputs_per_seed() && !HasFailure(); i++) {
+    for (long i = 0; i < fuzz_inputs_per_seed("PENTARI_EXACT_FUZZ_INPUTS", 3000) && !HasFailure();
+         i++) {
         taken += read_and_check(mutator.mutate(seed_bytes));
         read_and_check(mutator.random_form());
     }
     EXPECT_EQ(CElem::elemcnt, live) << "every element read was released";
-    EXPECT_GT(taken, inputs_per_seed() / 50) << "mutations that keep a form valid were read";
-    printf("%ld of %ld mutated forms taken\n", taken, inputs_per_seed());
+    EXPECT_GT(taken, fuzz_inputs_per_seed("PENTARI_EXACT_FUZZ_INPUTS", 3000) / 50)
+        << "mutations that keep a form valid were read";
+    printf("%ld of %ld mutated forms taken\n", taken,
+           fuzz_inputs_per_seed("PENTARI_EXACT_FUZZ_INPUTS", 3000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ExactFormFuzz, testing::Range(1u, 5u));

@@ -17,6 +17,8 @@
 #include "model/CElem.h"
 #include "model/CElemText.h"
 #include "files/svg.h"
+#include "text_mutator.h"
+#include "element_checks.h"
 
 namespace
 {
@@ -88,92 +90,13 @@ const char *const tokens[] = {
     "\r",
 };
 
-class Mutator
-{
-  public:
-    explicit Mutator(unsigned seed) : random(seed) {}
-
-    std::string mutate(std::string text)
-    {
-        int steps = uniform(1, 6);
-        for (int i = 0; i < steps; i++)
-            mutate_once(text);
-        return text;
-    }
-
-  private:
-    std::mt19937 random;
-
-    int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
-    size_t position(const std::string &text) { return size_t(uniform(0, int(text.size()))); }
-
-    void mutate_once(std::string &text)
-    {
-        size_t at = position(text);
-        switch (uniform(0, 5)) {
-        case 0: /* flip a byte */
-            if (at < text.size())
-                text[at] = char(uniform(0, 255));
-            break;
-        case 1: /* insert a token */
-            text.insert(at, tokens[uniform(0, int(G_N_ELEMENTS(tokens)) - 1)]);
-            break;
-        case 2: /* cut a piece */
-            text.erase(at, size_t(uniform(0, 40)));
-            break;
-        case 3: /* repeat a piece */
-            text.insert(at, text.substr(position(text), size_t(uniform(1, 80))));
-            break;
-        case 4: /* truncate */
-            text.resize(at);
-            break;
-        default: /* a digit for a digit */
-            if (at < text.size() && g_ascii_isdigit(text[at]))
-                text[at] = char('0' + uniform(0, 9));
-            break;
-        }
-    }
-};
-
-long inputs_per_seed()
-{
-    const char *configured = getenv("PENTARI_SVG_FUZZ_INPUTS");
-    return configured ? atol(configured) : 1000;
-}
-
 void expect_valid(const CElem &elem)
 {
-    unsigned listed = 0;
-    for (const tPointNode *node = elem.points; node; node = node->next, listed++) {
-        ASSERT_TRUE(std::isfinite(node->x) && std::isfinite(node->y));
-    }
-    ASSERT_EQ(listed, elem.npoints);
-    switch (elem.kind) {
-    case CElem::KIND_LINES:
-        EXPECT_GE(elem.npoints, 2u);
-        break;
-    case CElem::KIND_POLYGON:
-        EXPECT_GE(elem.npoints, 3u);
-        break;
-    case CElem::KIND_ELLIPSE:
-        EXPECT_EQ(elem.npoints, 2u);
-        break;
-    case CElem::KIND_TEXT: {
-        EXPECT_EQ(elem.npoints, 1u);
-        auto &text = static_cast<const CElemText &>(elem);
-        EXPECT_FALSE(text.text().empty());
-        EXPECT_TRUE(g_utf8_validate(text.text().c_str(), -1, nullptr));
-        EXPECT_GE(text.size(), CElemText::MIN_SIZE);
-        EXPECT_LE(text.size(), CElemText::MAX_SIZE);
-        break;
-    }
-    default:
-        ADD_FAILURE() << "kind " << elem.kind;
-    }
-    EXPECT_GE(elem.width, 1);
-    EXPECT_LE(elem.width, 20);
-    EXPECT_GE(elem.group, 0);
+    expect_element_the_editor_makes(elem);
+    if (elem.kind == CElem::KIND_TEXT)
+        EXPECT_FALSE(static_cast<const CElemText &>(elem).text().empty());
     EXPECT_EQ(elem.selected, 0);
+    EXPECT_GE(elem.group, 0);
 }
 
 /* What was read saves in both forms, each of which reads again; Pentari's as many elements. */
@@ -204,8 +127,8 @@ TEST_P(SvgReaderFuzz, every_read_is_refused_or_gives_valid_elements)
     const char *replay = getenv("PENTARI_FUZZ_SEED");
     unsigned seed = replay ? unsigned(strtoul(replay, nullptr, 10)) : GetParam();
     SCOPED_TRACE("seed " + std::to_string(seed) + " (replay with PENTARI_FUZZ_SEED)");
-    Mutator mutator(seed);
-    long count = inputs_per_seed();
+    TextMutator mutator(seed, {std::begin(tokens), std::end(tokens)});
+    long count = fuzz_inputs_per_seed("PENTARI_SVG_FUZZ_INPUTS", 1000);
     for (const char *original : seed_corpus) {
         for (long i = 0; i < count && !HasFailure(); i++) {
             std::string input = mutator.mutate(original);
