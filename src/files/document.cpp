@@ -30,7 +30,8 @@
 #include "model/history.h"
 #include "main.h"
 #include "window/status.h"
-#include "files/svg.h"
+#include "files/svg_read.h"
+#include "files/svg_write.h"
 
 static GtkWidget *document_window = nullptr; /* the main window; null once destroyed */
 static std::string path_of_file;             /* "" until the drawing is saved or opened */
