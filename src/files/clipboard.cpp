@@ -15,7 +15,7 @@
 #include <gtk/gtk.h>
 
 #include "model/CElem.h"
-#include "window/status.h"
+#include "files/report.h"
 #include "files/svg_read.h"
 #include "files/svg_write.h"
 
@@ -194,7 +194,7 @@ bool read_svg_elements(const char *text, size_t length, std::vector<CElem *> *el
         svg_free_elements(read);
         return false;
     }
-    status_show_message(result.skipped_summary().c_str());
+    file_report_message(result.skipped_summary().c_str());
     elements->insert(elements->end(), read.begin(), read.end());
     return true;
 }
