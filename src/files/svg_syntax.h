@@ -29,7 +29,8 @@ std::string svg_number(double value);
 /* The same, appended to out. */
 void svg_append_number(std::string &out, double value);
 
-/* Spaces, then spaces and at most one comma (what separates numbers in lists); advance p. */
+/* Advance p past white space; the separator also takes at most one comma between spaces,
+   what separates numbers in lists. */
 void svg_skip_spaces(const char *&p, const char *end);
 void svg_skip_separator(const char *&p, const char *end);
 
