@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "files/css.h"
-#include "files/svg.h"
+#include "files/svg_read.h"
 
 namespace
 {

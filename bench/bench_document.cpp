@@ -16,7 +16,8 @@
 
 #include "model/CElem.h"
 #include "files/document.h"
-#include "files/svg.h"
+#include "files/svg_read.h"
+#include "files/svg_write.h"
 
 namespace
 {

@@ -16,7 +16,8 @@
 #include <gtk/gtk.h>
 
 #include "model/CElem.h"
-#include "files/svg.h"
+#include "files/svg_read.h"
+#include "files/svg_write.h"
 
 const char EXACT_TARGET[] = "application/x-pentari-elements";
 const char SVG_TARGET[] = "image/svg+xml";

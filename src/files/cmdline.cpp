@@ -11,7 +11,7 @@
 
 #include "files/document.h"
 #include "files/export.h"
-#include "files/svg.h"
+#include "files/svg_read.h"
 
 namespace
 {

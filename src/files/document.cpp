@@ -29,8 +29,9 @@
 #include "files/export.h"
 #include "model/history.h"
 #include "main.h"
-#include "window/status.h"
-#include "files/svg.h"
+#include "files/report.h"
+#include "files/svg_read.h"
+#include "files/svg_write.h"
 
 static GtkWidget *document_window = nullptr; /* the main window; null once destroyed */
 static std::string path_of_file;             /* "" until the drawing is saved or opened */
@@ -100,7 +101,7 @@ void document_start_untitled()
     import_losses.clear();
     history_mark_saved();
     document_refresh_title();
-    status_refresh();
+    file_report_refresh();
 }
 
 static std::string skipped_summary(const std::map<std::string, int> &skipped)
@@ -119,8 +120,8 @@ void document_adopt(std::vector<CElem *> &list, const std::string &path,
     import_losses = skipped;
     history_clear();
     document_refresh_title();
-    status_refresh();
-    status_show_message(skipped_summary(skipped).c_str());
+    file_report_refresh();
+    file_report_message(skipped_summary(skipped).c_str());
 }
 
 /* ---- files ---- */
@@ -414,7 +415,7 @@ bool document_save_to(const std::string &path, std::string *why)
     import_losses.clear();
     history_mark_saved();
     document_refresh_title();
-    status_refresh();
+    file_report_refresh();
     return true;
 }
 

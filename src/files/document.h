@@ -3,7 +3,7 @@
  * unsaved-changes state and the question asked before it is thrown away,
  * safe saving and opening, export to a file, and the File menu's dialogs.
  * The elements themselves stay in `elems` (main.h); the file format is in
- * svg.h and the pictures in export.h.
+ * svg_write.h and svg_read.h, the pictures in export.h.
  *
  * Start reading at document_save_to() and document_open_file().
  */

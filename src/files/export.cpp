@@ -19,7 +19,7 @@
 
 #include "model/CElem.h"
 #include "model/CElemText.h"
-#include "files/svg.h"
+#include "files/svg_write.h"
 
 namespace
 {

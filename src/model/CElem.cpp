@@ -298,7 +298,7 @@ int move_picked_to_end(std::vector<CElem *> &list, bool to_top)
     return moved;
 }
 
-/* Points stop at the coordinate limit, so that every element's snapshot loads again. */
+/* Moved points stop at the coordinate limit, so that every element's snapshot loads again. */
 double within_limit(double coordinate)
 {
     return std::clamp(coordinate, -CElem::COORDINATE_LIMIT, CElem::COORDINATE_LIMIT);
@@ -333,7 +333,7 @@ CElem::~CElem()
 void CElem::addPoint(unsigned index, double x, double y)
 {
     tWalk walk = walk_to(points, index);
-    tPointNode *node = new_node(within_limit(x), within_limit(y), walk.node, LINE_ADD_POINT);
+    tPointNode *node = new_node(x, y, walk.node, LINE_ADD_POINT);
     if (walk.predecessor)
         walk.predecessor->next = node;
     else
@@ -362,8 +362,8 @@ bool CElem::movePoint(unsigned index, double x, double y)
     tPointNode *node = walk_to(points, index).node;
     if (!node)
         return false;
-    node->x = within_limit(x);
-    node->y = within_limit(y);
+    node->x = x;
+    node->y = y;
     return true;
 }
 

@@ -36,8 +36,8 @@ class CElem
     enum { KIND_LINES = 0, KIND_ELLIPSE = 1, KIND_TEXT = 2, KIND_POLYGON = 3 };
     enum { SNAPSHOT_HEADER = 44, SNAPSHOT_POINT = 20 };
     /* World coordinates lie within +-COORDINATE_LIMIT: far beyond any drawing made by hand,
-     * and where a double still keeps fractions of a unit exact.  Points added or moved
-     * further stop at the limit. */
+     * and where a double still keeps fractions of a unit exact.  moveElems() stops points
+     * there; snapshots with points beyond it are refused. */
     static constexpr double COORDINATE_LIMIT = 1e9;
 
     tPointNode *points; /* head: the newest point; null when empty */

@@ -17,6 +17,7 @@
 
 #include "window/callbacks.h"
 #include "files/document.h"
+#include "files/report.h"
 #include "window/edit.h"
 #include "model/history.h"
 #include "main.h"
@@ -716,6 +717,7 @@ GtkWidget *create_main_window()
     connect(b.window, "key_press_event", G_CALLBACK(main_window_key_press), 0);
     register_named_widgets(b);
     document_attach_window(b.window);
+    file_report_set({status_refresh, status_show_message});
 
     gtk_window_add_accel_group(GTK_WINDOW(b.window), b.accel_group);
     g_object_unref(b.accel_group); /* the window keeps it */

@@ -16,7 +16,8 @@
 
 #include "model/CElem.h"
 #include "model/CElemText.h"
-#include "files/svg.h"
+#include "files/svg_read.h"
+#include "files/svg_write.h"
 #include "text_mutator.h"
 #include "element_checks.h"
 

@@ -15,7 +15,8 @@
 #include "command_output.h"
 #include "real_editor.h"
 #include "window/status.h"
-#include "files/svg.h"
+#include "files/svg_read.h"
+#include "files/svg_write.h"
 
 namespace
 {

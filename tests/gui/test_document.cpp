@@ -18,7 +18,7 @@
 #include "editor_window.h"
 #include "main_loop_actions.h"
 #include "scratch_files.h"
-#include "files/svg.h"
+#include "files/svg_read.h"
 
 namespace
 {

@@ -13,7 +13,8 @@
 #include "command_output.h"
 #include "files/export.h"
 #include "model_fixtures.h"
-#include "files/svg.h"
+#include "files/svg_read.h"
+#include "files/svg_syntax.h"
 
 namespace
 {

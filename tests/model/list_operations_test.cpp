@@ -375,18 +375,17 @@ TEST(DelElems, DeletesThePickedElementsAndKeepsTheOrderOfTheRest)
 
 } // namespace
 
-/* A move or an added point never takes an element past the coordinate limit, so its snapshot
- * (the history's and the clipboard's) always loads again. */
-TEST(CoordinateLimit, MovesAndPointsStopAtTheLimitAndTheSnapshotLoads)
+/* A move never takes an element past the coordinate limit, so its snapshot (the history's and
+ * the clipboard's) always loads again. */
+TEST(CoordinateLimit, MovesStopAtTheLimitAndTheSnapshotLoads)
 {
     const double limit = CElem::COORDINATE_LIMIT;
     Drawing drawing;
     drawing.add(Kind::lines, {{limit - 1, -limit + 1}, {limit - 1, 0}});
     drawing.list[0]->selected = 1;
     CElem::moveElems(drawing.list, 16, -16);
+    CElem::moveElems(drawing.list, 0, -3 * limit);
     CElem &line = *drawing.list[0];
-    line.addPoint(0, 2 * limit, -2 * limit);
-    line.movePoint(1, -3 * limit, 3 * limit);
     for (unsigned i = 0; i < line.npoints; i++) {
         double x, y;
         ASSERT_TRUE(line.getPoint(i, &x, &y));

@@ -14,7 +14,9 @@
 
 #include "command_output.h"
 #include "model_fixtures.h"
-#include "files/svg.h"
+#include "files/svg_read.h"
+#include "files/svg_syntax.h"
+#include "files/svg_write.h"
 
 namespace
 {

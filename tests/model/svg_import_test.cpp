@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "model_fixtures.h"
-#include "files/svg.h"
+#include "files/svg_read.h"
+#include "files/svg_syntax.h"
+#include "files/svg_write.h"
 
 namespace
 {

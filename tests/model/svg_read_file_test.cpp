@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "scratch_files.h"
-#include "files/svg.h"
+#include "files/svg_read.h"
 
 namespace
 {

@@ -15,7 +15,8 @@
 #include "files/export.h"
 #include "command_output.h"
 #include "model_fixtures.h"
-#include "files/svg.h"
+#include "files/svg_read.h"
+#include "files/svg_write.h"
 
 namespace
 {

@@ -1,27 +1,31 @@
 /*
- * SVG writing and reading.
+ * Reading SVG text into a fresh element list: Pentari's own files exactly,
+ * other programs' files as far as their constructs map onto the element
+ * kinds, and a count by reason of what was left out.
  *
- * Writing: each element becomes one SVG element in drawing order, runs of
- * one group inside a <g>.  Every number is written in its shortest form that
- * reads back as the same double, so the plain attributes already carry the
- * exact geometry; Pentari's namespace adds only what SVG cannot say: 16-bit
- * colour channels that 8 bits do not hold, a fill colour that is not shown,
- * the group numbers, an ellipse's exact corner, a polyline's filled flag.
+ * What it owns, in the order of this file:
+ * - the skipped summary (SvgReadResult);
+ * - the style: SVG's inherited properties that map onto an element's fields,
+ *   from presentation attributes and style attributes (Style, style_of());
+ * - the element walk (Reader): a stack of frames carries the inherited
+ *   style, the transform and the group of each open element; the namespaces
+ *   in scope (NamespaceScope); what is skipped and why (not_rendered,
+ *   unsupported, containers); the limits (SVG_MAX_DEPTH, MAX_COORDINATE);
+ *   the shapes (shape_readers, the one place that maps tags to kinds) and the
+ *   texts;
+ * - the bytes: GLib's GMarkup parses (it expands no entities; a DTD with an
+ *   internal subset is refused), TextDecoder turns the file's encoding into
+ *   UTF-8 for it, Parse joins the two; svg_read_file() reads the file.
+ * The values of attributes (numbers, transforms, colours, path data) are
+ * read by svg_syntax.
  *
- * Reading: GLib's GMarkup parses (it expands no entities; a DTD with an
- * internal subset is refused).  A stack of frames carries the inherited
- * style, the transform and the group of each open element.  write_element()
- * and the shape_readers table are the one place each that knows the kinds.
- *
- * Start reading at svg_write(), then Reader::start_element().
+ * Start reading at svg_read() near the end, then Reader::start_element().
  */
-#include "files/svg.h"
+#include "files/svg_read.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -36,397 +40,8 @@
 
 #include "model/CElem.h"
 #include "model/CElemText.h"
-#include "files/export.h"
+#include "files/svg_syntax.h"
 #include "main.h"
-
-const char SVG_PENTARI_NAMESPACE[] = "urn:x-pentari:drawing";
-
-namespace
-{
-
-const char SVG_NAMESPACE[] = "http://www.w3.org/2000/svg";
-const char PREFIX[] = "pentari"; /* the prefix this writer binds to Pentari's namespace */
-const tColor WHITE = {65535, 65535, 65535};
-const tColor BLACK = {0, 0, 0};
-const int MIN_WIDTH = 1, MAX_WIDTH = 20; /* outline widths, world units */
-const int32_t MAX_GROUP = 1 << 30;       /* keeps "largest group + 1" far from overflow */
-const int ELLIPSE_SEGMENTS = 36;         /* corners of a rotated or skewed ellipse */
-
-/* ================= writing ================= */
-
-void append_number(std::string &out, double value)
-{
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
-bool is_8_bit(tColor c)
-{
-    return c.red % 257 == 0 && c.green % 257 == 0 && c.blue % 257 == 0;
-}
-
-/* #rrggbb, each channel the nearest 8-bit value. */
-void append_color(std::string &out, tColor c)
-{
-    char buffer[8];
-    snprintf(buffer, sizeof buffer, "#%02x%02x%02x", (c.red + 128) / 257, (c.green + 128) / 257,
-             (c.blue + 128) / 257);
-    out += buffer;
-}
-
-/* #rrggbb where that is exact, #rrrrggggbbbb otherwise. */
-void append_exact_color(std::string &out, tColor c)
-{
-    if (is_8_bit(c)) {
-        append_color(out, c);
-        return;
-    }
-    char buffer[16];
-    snprintf(buffer, sizeof buffer, "#%04x%04x%04x", c.red, c.green, c.blue);
-    out += buffer;
-}
-
-void append_attribute(std::string &out, const char *name, double value)
-{
-    out += ' ';
-    out += name;
-    out += "=\"";
-    append_number(out, value);
-    out += '"';
-}
-
-void append_pentari(std::string &out, const char *name)
-{
-    out += ' ';
-    out += PREFIX;
-    out += ':';
-    out += name;
-    out += "=\"";
-}
-
-std::vector<CElem::tPoint> points_of(const CElem &elem)
-{
-    std::vector<CElem::tPoint> points;
-    points.reserve(elem.npoints);
-    const tPointNode *node = elem.points;
-    for (unsigned i = 0; node && i < elem.npoints; i++, node = node->next)
-        points.push_back({node->x, node->y});
-    return points;
-}
-
-void append_points(std::string &out, const CElem &elem)
-{
-    out += " points=\"";
-    const tPointNode *node = elem.points;
-    for (unsigned i = 0; node && i < elem.npoints; i++, node = node->next) {
-        if (i > 0)
-            out += ' ';
-        append_number(out, node->x);
-        out += ',';
-        append_number(out, node->y);
-    }
-    out += '"';
-}
-
-/* Outline, fill, width, dashes and visibility, and in Pentari's namespace what they lose. */
-void append_style(std::string &out, const CElem &elem, bool with_namespace)
-{
-    bool shows_fill = elem.kind != CElem::KIND_LINES && elem.filled;
-    out += " fill=\"";
-    if (shows_fill)
-        append_color(out, elem.bg);
-    else
-        out += "none";
-    out += "\" stroke=\"";
-    append_color(out, elem.fg);
-    out += '"';
-    if (elem.width != 1)
-        append_attribute(out, "stroke-width", elem.width);
-    if (!elem.solid)
-        out += " stroke-dasharray=\"4 4\"";
-    if (!elem.visible)
-        out += " visibility=\"hidden\"";
-    if (!with_namespace)
-        return;
-    if (!is_8_bit(elem.fg)) {
-        append_pentari(out, "fg");
-        append_exact_color(out, elem.fg);
-        out += '"';
-    }
-    if (!shows_fill || !is_8_bit(elem.bg)) {
-        append_pentari(out, "bg");
-        append_exact_color(out, elem.bg);
-        out += '"';
-    }
-    if (elem.kind == CElem::KIND_LINES && elem.filled) {
-        append_pentari(out, "filled");
-        out += "1\"";
-    }
-}
-
-/* Centre and radii; Pentari's namespace keeps the corner when they do not give it back. */
-void append_ellipse_geometry(std::string &out, const std::vector<CElem::tPoint> &p,
-                             bool with_namespace)
-{
-    double rx = std::fabs(p[1].x - p[0].x), ry = std::fabs(p[1].y - p[0].y);
-    append_attribute(out, "cx", p[0].x);
-    append_attribute(out, "cy", p[0].y);
-    append_attribute(out, "rx", rx);
-    append_attribute(out, "ry", ry);
-    if (with_namespace && (p[0].x + rx != p[1].x || p[0].y + ry != p[1].y)) {
-        append_pentari(out, "corner");
-        append_number(out, p[1].x);
-        out += ',';
-        append_number(out, p[1].y);
-        out += '"';
-    }
-}
-
-/* XML turns a CR and a CR LF into an LF when it reads them; a reference keeps the CR. */
-void append_escaped(std::string &out, const std::string &text)
-{
-    gchar *escaped = g_markup_escape_text(text.data(), gssize(text.size()));
-    for (const char *c = escaped; *c; c++) {
-        if (*c == '\r')
-            out += "&#13;";
-        else
-            out += *c;
-    }
-    g_free(escaped);
-}
-
-/* Painted in one colour with no outline, as a text and its box are. */
-void append_fill_only(std::string &out, tColor colour, bool visible)
-{
-    out += " fill=\"";
-    append_color(out, colour);
-    out += "\" stroke=\"none\"";
-    if (!visible)
-        out += " visibility=\"hidden\"";
-}
-
-/* A filled text's box: a rectangle that Pentari itself skips when it reads its own file. */
-void write_text_box(std::string &out, const CElemText &text, bool with_namespace)
-{
-    CElem::tPoint a = text.anchor();
-    out += "<rect";
-    append_attribute(out, "x", a.x);
-    append_attribute(out, "y", a.y);
-    append_attribute(out, "width", text.boxWidth());
-    append_attribute(out, "height", text.boxHeight());
-    append_fill_only(out, text.bg, text.visible);
-    if (with_namespace) {
-        append_pentari(out, "text-box");
-        out += "1\"";
-    }
-    out += "/>\n";
-}
-
-/*
- * The lines that Pango begins inside text[start, end), a line without LF:
- * at each CR (but the CR of a CR LF, which ends the line), U+2028 and U+2029.
- */
-size_t pango_breaks_within(const std::string &text, size_t start, size_t end)
-{
-    static const char LINE_SEPARATOR[] = "\xE2\x80\xA8", PARAGRAPH_SEPARATOR[] = "\xE2\x80\xA9";
-    size_t breaks = 0;
-    for (size_t i = start; i < end; i++) {
-        bool ends_line = i + 1 == end && end < text.size();
-        bool carriage_return = text[i] == '\r' && !ends_line;
-        bool separator =
-            text.compare(i, 3, LINE_SEPARATOR) == 0 || text.compare(i, 3, PARAGRAPH_SEPARATOR) == 0;
-        breaks += carriage_return || separator;
-    }
-    return breaks;
-}
-
-/*
- * <text> with one <tspan> per line of the text (split at LF) at its
- * baseline; the letters take the outline colour as their fill.  Pentari's
- * namespace keeps the exact anchor, font and colours.  Pango may lay a line
- * out as several (pango_breaks_within()); a line takes the baseline of the
- * first, and the last baseline stands for any the layout does not have.
- */
-void write_text(std::string &out, const CElemText &text, bool with_namespace)
-{
-    if (text.filled)
-        write_text_box(out, text, with_namespace);
-    CElem::tPoint a = text.anchor();
-    std::vector<double> baselines = text.baselines();
-    auto baseline = [&](size_t pango_line) {
-        return baselines.empty() ? a.y : baselines[std::min(pango_line, baselines.size() - 1)];
-    };
-    out += "<text xml:space=\"preserve\"";
-    append_attribute(out, "x", a.x);
-    append_attribute(out, "y", baseline(0));
-    out += " font-family=\"";
-    append_escaped(out, text.family());
-    out += '"';
-    append_attribute(out, "font-size", text.size());
-    if (text.weight() != PANGO_WEIGHT_NORMAL)
-        append_attribute(out, "font-weight", int(text.weight()));
-    if (text.style() == PANGO_STYLE_ITALIC)
-        out += " font-style=\"italic\"";
-    else if (text.style() == PANGO_STYLE_OBLIQUE)
-        out += " font-style=\"oblique\"";
-    append_fill_only(out, text.fg, text.visible);
-    if (with_namespace) {
-        append_pentari(out, "anchor");
-        append_number(out, a.x);
-        out += ',';
-        append_number(out, a.y);
-        out += '"';
-        append_pentari(out, "font");
-        append_escaped(out, text.fontString());
-        out += '"';
-        append_pentari(out, "fg");
-        append_exact_color(out, text.fg);
-        out += '"';
-        append_pentari(out, "bg");
-        append_exact_color(out, text.bg);
-        out += '"';
-        append_pentari(out, "filled");
-        out += text.filled ? "1\"" : "0\"";
-    }
-    out += '>';
-    const std::string &content = text.text();
-    size_t pango_line = 0;
-    for (size_t start = 0; start <= content.size();) {
-        size_t end = std::min(content.find('\n', start), content.size());
-        out += "<tspan";
-        append_attribute(out, "x", a.x);
-        append_attribute(out, "y", baseline(pango_line));
-        out += '>';
-        append_escaped(out, content.substr(start, end - start));
-        out += "</tspan>";
-        pango_line += 1 + pango_breaks_within(content, start, end);
-        start = end + 1;
-    }
-    out += "</text>\n";
-}
-
-/* The one place that knows how each kind is written. */
-void write_element(std::string &out, const CElem &elem, bool with_namespace)
-{
-    switch (elem.kind) {
-    case CElem::KIND_LINES:
-        out += "<polyline";
-        append_points(out, elem);
-        break;
-    case CElem::KIND_POLYGON:
-        out += "<polygon";
-        append_points(out, elem);
-        break;
-    case CElem::KIND_ELLIPSE:
-        if (points_of(elem).size() < 2)
-            return;
-        out += "<ellipse";
-        append_ellipse_geometry(out, points_of(elem), with_namespace);
-        break;
-    case CElem::KIND_TEXT:
-        write_text(out, static_cast<const CElemText &>(elem), with_namespace);
-        return;
-    default:
-        return;
-    }
-    append_style(out, elem, with_namespace);
-    out += "/>\n";
-}
-
-/* The root element: a page the size of the box, whose top-left corner is `corner` in user space. */
-void write_header(std::string &out, const ExportBox &box, CElem::tPoint corner, bool with_namespace)
-{
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"";
-    out += SVG_NAMESPACE;
-    out += '"';
-    if (with_namespace) {
-        out += " xmlns:";
-        out += PREFIX;
-        out += "=\"";
-        out += SVG_PENTARI_NAMESPACE;
-        out += '"';
-        append_pentari(out, "version");
-        append_number(out, SVG_FORMAT_VERSION);
-        out += '"';
-    }
-    out += " version=\"1.1\"";
-    append_attribute(out, "width", box.x1 - box.x0);
-    append_attribute(out, "height", box.y1 - box.y0);
-    out += " viewBox=\"";
-    append_number(out, corner.x);
-    out += ' ';
-    append_number(out, corner.y);
-    out += ' ';
-    append_number(out, box.x1 - box.x0);
-    out += ' ';
-    append_number(out, box.y1 - box.y0);
-    out += '"';
-    /* The canvas draws every outline with round caps and joins. */
-    out += " stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
-}
-
-/* The elements in drawing order, each run of one group inside a <g>. */
-void write_elements(std::string &out, const std::vector<CElem *> &list, bool with_namespace)
-{
-    int32_t open_group = 0; /* the group whose <g> is open; 0: none */
-    for (const CElem *elem : list) {
-        if (elem->group != open_group && open_group != 0) {
-            out += "</g>\n";
-            open_group = 0;
-        }
-        if (elem->group != 0 && open_group == 0) {
-            out += "<g";
-            if (with_namespace) {
-                append_pentari(out, "group");
-                append_number(out, elem->group);
-                out += '"';
-            }
-            out += ">\n";
-            open_group = elem->group;
-        }
-        write_element(out, *elem, with_namespace);
-    }
-    if (open_group != 0)
-        out += "</g>\n";
-}
-
-} // namespace
-
-std::string svg_number(double value)
-{
-    std::string text;
-    append_number(text, value);
-    return text;
-}
-
-std::string svg_write(const std::vector<CElem *> &list, bool with_namespace)
-{
-    std::string out;
-    out.reserve(64 + list.size() * 96);
-    ExportBox box = export_box(list);
-    write_header(out, box, {box.x0, box.y0}, with_namespace);
-    write_elements(out, list, with_namespace);
-    out += "</svg>\n";
-    return out;
-}
-
-/* The box's corner moves to the origin by a translate, so every number stays as saved. */
-std::string svg_write_picture(const std::vector<CElem *> &list)
-{
-    std::string out;
-    out.reserve(128 + list.size() * 96);
-    ExportBox box = export_box(list);
-    write_header(out, box, {0, 0}, false);
-    out += "<g transform=\"translate(";
-    append_number(out, -box.x0);
-    out += ' ';
-    append_number(out, -box.y0);
-    out += ")\">\n";
-    write_elements(out, list, false);
-    out += "</g>\n</svg>\n";
-    return out;
-}
 
 void svg_free_elements(std::vector<CElem *> &list)
 {
@@ -481,514 +96,39 @@ std::string SvgReadResult::skipped_summary() const
     return text + ")";
 }
 
-/* ================= reading: numbers, colours, transforms ================= */
-
 namespace
 {
 
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+const tColor WHITE = {65535, 65535, 65535};
+const tColor BLACK = {0, 0, 0};
+const int MIN_WIDTH = 1, MAX_WIDTH = 20; /* outline widths, world units */
+const int32_t MAX_GROUP = 1 << 30;       /* keeps "largest group + 1" far from overflow */
+const int ELLIPSE_SEGMENTS = 36;         /* corners of a rotated or skewed ellipse */
 
-void skip_spaces(const char *&p, const char *end)
-{
-    while (p < end && is_space(*p))
-        p++;
-}
-
-/* Spaces, at most one comma, spaces: what separates numbers in SVG lists. */
-void skip_separator(const char *&p, const char *end)
-{
-    skip_spaces(p, end);
-    if (p < end && *p == ',')
-        p++;
-    skip_spaces(p, end);
-}
-
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-/* The span of an SVG number at p (sign, digits, fraction, exponent); p when there is none. */
-const char *number_end(const char *p, const char *end)
-{
-    const char *q = p;
-    if (q < end && (*q == '+' || *q == '-'))
-        q++;
-    const char *digits = q;
-    while (q < end && is_digit(*q))
-        q++;
-    bool whole = q > digits;
-    bool fraction = false;
-    if (q < end && *q == '.') {
-        const char *f = q + 1;
-        while (f < end && is_digit(*f))
-            f++;
-        fraction = f > q + 1;
-        if (whole || fraction)
-            q = f;
-    }
-    if (!whole && !fraction)
-        return p;
-    if (q < end && (*q == 'e' || *q == 'E')) {
-        const char *e = q + 1;
-        if (e < end && (*e == '+' || *e == '-'))
-            e++;
-        const char *exponent = e;
-        while (e < end && is_digit(*e))
-            e++;
-        if (e > exponent)
-            q = e;
-    }
-    return q;
-}
-
-/* One finite number at p; advances p past it. */
-bool parse_number(const char *&p, const char *end, double *value)
-{
-    const char *stop = number_end(p, end);
-    if (stop == p)
-        return false;
-    const char *start = *p == '+' ? p + 1 : p; /* from_chars takes no plus sign */
-    auto result = std::from_chars(start, stop, *value);
-    if (result.ec != std::errc() || result.ptr != stop || !std::isfinite(*value))
-        return false;
-    p = stop;
-    return true;
-}
-
-/* A whole attribute that is one number, optionally followed by "px". */
-bool parse_length(const char *text, double *value)
-{
-    const char *end = text + strlen(text);
-    const char *p = text;
-    skip_spaces(p, end);
-    if (!parse_number(p, end, value))
-        return false;
-    if (end - p >= 2 && p[0] == 'p' && p[1] == 'x')
-        p += 2;
-    skip_spaces(p, end);
-    return p == end;
-}
-
-/* A list of numbers separated by spaces or commas; false on anything else. */
-bool parse_number_list(const char *text, std::vector<double> &values)
-{
-    const char *end = text + strlen(text);
-    const char *p = text;
-    skip_spaces(p, end);
-    while (p < end) {
-        double value;
-        if (!parse_number(p, end, &value))
-            return false;
-        values.push_back(value);
-        skip_separator(p, end);
-    }
-    return true;
-}
-
-/* An affine map: x' = a x + c y + e, y' = b x + d y + f. */
-struct Matrix {
-    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-
-    Matrix then(const Matrix &m) const /* this applied after m */
-    {
-        return {a * m.a + c * m.b, b * m.a + d * m.b,     a * m.c + c * m.d,
-                b * m.c + d * m.d, a * m.e + c * m.f + e, b * m.e + d * m.f + f};
-    }
-    bool identity() const { return a == 1 && b == 0 && c == 0 && d == 1 && e == 0 && f == 0; }
-    bool axis_aligned() const { return b == 0 && c == 0; }
-    /* How much it scales lengths: the square root of how much it scales areas. */
-    double scale() const { return std::sqrt(std::fabs(a * d - b * c)); }
-    CElem::tPoint apply(CElem::tPoint p) const
-    {
-        return {a * p.x + c * p.y + e, b * p.x + d * p.y + f};
-    }
-};
-
-double radians(double degrees)
-{
-    return degrees * M_PI / 180.0;
-}
-
-/* One transform function from its name and arguments; false when they do not fit. */
-bool transform_function(const std::string &name, const std::vector<double> &v, Matrix *m)
-{
-    size_t n = v.size();
-    if (name == "matrix" && n == 6) {
-        *m = {v[0], v[1], v[2], v[3], v[4], v[5]};
-    } else if (name == "translate" && (n == 1 || n == 2)) {
-        *m = {1, 0, 0, 1, v[0], n == 2 ? v[1] : 0};
-    } else if (name == "scale" && (n == 1 || n == 2)) {
-        *m = {v[0], 0, 0, n == 2 ? v[1] : v[0], 0, 0};
-    } else if (name == "rotate" && (n == 1 || n == 3)) {
-        double r = radians(v[0]), cx = n == 3 ? v[1] : 0, cy = n == 3 ? v[2] : 0;
-        Matrix rotation = {std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
-        *m = Matrix{1, 0, 0, 1, cx, cy}.then(rotation).then(Matrix{1, 0, 0, 1, -cx, -cy});
-    } else if (name == "skewX" && n == 1) {
-        *m = {1, 0, std::tan(radians(v[0])), 1, 0, 0};
-    } else if (name == "skewY" && n == 1) {
-        *m = {1, std::tan(radians(v[0])), 0, 1, 0, 0};
-    } else {
-        return false;
-    }
-    return true;
-}
-
-/* A transform list such as "translate(10 20) rotate(45)"; false when malformed. */
-bool parse_transform(const char *text, Matrix *result)
-{
-    const char *end = text + strlen(text);
-    const char *p = text;
-    Matrix m;
-    skip_separator(p, end);
-    while (p < end) {
-        const char *name_start = p;
-        while (p < end && g_ascii_isalpha(*p))
-            p++;
-        std::string name(name_start, p);
-        skip_spaces(p, end);
-        if (name.empty() || p == end || *p != '(')
-            return false;
-        p++;
-        std::vector<double> args;
-        skip_spaces(p, end);
-        while (p < end && *p != ')') {
-            double value;
-            if (!parse_number(p, end, &value))
-                return false;
-            args.push_back(value);
-            skip_separator(p, end);
-        }
-        if (p == end)
-            return false;
-        p++;
-        Matrix step;
-        if (!transform_function(name, args, &step))
-            return false;
-        m = m.then(step);
-        skip_separator(p, end);
-    }
-    *result = m;
-    return true;
-}
-
-struct NamedColor {
-    const char *name;
-    uint32_t rgb;
-};
-
-/* The CSS colour keywords, sorted for a binary search. */
-const NamedColor named_colors[] = {
-    {"aliceblue", 0xf0f8ff},
-    {"antiquewhite", 0xfaebd7},
-    {"aqua", 0x00ffff},
-    {"aquamarine", 0x7fffd4},
-    {"azure", 0xf0ffff},
-    {"beige", 0xf5f5dc},
-    {"bisque", 0xffe4c4},
-    {"black", 0x000000},
-    {"blanchedalmond", 0xffebcd},
-    {"blue", 0x0000ff},
-    {"blueviolet", 0x8a2be2},
-    {"brown", 0xa52a2a},
-    {"burlywood", 0xdeb887},
-    {"cadetblue", 0x5f9ea0},
-    {"chartreuse", 0x7fff00},
-    {"chocolate", 0xd2691e},
-    {"coral", 0xff7f50},
-    {"cornflowerblue", 0x6495ed},
-    {"cornsilk", 0xfff8dc},
-    {"crimson", 0xdc143c},
-    {"cyan", 0x00ffff},
-    {"darkblue", 0x00008b},
-    {"darkcyan", 0x008b8b},
-    {"darkgoldenrod", 0xb8860b},
-    {"darkgray", 0xa9a9a9},
-    {"darkgreen", 0x006400},
-    {"darkgrey", 0xa9a9a9},
-    {"darkkhaki", 0xbdb76b},
-    {"darkmagenta", 0x8b008b},
-    {"darkolivegreen", 0x556b2f},
-    {"darkorange", 0xff8c00},
-    {"darkorchid", 0x9932cc},
-    {"darkred", 0x8b0000},
-    {"darksalmon", 0xe9967a},
-    {"darkseagreen", 0x8fbc8f},
-    {"darkslateblue", 0x483d8b},
-    {"darkslategray", 0x2f4f4f},
-    {"darkslategrey", 0x2f4f4f},
-    {"darkturquoise", 0x00ced1},
-    {"darkviolet", 0x9400d3},
-    {"deeppink", 0xff1493},
-    {"deepskyblue", 0x00bfff},
-    {"dimgray", 0x696969},
-    {"dimgrey", 0x696969},
-    {"dodgerblue", 0x1e90ff},
-    {"firebrick", 0xb22222},
-    {"floralwhite", 0xfffaf0},
-    {"forestgreen", 0x228b22},
-    {"fuchsia", 0xff00ff},
-    {"gainsboro", 0xdcdcdc},
-    {"ghostwhite", 0xf8f8ff},
-    {"gold", 0xffd700},
-    {"goldenrod", 0xdaa520},
-    {"gray", 0x808080},
-    {"green", 0x008000},
-    {"greenyellow", 0xadff2f},
-    {"grey", 0x808080},
-    {"honeydew", 0xf0fff0},
-    {"hotpink", 0xff69b4},
-    {"indianred", 0xcd5c5c},
-    {"indigo", 0x4b0082},
-    {"ivory", 0xfffff0},
-    {"khaki", 0xf0e68c},
-    {"lavender", 0xe6e6fa},
-    {"lavenderblush", 0xfff0f5},
-    {"lawngreen", 0x7cfc00},
-    {"lemonchiffon", 0xfffacd},
-    {"lightblue", 0xadd8e6},
-    {"lightcoral", 0xf08080},
-    {"lightcyan", 0xe0ffff},
-    {"lightgoldenrodyellow", 0xfafad2},
-    {"lightgray", 0xd3d3d3},
-    {"lightgreen", 0x90ee90},
-    {"lightgrey", 0xd3d3d3},
-    {"lightpink", 0xffb6c1},
-    {"lightsalmon", 0xffa07a},
-    {"lightseagreen", 0x20b2aa},
-    {"lightskyblue", 0x87cefa},
-    {"lightslategray", 0x778899},
-    {"lightslategrey", 0x778899},
-    {"lightsteelblue", 0xb0c4de},
-    {"lightyellow", 0xffffe0},
-    {"lime", 0x00ff00},
-    {"limegreen", 0x32cd32},
-    {"linen", 0xfaf0e6},
-    {"magenta", 0xff00ff},
-    {"maroon", 0x800000},
-    {"mediumaquamarine", 0x66cdaa},
-    {"mediumblue", 0x0000cd},
-    {"mediumorchid", 0xba55d3},
-    {"mediumpurple", 0x9370db},
-    {"mediumseagreen", 0x3cb371},
-    {"mediumslateblue", 0x7b68ee},
-    {"mediumspringgreen", 0x00fa9a},
-    {"mediumturquoise", 0x48d1cc},
-    {"mediumvioletred", 0xc71585},
-    {"midnightblue", 0x191970},
-    {"mintcream", 0xf5fffa},
-    {"mistyrose", 0xffe4e1},
-    {"moccasin", 0xffe4b5},
-    {"navajowhite", 0xffdead},
-    {"navy", 0x000080},
-    {"oldlace", 0xfdf5e6},
-    {"olive", 0x808000},
-    {"olivedrab", 0x6b8e23},
-    {"orange", 0xffa500},
-    {"orangered", 0xff4500},
-    {"orchid", 0xda70d6},
-    {"palegoldenrod", 0xeee8aa},
-    {"palegreen", 0x98fb98},
-    {"paleturquoise", 0xafeeee},
-    {"palevioletred", 0xdb7093},
-    {"papayawhip", 0xffefd5},
-    {"peachpuff", 0xffdab9},
-    {"peru", 0xcd853f},
-    {"pink", 0xffc0cb},
-    {"plum", 0xdda0dd},
-    {"powderblue", 0xb0e0e6},
-    {"purple", 0x800080},
-    {"red", 0xff0000},
-    {"rosybrown", 0xbc8f8f},
-    {"royalblue", 0x4169e1},
-    {"saddlebrown", 0x8b4513},
-    {"salmon", 0xfa8072},
-    {"sandybrown", 0xf4a460},
-    {"seagreen", 0x2e8b57},
-    {"seashell", 0xfff5ee},
-    {"sienna", 0xa0522d},
-    {"silver", 0xc0c0c0},
-    {"skyblue", 0x87ceeb},
-    {"slateblue", 0x6a5acd},
-    {"slategray", 0x708090},
-    {"slategrey", 0x708090},
-    {"snow", 0xfffafa},
-    {"springgreen", 0x00ff7f},
-    {"steelblue", 0x4682b4},
-    {"tan", 0xd2b48c},
-    {"teal", 0x008080},
-    {"thistle", 0xd8bfd8},
-    {"tomato", 0xff6347},
-    {"turquoise", 0x40e0d0},
-    {"violet", 0xee82ee},
-    {"wheat", 0xf5deb3},
-    {"white", 0xffffff},
-    {"whitesmoke", 0xf5f5f5},
-    {"yellow", 0xffff00},
-    {"yellowgreen", 0x9acd32},
-};
-
-tColor from_rgb8(unsigned r, unsigned g, unsigned b)
-{
-    return {uint16_t(r * 257), uint16_t(g * 257), uint16_t(b * 257)};
-}
-
-bool hex_digits(const std::string &text, size_t from, size_t count, unsigned *value)
-{
-    *value = 0;
-    for (size_t i = from; i < from + count; i++) {
-        int digit = g_ascii_xdigit_value(text[i]);
-        if (digit < 0)
-            return false;
-        *value = *value * 16 + unsigned(digit);
-    }
-    return true;
-}
-
-/* #rgb, #rrggbb, and in Pentari's namespace #rrrrggggbbbb. */
-bool parse_hex_color(const std::string &text, tColor *color)
-{
-    size_t digits = text.size() - 1;
-    if (digits != 3 && digits != 6 && digits != 12)
-        return false;
-    size_t width = digits / 3;
-    unsigned channel[3];
-    for (int i = 0; i < 3; i++)
-        if (!hex_digits(text, 1 + i * width, width, &channel[i]))
-            return false;
-    if (width == 1)
-        *color = from_rgb8(channel[0] * 17, channel[1] * 17, channel[2] * 17);
-    else if (width == 2)
-        *color = from_rgb8(channel[0], channel[1], channel[2]);
-    else
-        *color = {uint16_t(channel[0]), uint16_t(channel[1]), uint16_t(channel[2])};
-    return true;
-}
-
-/* rgb(r, g, b) with numbers 0-255 or percentages. */
-bool parse_rgb_function(const std::string &text, tColor *color)
-{
-    if (text.compare(0, 4, "rgb(") != 0 || text.back() != ')')
-        return false;
-    const char *p = text.c_str() + 4, *end = text.c_str() + text.size() - 1;
-    unsigned channel[3];
-    for (unsigned &value : channel) {
-        skip_spaces(p, end);
-        double number;
-        if (!parse_number(p, end, &number))
-            return false;
-        if (p < end && *p == '%') {
-            number = number * 255.0 / 100.0;
-            p++;
-        }
-        value = unsigned(std::lround(std::clamp(number, 0.0, 255.0)));
-        skip_separator(p, end);
-    }
-    *color = from_rgb8(channel[0], channel[1], channel[2]);
-    return p == end;
-}
-
-bool parse_named_color(const std::string &text, tColor *color)
-{
-    std::string name = text;
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char ch) { return char(g_ascii_tolower(char(ch))); });
-    const NamedColor *end = named_colors + G_N_ELEMENTS(named_colors);
-    const NamedColor *hit = std::lower_bound(named_colors, end, name,
-                                             [](const NamedColor &entry, const std::string &key) {
-                                                 return key.compare(entry.name) > 0;
-                                             });
-    if (hit == end || name != hit->name)
-        return false;
-    *color = from_rgb8(hit->rgb >> 16, (hit->rgb >> 8) & 0xff, hit->rgb & 0xff);
-    return true;
-}
-
-bool parse_color(const std::string &text, tColor *color)
-{
-    if (text.empty())
-        return false;
-    if (text[0] == '#')
-        return parse_hex_color(text, color);
-    return parse_rgb_function(text, color) || parse_named_color(text, color);
-}
-
-std::string trimmed(const std::string &text)
-{
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return "";
-    size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-/* ================= reading: style ================= */
-
-/* What fills or outlines a shape. */
-struct Paint {
-    enum Type { NONE, COLOR } type;
-    tColor color;
-    bool from_server; /* a gradient or pattern, shown as its fallback colour or not at all */
-};
+/* ================= style ================= */
 
 /* The inherited style of SVG that maps onto an element's fields. */
 struct Style {
-    Paint fill = {Paint::COLOR, BLACK, false};
-    Paint stroke = {Paint::NONE, BLACK, false};
+    SvgPaint fill = {SvgPaint::COLOR, BLACK, false};
+    SvgPaint stroke = {SvgPaint::NONE, BLACK, false};
     double stroke_width = 1;
     bool dashed = false;
     bool visible = true;
 };
 
-/* none, a colour, or url(...) with an optional fallback colour; false when unreadable. */
-bool parse_paint(const std::string &raw, Paint *paint)
-{
-    std::string text = trimmed(raw);
-    if (text == "none" || text == "transparent") {
-        *paint = {Paint::NONE, BLACK, false};
-        return true;
-    }
-    if (text.compare(0, 4, "url(") == 0) {
-        size_t close = text.find(')');
-        if (close == std::string::npos)
-            return false;
-        std::string fallback = trimmed(text.substr(close + 1));
-        Paint server = {Paint::NONE, BLACK, true};
-        if (!fallback.empty() && fallback != "none") {
-            if (!parse_color(fallback, &server.color))
-                return false;
-            server.type = Paint::COLOR;
-        }
-        *paint = server;
-        return true;
-    }
-    if (text == "currentColor") {
-        *paint = {Paint::COLOR, BLACK, false};
-        return true;
-    }
-    tColor color;
-    if (!parse_color(text, &color))
-        return false;
-    *paint = {Paint::COLOR, color, false};
-    return true;
-}
-
 /* One property; unknown properties and unreadable values leave the style as it was. */
 void apply_property(Style &style, const std::string &name, const std::string &raw)
 {
-    std::string value = trimmed(raw);
+    std::string value = svg_trimmed(raw);
     if (value == "inherit")
         return;
     if (name == "fill") {
-        parse_paint(value, &style.fill);
+        svg_parse_paint(value, &style.fill);
     } else if (name == "stroke") {
-        parse_paint(value, &style.stroke);
+        svg_parse_paint(value, &style.stroke);
     } else if (name == "stroke-width") {
         double width;
-        if (parse_length(value.c_str(), &width) && width >= 0)
+        if (svg_parse_length(value.c_str(), &width) && width >= 0)
             style.stroke_width = width;
     } else if (name == "stroke-dasharray") {
         style.dashed = value != "none" && value != "0";
@@ -1009,17 +149,12 @@ void apply_declarations(Style &style, const char *text)
         size_t important = value.find("!important");
         if (important != std::string::npos)
             value.erase(important);
-        apply_property(style, trimmed(std::string(const_cast<const char *>(*d), colon)), value);
+        apply_property(style, svg_trimmed(std::string(const_cast<const char *>(*d), colon)), value);
     }
     g_strfreev(declarations);
 }
 
-} // namespace
-
-/* ================= reading: the parser ================= */
-
-namespace
-{
+/* ================= the element walk ================= */
 
 /* The open element's attributes, split by namespace. */
 struct Attributes {
@@ -1055,7 +190,7 @@ Style style_of(Style style, const Attributes &attributes)
 /* What an open element hands down to its content. */
 struct Frame {
     Style style;
-    Matrix transform;
+    SvgMatrix transform;
     int group_key = 0; /* 0: none; >0 Pentari's group number; <0 another program's <g> */
     bool skip = false; /* content is not read */
 };
@@ -1159,11 +294,11 @@ class Reader
         std::vector<std::string> lines;
         std::vector<std::pair<std::string, std::string>> plain, pentari;
         Frame frame;
-        std::optional<Paint> box; /* the fill of the text box written just before */
+        std::optional<SvgPaint> box; /* the fill of the text box written just before */
     } pending;
-    std::optional<Paint> text_box; /* the fill of a text box just read, for the text after it */
+    std::optional<SvgPaint> text_box; /* the fill of a text box just read, for the text after it */
 
-    void start_text(const Attributes &attributes, bool preserve, std::optional<Paint> box);
+    void start_text(const Attributes &attributes, bool preserve, std::optional<SvgPaint> box);
     void style_text(CElemText &elem, const Attributes &attributes, const PendingText &text);
     void start_text_part(const std::string &local, const Attributes &attributes);
     void finish_text();
@@ -1321,7 +456,7 @@ bool Reader::start_root(const std::string &uri, const std::string &local,
     if (!version)
         return true;
     double number;
-    if (!parse_length(version, &number) || number < 1) {
+    if (!svg_parse_length(version, &number) || number < 1) {
         set_error(error, "the drawing's format version is unreadable");
         return false;
     }
@@ -1340,14 +475,14 @@ void Reader::open_frame(const Attributes &attributes, const std::string &local)
     Frame frame = frames.empty() ? Frame() : frames.back();
     frame.skip = false;
     frame.style = style_of(frame.style, attributes);
-    Matrix own;
+    SvgMatrix own;
     if (const char *transform = attributes.get("transform"))
-        if (parse_transform(transform, &own))
+        if (svg_parse_transform(transform, &own))
             frame.transform = frame.transform.then(own);
     if (local == "g") {
         const char *group = attributes.get_pentari("group");
         double number;
-        if (group && parse_length(group, &number))
+        if (group && svg_parse_length(group, &number))
             frame.group_key = int(std::clamp(number, 0.0, double(MAX_GROUP)));
         else
             frame.group_key = -(++foreign_groups);
@@ -1409,9 +544,9 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         skip_content(nullptr);
         return true;
     }
-    std::optional<Paint> box_before = std::exchange(text_box, std::nullopt);
+    std::optional<SvgPaint> box_before = std::exchange(text_box, std::nullopt);
     const char *display = attributes.get("display");
-    if ((display && trimmed(display) == "none") || listed(not_rendered, local)) {
+    if ((display && svg_trimmed(display) == "none") || listed(not_rendered, local)) {
         skip_content(nullptr);
         return true;
     }
@@ -1500,7 +635,7 @@ double length_attribute(const Attributes &attributes, const char *name, bool *ok
 {
     const char *text = attributes.get(name);
     double value = 0;
-    if (text && !parse_length(text, &value))
+    if (text && !svg_parse_length(text, &value))
         *ok = false;
     return value;
 }
@@ -1509,7 +644,7 @@ bool Reader::read_point_list(const Attributes &attributes, std::vector<CElem::tP
 {
     const char *text = attributes.get("points");
     std::vector<double> values;
-    if (!text || !parse_number_list(text, values) || values.size() % 2 != 0)
+    if (!text || !svg_parse_number_list(text, values) || values.size() % 2 != 0)
         return false;
     points.reserve(values.size() / 2);
     for (size_t i = 0; i + 1 < values.size(); i += 2)
@@ -1585,7 +720,7 @@ bool Reader::add_ellipse(const Attributes &attributes, const Frame &frame, CElem
        moved the ellipse. */
     std::vector<double> exact;
     const char *exact_corner = attributes.get_pentari("corner");
-    if (frame.transform.identity() && exact_corner && parse_number_list(exact_corner, exact) &&
+    if (frame.transform.identity() && exact_corner && svg_parse_number_list(exact_corner, exact) &&
         exact.size() == 2 && std::fabs(exact[0] - centre.x) == rx &&
         std::fabs(exact[1] - centre.y) == ry)
         corner = {exact[0], exact[1]};
@@ -1599,109 +734,21 @@ bool Reader::add_ellipse(const Attributes &attributes, const Frame &frame, CElem
     return add_shape(CElem::KIND_POLYGON, std::move(outline), attributes, frame);
 }
 
-/* Path data of straight segments: M, L, H, V, Z in both cases. */
-class PathParser
-{
-  public:
-    struct Subpath {
-        std::vector<CElem::tPoint> points;
-        bool closed = false;
-    };
-    std::vector<Subpath> subpaths;
-    bool curves = false; /* a command other than the straight ones was met */
-
-    bool parse(const char *text)
-    {
-        const char *p = text, *end = text + strlen(text);
-        char command = 0;
-        skip_spaces(p, end);
-        while (p < end) {
-            if (g_ascii_isalpha(*p)) {
-                command = *p++;
-                if (!strchr("MmLlHhVvZz", command)) {
-                    curves = true;
-                    return false;
-                }
-                skip_spaces(p, end);
-                if (command == 'Z' || command == 'z') {
-                    close();
-                    skip_separator(p, end);
-                    continue;
-                }
-            } else if (command == 0 || command == 'Z' || command == 'z') {
-                return false;
-            }
-            if (!segment(command, p, end))
-                return false;
-            if (command == 'M')
-                command = 'L'; /* further pairs after a moveto are linetos */
-            else if (command == 'm')
-                command = 'l';
-            skip_separator(p, end);
-        }
-        return true;
-    }
-
-  private:
-    CElem::tPoint current = {0, 0}, start = {0, 0};
-
-    bool segment(char command, const char *&p, const char *end)
-    {
-        bool relative = g_ascii_islower(command);
-        char upper = g_ascii_toupper(command);
-        double x = 0, y = 0;
-        if (!parse_number(p, end, &x))
-            return false;
-        if (upper == 'M' || upper == 'L') {
-            skip_separator(p, end);
-            if (!parse_number(p, end, &y))
-                return false;
-        }
-        CElem::tPoint next = current;
-        if (upper == 'H')
-            next.x = relative ? current.x + x : x;
-        else if (upper == 'V')
-            next.y = relative ? current.y + x : x;
-        else
-            next = relative ? CElem::tPoint{current.x + x, current.y + y} : CElem::tPoint{x, y};
-        if (upper == 'M' || subpaths.empty() || subpaths.back().closed) {
-            subpaths.push_back({});
-            start = upper == 'M' ? next : current;
-            if (upper != 'M')
-                subpaths.back().points.push_back(current);
-        }
-        subpaths.back().points.push_back(next);
-        current = next;
-        return true;
-    }
-
-    void close()
-    {
-        if (subpaths.empty() || subpaths.back().closed)
-            return;
-        Subpath &s = subpaths.back();
-        if (s.points.size() > 1 && s.points.back().x == s.points.front().x &&
-            s.points.back().y == s.points.front().y)
-            s.points.pop_back();
-        s.closed = true;
-        current = start;
-    }
-};
-
 bool Reader::read_path(const Attributes &attributes, const Frame &frame)
 {
     const char *data = attributes.get("d");
-    PathParser path;
     if (!data)
         return false;
-    if (!path.parse(data)) {
-        if (!path.curves)
+    std::vector<SvgSubpath> subpaths;
+    bool curves = false;
+    if (!svg_parse_path(data, subpaths, &curves)) {
+        if (!curves)
             return false;
         result.skipped["curves"]++;
         return true;
     }
     bool all = true;
-    for (PathParser::Subpath &s : path.subpaths) {
+    for (SvgSubpath &s : subpaths) {
         int kind = s.closed ? CElem::KIND_POLYGON : CElem::KIND_LINES;
         all = add_shape(kind, std::move(s.points), attributes, frame) && all;
     }
@@ -1737,7 +784,7 @@ int clamped_width(double width)
 bool exact_color(const Attributes &attributes, const char *name, tColor *color)
 {
     const char *text = attributes.get_pentari(name);
-    return text && parse_hex_color(trimmed(text), color);
+    return text && svg_parse_hex_color(svg_trimmed(text), color);
 }
 
 /* Whether the writer writes the exact colour as the plain one: then the exact one refines it. */
@@ -1758,16 +805,16 @@ void Reader::style_element(CElem &elem, const Attributes &attributes, const Fram
     const Style &s = frame.style;
     if (s.fill.from_server || s.stroke.from_server)
         result.skipped["gradient or pattern paints"]++;
-    bool fills = s.fill.type != Paint::NONE;
+    bool fills = s.fill.type != SvgPaint::NONE;
     elem.filled = elem.kind != CElem::KIND_LINES && fills;
     elem.bg = fills ? s.fill.color : (elem.kind == CElem::KIND_LINES ? BLACK : WHITE);
     /* Without an outline in SVG, the outline takes the fill's colour. */
-    elem.fg = s.stroke.type != Paint::NONE ? s.stroke.color : (fills ? s.fill.color : BLACK);
+    elem.fg = s.stroke.type != SvgPaint::NONE ? s.stroke.color : (fills ? s.fill.color : BLACK);
     elem.width = clamped_width(outline_width(frame));
     elem.solid = s.dashed ? 0 : 1;
     elem.visible = s.visible ? 1 : 0;
     tColor exact;
-    if (exact_color(attributes, "fg", &exact) && s.stroke.type == Paint::COLOR &&
+    if (exact_color(attributes, "fg", &exact) && s.stroke.type == SvgPaint::COLOR &&
         rounds_to(exact, s.stroke.color))
         elem.fg = exact;
     /* Unfilled, the fill colour is not shown, so no plain colour can disagree. */
@@ -1847,7 +894,7 @@ bool Reader::add_shape(int kind, std::vector<CElem::tPoint> points, const Attrib
 
 /* ---- texts ---- */
 
-void Reader::start_text(const Attributes &attributes, bool preserve, std::optional<Paint> box)
+void Reader::start_text(const Attributes &attributes, bool preserve, std::optional<SvgPaint> box)
 {
     open_frame(attributes, "text");
     pending = PendingText();
@@ -1914,19 +961,19 @@ PlainFont plain_font(const Attributes &attributes, double scale)
 {
     PlainFont font;
     const char *family = attributes.get("font-family");
-    font.written_family = family ? trimmed(family) : CElemText::DEFAULT_FAMILY;
+    font.written_family = family ? svg_trimmed(family) : CElemText::DEFAULT_FAMILY;
     font.family = font.written_family.substr(0, font.written_family.find(','));
     font.family.erase(std::remove(font.family.begin(), font.family.end(), '\''), font.family.end());
     double size = CElemText::DEFAULT_SIZE;
     if (const char *size_text = attributes.get("font-size"))
-        parse_length(size_text, &size);
+        svg_parse_length(size_text, &size);
     font.size = size * (scale > 0 ? scale : 1);
     const char *weight = attributes.get("font-weight");
     double weight_number = PANGO_WEIGHT_NORMAL;
     if (weight && strcmp(weight, "bold") == 0)
         weight_number = PANGO_WEIGHT_BOLD;
     else if (weight)
-        parse_length(weight, &weight_number);
+        svg_parse_length(weight, &weight_number);
     font.weight = PangoWeight(int(std::clamp(weight_number, 100.0, 1000.0)));
     const char *style = attributes.get("font-style");
     font.style = style && strcmp(style, "italic") == 0    ? PANGO_STYLE_ITALIC
@@ -1967,7 +1014,7 @@ std::string refined_family(const PlainFont &plain, const Attributes &attributes)
  * baseline back and no other program's transform moved the text.  The text
  * must have its font and still be at (0, 0).
  */
-CElem::tPoint text_anchor(const CElemText &elem, const Attributes &attributes, const Matrix &m)
+CElem::tPoint text_anchor(const CElemText &elem, const Attributes &attributes, const SvgMatrix &m)
 {
     bool ok = true; /* an unreadable x or y counts as 0, as SVG's default */
     CElem::tPoint baseline = {length_attribute(attributes, "x", &ok),
@@ -1975,7 +1022,7 @@ CElem::tPoint text_anchor(const CElemText &elem, const Attributes &attributes, c
     double ascent = elem.baselines().front() - elem.anchor().y;
     const char *exact = attributes.get_pentari("anchor");
     std::vector<double> values;
-    if (m.identity() && exact && parse_number_list(exact, values) && values.size() == 2 &&
+    if (m.identity() && exact && svg_parse_number_list(exact, values) && values.size() == 2 &&
         values[0] == baseline.x && values[1] + ascent == baseline.y)
         return {values[0], values[1]};
     if (!m.identity())
@@ -2006,12 +1053,12 @@ void Reader::style_text(CElemText &elem, const Attributes &attributes, const Pen
     if (s.fill.from_server)
         result.skipped["gradient or pattern paints"]++;
     elem.visible = s.visible ? 1 : 0;
-    bool letters_coloured = s.fill.type == Paint::COLOR;
+    bool letters_coloured = s.fill.type == SvgPaint::COLOR;
     elem.fg = letters_coloured ? s.fill.color : BLACK;
     tColor exact;
     if (exact_color(attributes, "fg", &exact) && letters_coloured && rounds_to(exact, elem.fg))
         elem.fg = exact;
-    bool boxed = text.box && text.box->type == Paint::COLOR;
+    bool boxed = text.box && text.box->type == SvgPaint::COLOR;
     elem.filled = boxed ? 1 : 0;
     elem.bg = boxed ? text.box->color : letters_coloured ? s.fill.color : WHITE;
     if (exact_color(attributes, "bg", &exact) && (!boxed || rounds_to(exact, elem.bg)))
@@ -2034,7 +1081,7 @@ void Reader::finish_text()
     std::string content = text_content(text.lines, text.preserve);
     if (content.empty())
         return;
-    const Matrix &m = text.frame.transform;
+    const SvgMatrix &m = text.frame.transform;
     PlainFont font = plain_font(attributes, m.scale());
     if (!in_range(font.size)) {
         skip_out_of_range();
@@ -2063,7 +1110,7 @@ void Reader::finish_text()
     read.push_back({elem, text.frame.group_key});
 }
 
-/* ---- GMarkup glue ---- */
+/* ================= the bytes: GMarkup, the encoding, the file ================= */
 
 void on_start(GMarkupParseContext *, const gchar *name, const gchar **names, const gchar **values,
               gpointer reader, GError **error)
@@ -2199,10 +1246,10 @@ class TextDecoder
             return "";
         const char *p = declaration.c_str() + at + strlen("encoding");
         const char *end = declaration.c_str() + declaration.size();
-        skip_spaces(p, end);
+        svg_skip_spaces(p, end);
         if (p == end || *p++ != '=')
             return "";
-        skip_spaces(p, end);
+        svg_skip_spaces(p, end);
         if (p == end || (*p != '"' && *p != '\''))
             return "";
         const char *close = static_cast<const char *>(memchr(p + 1, *p, size_t(end - p - 1)));

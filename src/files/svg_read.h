@@ -1,0 +1,46 @@
+/*
+ * Reading SVG text into a fresh element list: Pentari's files exactly, other
+ * programs' files as far as their constructs map onto the element kinds,
+ * with what was left out counted by reason.  Nothing here touches the
+ * editor's own list; document.cpp, the clipboard and the command line do.
+ * Start reading at svg_read() in svg_read.cpp.
+ */
+#ifndef PENTARI_SVG_READ_H
+#define PENTARI_SVG_READ_H
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+class CElem;
+
+/* Limits on what a reader accepts. */
+enum {
+    SVG_MAX_DEPTH = 256,              /* nesting of elements */
+    SVG_MAX_BYTES = 64 * 1024 * 1024, /* a whole document */
+};
+
+/* What a read gave back besides the elements. */
+struct SvgReadResult {
+    bool ok = false;
+    std::string error;                  /* why the text was refused, when not ok */
+    std::map<std::string, int> skipped; /* constructs left out, by reason */
+    int skipped_count() const;
+    /* "3 elements could not be read (2 curves, 1 text)", or "" when nothing was skipped. */
+    std::string skipped_summary() const;
+};
+
+/*
+ * Parses SVG text into `out`, which must be empty; on failure `out` stays
+ * empty.  The new elements are unpicked and owned by the caller.
+ */
+SvgReadResult svg_read(const char *text, size_t length, std::vector<CElem *> &out);
+
+/* Reads a whole file through svg_read(); refuses files over SVG_MAX_BYTES. */
+SvgReadResult svg_read_file(const char *path, std::vector<CElem *> &out);
+
+/* Deletes the elements and empties the list. */
+void svg_free_elements(std::vector<CElem *> &list);
+
+#endif

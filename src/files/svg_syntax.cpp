@@ -1,0 +1,635 @@
+/*
+ * The small languages of SVG attributes.  Writing a number takes its
+ * shortest form that reads back as the same double; reading one follows
+ * SVG's number grammar and takes only finite values.
+ *
+ * Start reading at svg_parse_number(); lengths, lists, transforms, colours
+ * and path data build on it.
+ */
+#include "files/svg_syntax.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <glib.h>
+
+const char SVG_NAMESPACE[] = "http://www.w3.org/2000/svg";
+const char SVG_PENTARI_NAMESPACE[] = "urn:x-pentari:drawing";
+
+/* ================= numbers ================= */
+
+void svg_append_number(std::string &out, double value)
+{
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+std::string svg_number(double value)
+{
+    std::string text;
+    svg_append_number(text, value);
+    return text;
+}
+
+namespace
+{
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+/* The span of an SVG number at p (sign, digits, fraction, exponent); p when there is none. */
+const char *number_end(const char *p, const char *end)
+{
+    const char *q = p;
+    if (q < end && (*q == '+' || *q == '-'))
+        q++;
+    const char *digits = q;
+    while (q < end && is_digit(*q))
+        q++;
+    bool whole = q > digits;
+    bool fraction = false;
+    if (q < end && *q == '.') {
+        const char *f = q + 1;
+        while (f < end && is_digit(*f))
+            f++;
+        fraction = f > q + 1;
+        if (whole || fraction)
+            q = f;
+    }
+    if (!whole && !fraction)
+        return p;
+    if (q < end && (*q == 'e' || *q == 'E')) {
+        const char *e = q + 1;
+        if (e < end && (*e == '+' || *e == '-'))
+            e++;
+        const char *exponent = e;
+        while (e < end && is_digit(*e))
+            e++;
+        if (e > exponent)
+            q = e;
+    }
+    return q;
+}
+
+} // namespace
+
+void svg_skip_spaces(const char *&p, const char *end)
+{
+    while (p < end && is_space(*p))
+        p++;
+}
+
+/* Spaces, at most one comma, spaces: what separates numbers in SVG lists. */
+void svg_skip_separator(const char *&p, const char *end)
+{
+    svg_skip_spaces(p, end);
+    if (p < end && *p == ',')
+        p++;
+    svg_skip_spaces(p, end);
+}
+
+/* One finite number at p; advances p past it. */
+bool svg_parse_number(const char *&p, const char *end, double *value)
+{
+    const char *stop = number_end(p, end);
+    if (stop == p)
+        return false;
+    const char *start = *p == '+' ? p + 1 : p; /* from_chars takes no plus sign */
+    auto result = std::from_chars(start, stop, *value);
+    if (result.ec != std::errc() || result.ptr != stop || !std::isfinite(*value))
+        return false;
+    p = stop;
+    return true;
+}
+
+/* A whole attribute that is one number, optionally followed by "px". */
+bool svg_parse_length(const char *text, double *value)
+{
+    const char *end = text + strlen(text);
+    const char *p = text;
+    svg_skip_spaces(p, end);
+    if (!svg_parse_number(p, end, value))
+        return false;
+    if (end - p >= 2 && p[0] == 'p' && p[1] == 'x')
+        p += 2;
+    svg_skip_spaces(p, end);
+    return p == end;
+}
+
+/* A list of numbers separated by spaces or commas; false on anything else. */
+bool svg_parse_number_list(const char *text, std::vector<double> &values)
+{
+    const char *end = text + strlen(text);
+    const char *p = text;
+    svg_skip_spaces(p, end);
+    while (p < end) {
+        double value;
+        if (!svg_parse_number(p, end, &value))
+            return false;
+        values.push_back(value);
+        svg_skip_separator(p, end);
+    }
+    return true;
+}
+
+std::string svg_trimmed(const std::string &text)
+{
+    size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return "";
+    size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+/* ================= transforms ================= */
+
+namespace
+{
+
+double radians(double degrees)
+{
+    return degrees * M_PI / 180.0;
+}
+
+/* One transform function from its name and arguments; false when they do not fit. */
+bool transform_function(const std::string &name, const std::vector<double> &v, SvgMatrix *m)
+{
+    size_t n = v.size();
+    if (name == "matrix" && n == 6) {
+        *m = {v[0], v[1], v[2], v[3], v[4], v[5]};
+    } else if (name == "translate" && (n == 1 || n == 2)) {
+        *m = {1, 0, 0, 1, v[0], n == 2 ? v[1] : 0};
+    } else if (name == "scale" && (n == 1 || n == 2)) {
+        *m = {v[0], 0, 0, n == 2 ? v[1] : v[0], 0, 0};
+    } else if (name == "rotate" && (n == 1 || n == 3)) {
+        double r = radians(v[0]), cx = n == 3 ? v[1] : 0, cy = n == 3 ? v[2] : 0;
+        SvgMatrix rotation = {std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0};
+        *m = SvgMatrix{1, 0, 0, 1, cx, cy}.then(rotation).then(SvgMatrix{1, 0, 0, 1, -cx, -cy});
+    } else if (name == "skewX" && n == 1) {
+        *m = {1, 0, std::tan(radians(v[0])), 1, 0, 0};
+    } else if (name == "skewY" && n == 1) {
+        *m = {1, std::tan(radians(v[0])), 0, 1, 0, 0};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+/* A transform list such as "translate(10 20) rotate(45)"; false when malformed. */
+bool svg_parse_transform(const char *text, SvgMatrix *result)
+{
+    const char *end = text + strlen(text);
+    const char *p = text;
+    SvgMatrix m;
+    svg_skip_separator(p, end);
+    while (p < end) {
+        const char *name_start = p;
+        while (p < end && g_ascii_isalpha(*p))
+            p++;
+        std::string name(name_start, p);
+        svg_skip_spaces(p, end);
+        if (name.empty() || p == end || *p != '(')
+            return false;
+        p++;
+        std::vector<double> args;
+        svg_skip_spaces(p, end);
+        while (p < end && *p != ')') {
+            double value;
+            if (!svg_parse_number(p, end, &value))
+                return false;
+            args.push_back(value);
+            svg_skip_separator(p, end);
+        }
+        if (p == end)
+            return false;
+        p++;
+        SvgMatrix step;
+        if (!transform_function(name, args, &step))
+            return false;
+        m = m.then(step);
+        svg_skip_separator(p, end);
+    }
+    *result = m;
+    return true;
+}
+
+/* ================= colours and paints ================= */
+
+bool svg_is_8_bit(tColor c)
+{
+    return c.red % 257 == 0 && c.green % 257 == 0 && c.blue % 257 == 0;
+}
+
+/* #rrggbb, each channel the nearest 8-bit value. */
+void svg_append_color(std::string &out, tColor c)
+{
+    char buffer[8];
+    snprintf(buffer, sizeof buffer, "#%02x%02x%02x", (c.red + 128) / 257, (c.green + 128) / 257,
+             (c.blue + 128) / 257);
+    out += buffer;
+}
+
+/* #rrggbb where that is exact, #rrrrggggbbbb otherwise. */
+void svg_append_exact_color(std::string &out, tColor c)
+{
+    if (svg_is_8_bit(c)) {
+        svg_append_color(out, c);
+        return;
+    }
+    char buffer[16];
+    snprintf(buffer, sizeof buffer, "#%04x%04x%04x", c.red, c.green, c.blue);
+    out += buffer;
+}
+
+namespace
+{
+
+const tColor BLACK = {0, 0, 0};
+
+struct NamedColor {
+    const char *name;
+    uint32_t rgb;
+};
+
+/* The CSS colour keywords, sorted for a binary search. */
+const NamedColor named_colors[] = {
+    {"aliceblue", 0xf0f8ff},
+    {"antiquewhite", 0xfaebd7},
+    {"aqua", 0x00ffff},
+    {"aquamarine", 0x7fffd4},
+    {"azure", 0xf0ffff},
+    {"beige", 0xf5f5dc},
+    {"bisque", 0xffe4c4},
+    {"black", 0x000000},
+    {"blanchedalmond", 0xffebcd},
+    {"blue", 0x0000ff},
+    {"blueviolet", 0x8a2be2},
+    {"brown", 0xa52a2a},
+    {"burlywood", 0xdeb887},
+    {"cadetblue", 0x5f9ea0},
+    {"chartreuse", 0x7fff00},
+    {"chocolate", 0xd2691e},
+    {"coral", 0xff7f50},
+    {"cornflowerblue", 0x6495ed},
+    {"cornsilk", 0xfff8dc},
+    {"crimson", 0xdc143c},
+    {"cyan", 0x00ffff},
+    {"darkblue", 0x00008b},
+    {"darkcyan", 0x008b8b},
+    {"darkgoldenrod", 0xb8860b},
+    {"darkgray", 0xa9a9a9},
+    {"darkgreen", 0x006400},
+    {"darkgrey", 0xa9a9a9},
+    {"darkkhaki", 0xbdb76b},
+    {"darkmagenta", 0x8b008b},
+    {"darkolivegreen", 0x556b2f},
+    {"darkorange", 0xff8c00},
+    {"darkorchid", 0x9932cc},
+    {"darkred", 0x8b0000},
+    {"darksalmon", 0xe9967a},
+    {"darkseagreen", 0x8fbc8f},
+    {"darkslateblue", 0x483d8b},
+    {"darkslategray", 0x2f4f4f},
+    {"darkslategrey", 0x2f4f4f},
+    {"darkturquoise", 0x00ced1},
+    {"darkviolet", 0x9400d3},
+    {"deeppink", 0xff1493},
+    {"deepskyblue", 0x00bfff},
+    {"dimgray", 0x696969},
+    {"dimgrey", 0x696969},
+    {"dodgerblue", 0x1e90ff},
+    {"firebrick", 0xb22222},
+    {"floralwhite", 0xfffaf0},
+    {"forestgreen", 0x228b22},
+    {"fuchsia", 0xff00ff},
+    {"gainsboro", 0xdcdcdc},
+    {"ghostwhite", 0xf8f8ff},
+    {"gold", 0xffd700},
+    {"goldenrod", 0xdaa520},
+    {"gray", 0x808080},
+    {"green", 0x008000},
+    {"greenyellow", 0xadff2f},
+    {"grey", 0x808080},
+    {"honeydew", 0xf0fff0},
+    {"hotpink", 0xff69b4},
+    {"indianred", 0xcd5c5c},
+    {"indigo", 0x4b0082},
+    {"ivory", 0xfffff0},
+    {"khaki", 0xf0e68c},
+    {"lavender", 0xe6e6fa},
+    {"lavenderblush", 0xfff0f5},
+    {"lawngreen", 0x7cfc00},
+    {"lemonchiffon", 0xfffacd},
+    {"lightblue", 0xadd8e6},
+    {"lightcoral", 0xf08080},
+    {"lightcyan", 0xe0ffff},
+    {"lightgoldenrodyellow", 0xfafad2},
+    {"lightgray", 0xd3d3d3},
+    {"lightgreen", 0x90ee90},
+    {"lightgrey", 0xd3d3d3},
+    {"lightpink", 0xffb6c1},
+    {"lightsalmon", 0xffa07a},
+    {"lightseagreen", 0x20b2aa},
+    {"lightskyblue", 0x87cefa},
+    {"lightslategray", 0x778899},
+    {"lightslategrey", 0x778899},
+    {"lightsteelblue", 0xb0c4de},
+    {"lightyellow", 0xffffe0},
+    {"lime", 0x00ff00},
+    {"limegreen", 0x32cd32},
+    {"linen", 0xfaf0e6},
+    {"magenta", 0xff00ff},
+    {"maroon", 0x800000},
+    {"mediumaquamarine", 0x66cdaa},
+    {"mediumblue", 0x0000cd},
+    {"mediumorchid", 0xba55d3},
+    {"mediumpurple", 0x9370db},
+    {"mediumseagreen", 0x3cb371},
+    {"mediumslateblue", 0x7b68ee},
+    {"mediumspringgreen", 0x00fa9a},
+    {"mediumturquoise", 0x48d1cc},
+    {"mediumvioletred", 0xc71585},
+    {"midnightblue", 0x191970},
+    {"mintcream", 0xf5fffa},
+    {"mistyrose", 0xffe4e1},
+    {"moccasin", 0xffe4b5},
+    {"navajowhite", 0xffdead},
+    {"navy", 0x000080},
+    {"oldlace", 0xfdf5e6},
+    {"olive", 0x808000},
+    {"olivedrab", 0x6b8e23},
+    {"orange", 0xffa500},
+    {"orangered", 0xff4500},
+    {"orchid", 0xda70d6},
+    {"palegoldenrod", 0xeee8aa},
+    {"palegreen", 0x98fb98},
+    {"paleturquoise", 0xafeeee},
+    {"palevioletred", 0xdb7093},
+    {"papayawhip", 0xffefd5},
+    {"peachpuff", 0xffdab9},
+    {"peru", 0xcd853f},
+    {"pink", 0xffc0cb},
+    {"plum", 0xdda0dd},
+    {"powderblue", 0xb0e0e6},
+    {"purple", 0x800080},
+    {"red", 0xff0000},
+    {"rosybrown", 0xbc8f8f},
+    {"royalblue", 0x4169e1},
+    {"saddlebrown", 0x8b4513},
+    {"salmon", 0xfa8072},
+    {"sandybrown", 0xf4a460},
+    {"seagreen", 0x2e8b57},
+    {"seashell", 0xfff5ee},
+    {"sienna", 0xa0522d},
+    {"silver", 0xc0c0c0},
+    {"skyblue", 0x87ceeb},
+    {"slateblue", 0x6a5acd},
+    {"slategray", 0x708090},
+    {"slategrey", 0x708090},
+    {"snow", 0xfffafa},
+    {"springgreen", 0x00ff7f},
+    {"steelblue", 0x4682b4},
+    {"tan", 0xd2b48c},
+    {"teal", 0x008080},
+    {"thistle", 0xd8bfd8},
+    {"tomato", 0xff6347},
+    {"turquoise", 0x40e0d0},
+    {"violet", 0xee82ee},
+    {"wheat", 0xf5deb3},
+    {"white", 0xffffff},
+    {"whitesmoke", 0xf5f5f5},
+    {"yellow", 0xffff00},
+    {"yellowgreen", 0x9acd32},
+};
+
+tColor from_rgb8(unsigned r, unsigned g, unsigned b)
+{
+    return {uint16_t(r * 257), uint16_t(g * 257), uint16_t(b * 257)};
+}
+
+bool hex_digits(const std::string &text, size_t from, size_t count, unsigned *value)
+{
+    *value = 0;
+    for (size_t i = from; i < from + count; i++) {
+        int digit = g_ascii_xdigit_value(text[i]);
+        if (digit < 0)
+            return false;
+        *value = *value * 16 + unsigned(digit);
+    }
+    return true;
+}
+
+/* rgb(r, g, b) with numbers 0-255 or percentages. */
+bool parse_rgb_function(const std::string &text, tColor *color)
+{
+    if (text.compare(0, 4, "rgb(") != 0 || text.back() != ')')
+        return false;
+    const char *p = text.c_str() + 4, *end = text.c_str() + text.size() - 1;
+    unsigned channel[3];
+    for (unsigned &value : channel) {
+        svg_skip_spaces(p, end);
+        double number;
+        if (!svg_parse_number(p, end, &number))
+            return false;
+        if (p < end && *p == '%') {
+            number = number * 255.0 / 100.0;
+            p++;
+        }
+        value = unsigned(std::lround(std::clamp(number, 0.0, 255.0)));
+        svg_skip_separator(p, end);
+    }
+    *color = from_rgb8(channel[0], channel[1], channel[2]);
+    return p == end;
+}
+
+bool parse_named_color(const std::string &text, tColor *color)
+{
+    std::string name = text;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char ch) { return char(g_ascii_tolower(char(ch))); });
+    const NamedColor *end = named_colors + G_N_ELEMENTS(named_colors);
+    const NamedColor *hit = std::lower_bound(named_colors, end, name,
+                                             [](const NamedColor &entry, const std::string &key) {
+                                                 return key.compare(entry.name) > 0;
+                                             });
+    if (hit == end || name != hit->name)
+        return false;
+    *color = from_rgb8(hit->rgb >> 16, (hit->rgb >> 8) & 0xff, hit->rgb & 0xff);
+    return true;
+}
+
+} // namespace
+
+/* #rgb, #rrggbb, and in Pentari's namespace #rrrrggggbbbb. */
+bool svg_parse_hex_color(const std::string &text, tColor *color)
+{
+    size_t digits = text.size() - 1;
+    if (digits != 3 && digits != 6 && digits != 12)
+        return false;
+    size_t width = digits / 3;
+    unsigned channel[3];
+    for (int i = 0; i < 3; i++)
+        if (!hex_digits(text, 1 + i * width, width, &channel[i]))
+            return false;
+    if (width == 1)
+        *color = from_rgb8(channel[0] * 17, channel[1] * 17, channel[2] * 17);
+    else if (width == 2)
+        *color = from_rgb8(channel[0], channel[1], channel[2]);
+    else
+        *color = {uint16_t(channel[0]), uint16_t(channel[1]), uint16_t(channel[2])};
+    return true;
+}
+
+bool svg_parse_color(const std::string &text, tColor *color)
+{
+    if (text.empty())
+        return false;
+    if (text[0] == '#')
+        return svg_parse_hex_color(text, color);
+    return parse_rgb_function(text, color) || parse_named_color(text, color);
+}
+
+/* none, a colour, or url(...) with an optional fallback colour; false when unreadable. */
+bool svg_parse_paint(const std::string &raw, SvgPaint *paint)
+{
+    std::string text = svg_trimmed(raw);
+    if (text == "none" || text == "transparent") {
+        *paint = {SvgPaint::NONE, BLACK, false};
+        return true;
+    }
+    if (text.compare(0, 4, "url(") == 0) {
+        size_t close = text.find(')');
+        if (close == std::string::npos)
+            return false;
+        std::string fallback = svg_trimmed(text.substr(close + 1));
+        SvgPaint server = {SvgPaint::NONE, BLACK, true};
+        if (!fallback.empty() && fallback != "none") {
+            if (!svg_parse_color(fallback, &server.color))
+                return false;
+            server.type = SvgPaint::COLOR;
+        }
+        *paint = server;
+        return true;
+    }
+    if (text == "currentColor") {
+        *paint = {SvgPaint::COLOR, BLACK, false};
+        return true;
+    }
+    tColor color;
+    if (!svg_parse_color(text, &color))
+        return false;
+    *paint = {SvgPaint::COLOR, color, false};
+    return true;
+}
+
+/* ================= path data ================= */
+
+namespace
+{
+
+/* Reads path data command by command, keeping the current point and the start of the subpath. */
+class PathParser
+{
+  public:
+    std::vector<SvgSubpath> subpaths;
+    bool curves = false; /* a command other than the straight ones was met */
+
+    bool parse(const char *text)
+    {
+        const char *p = text, *end = text + strlen(text);
+        char command = 0;
+        svg_skip_spaces(p, end);
+        while (p < end) {
+            if (g_ascii_isalpha(*p)) {
+                command = *p++;
+                if (!strchr("MmLlHhVvZz", command)) {
+                    curves = true;
+                    return false;
+                }
+                svg_skip_spaces(p, end);
+                if (command == 'Z' || command == 'z') {
+                    close();
+                    svg_skip_separator(p, end);
+                    continue;
+                }
+            } else if (command == 0 || command == 'Z' || command == 'z') {
+                return false;
+            }
+            if (!segment(command, p, end))
+                return false;
+            if (command == 'M')
+                command = 'L'; /* further pairs after a moveto are linetos */
+            else if (command == 'm')
+                command = 'l';
+            svg_skip_separator(p, end);
+        }
+        return true;
+    }
+
+  private:
+    CElem::tPoint current = {0, 0}, start = {0, 0};
+
+    bool segment(char command, const char *&p, const char *end)
+    {
+        bool relative = g_ascii_islower(command);
+        char upper = g_ascii_toupper(command);
+        double x = 0, y = 0;
+        if (!svg_parse_number(p, end, &x))
+            return false;
+        if (upper == 'M' || upper == 'L') {
+            svg_skip_separator(p, end);
+            if (!svg_parse_number(p, end, &y))
+                return false;
+        }
+        CElem::tPoint next = current;
+        if (upper == 'H')
+            next.x = relative ? current.x + x : x;
+        else if (upper == 'V')
+            next.y = relative ? current.y + x : x;
+        else
+            next = relative ? CElem::tPoint{current.x + x, current.y + y} : CElem::tPoint{x, y};
+        if (upper == 'M' || subpaths.empty() || subpaths.back().closed) {
+            subpaths.push_back({});
+            start = upper == 'M' ? next : current;
+            if (upper != 'M')
+                subpaths.back().points.push_back(current);
+        }
+        subpaths.back().points.push_back(next);
+        current = next;
+        return true;
+    }
+
+    void close()
+    {
+        if (subpaths.empty() || subpaths.back().closed)
+            return;
+        SvgSubpath &s = subpaths.back();
+        if (s.points.size() > 1 && s.points.back().x == s.points.front().x &&
+            s.points.back().y == s.points.front().y)
+            s.points.pop_back();
+        s.closed = true;
+        current = start;
+    }
+};
+
+} // namespace
+
+bool svg_parse_path(const char *text, std::vector<SvgSubpath> &subpaths, bool *curves)
+{
+    PathParser parser;
+    bool ok = parser.parse(text);
+    subpaths = std::move(parser.subpaths);
+    *curves = parser.curves;
+    return ok;
+}

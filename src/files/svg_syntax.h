@@ -1,0 +1,110 @@
+/*
+ * The small languages that SVG attributes are written in, both ways:
+ * numbers (and the shortest text that reads back as the same double),
+ * lengths, number lists, transform lists, colours, paints and straight path
+ * data; and the names of the two namespaces a drawing uses.  Text in, values
+ * out (and back): what a value means for an element is the reader's and the
+ * writer's business.
+ *
+ * Start reading at svg_parse_number() in svg_syntax.cpp; the rest builds on it.
+ */
+#ifndef PENTARI_SVG_SYNTAX_H
+#define PENTARI_SVG_SYNTAX_H
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "model/CElem.h"
+
+/* SVG's namespace, Pentari's, and the format version that this build writes. */
+extern const char SVG_NAMESPACE[];
+extern const char SVG_PENTARI_NAMESPACE[];
+enum { SVG_FORMAT_VERSION = 1 };
+
+/* ---- numbers and lengths ---- */
+
+/* The shortest text that reads back as the same double. */
+std::string svg_number(double value);
+/* The same, appended to out. */
+void svg_append_number(std::string &out, double value);
+
+/* Advance p past white space; the separator also takes at most one comma between spaces,
+   what separates numbers in lists. */
+void svg_skip_spaces(const char *&p, const char *end);
+void svg_skip_separator(const char *&p, const char *end);
+
+/* One finite number at p; advances p past it.  False, p unmoved, when there is none. */
+bool svg_parse_number(const char *&p, const char *end, double *value);
+/* A whole attribute that is one number, optionally followed by "px". */
+bool svg_parse_length(const char *text, double *value);
+/* A list of numbers separated by spaces or commas, appended to values; false on anything else. */
+bool svg_parse_number_list(const char *text, std::vector<double> &values);
+
+/* The text without the white space at its ends. */
+std::string svg_trimmed(const std::string &text);
+
+/* ---- transforms ---- */
+
+/* An affine map: x' = a x + c y + e, y' = b x + d y + f. */
+struct SvgMatrix {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+    SvgMatrix then(const SvgMatrix &m) const /* this applied after m */
+    {
+        return {a * m.a + c * m.b, b * m.a + d * m.b,     a * m.c + c * m.d,
+                b * m.c + d * m.d, a * m.e + c * m.f + e, b * m.e + d * m.f + f};
+    }
+    bool identity() const { return a == 1 && b == 0 && c == 0 && d == 1 && e == 0 && f == 0; }
+    bool axis_aligned() const { return b == 0 && c == 0; }
+    /* How much it scales lengths: the square root of how much it scales areas. */
+    double scale() const { return std::sqrt(std::fabs(a * d - b * c)); }
+    CElem::tPoint apply(CElem::tPoint p) const
+    {
+        return {a * p.x + c * p.y + e, b * p.x + d * p.y + f};
+    }
+};
+
+/* A transform list such as "translate(10 20) rotate(45)"; false when malformed. */
+bool svg_parse_transform(const char *text, SvgMatrix *result);
+
+/* ---- colours and paints ---- */
+
+/* Whether #rrggbb holds the colour exactly. */
+bool svg_is_8_bit(tColor c);
+/* #rrggbb, each channel the nearest 8-bit value. */
+void svg_append_color(std::string &out, tColor c);
+/* #rrggbb where that is exact, #rrrrggggbbbb otherwise. */
+void svg_append_exact_color(std::string &out, tColor c);
+
+/* A hex colour, rgb(...) or a CSS colour keyword. */
+bool svg_parse_color(const std::string &text, tColor *color);
+/* #rgb, #rrggbb, and in Pentari's namespace #rrrrggggbbbb. */
+bool svg_parse_hex_color(const std::string &text, tColor *color);
+
+/* What fills or outlines a shape. */
+struct SvgPaint {
+    enum Type { NONE, COLOR } type;
+    tColor color;
+    bool from_server; /* a gradient or pattern, shown as its fallback colour or not at all */
+};
+
+/* none, a colour, or url(...) with an optional fallback colour; false when unreadable. */
+bool svg_parse_paint(const std::string &raw, SvgPaint *paint);
+
+/* ---- path data ---- */
+
+/* One run of a path from a moveto: its points, and whether it is closed. */
+struct SvgSubpath {
+    std::vector<CElem::tPoint> points;
+    bool closed = false;
+};
+
+/*
+ * Path data of straight segments (M, L, H, V, Z in both cases) as subpaths.
+ * False when the data is malformed or holds another command; *curves tells
+ * the second: a curve or an arc, which no element kind holds.
+ */
+bool svg_parse_path(const char *text, std::vector<SvgSubpath> &subpaths, bool *curves);
+
+#endif

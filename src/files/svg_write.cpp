@@ -1,0 +1,361 @@
+/*
+ * Writing a drawing as SVG 1.1.  Each element becomes one SVG element in
+ * drawing order, runs of one group inside a <g>.  Every number is written in
+ * its shortest form that reads back as the same double, so the plain
+ * attributes already carry the exact geometry; Pentari's namespace adds only
+ * what SVG cannot say: 16-bit colour channels that 8 bits do not hold, a fill
+ * colour that is not shown, the group numbers, an ellipse's exact corner, a
+ * polyline's filled flag, a text's exact anchor and font.
+ *
+ * Start reading at svg_write() at the end; write_element() is the one place
+ * that knows how each kind is written.
+ */
+#include "files/svg_write.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glib.h>
+
+#include "model/CElem.h"
+#include "model/CElemText.h"
+#include "files/export.h"
+#include "files/svg_syntax.h"
+
+namespace
+{
+
+const char PREFIX[] = "pentari"; /* the prefix this writer binds to Pentari's namespace */
+
+void append_attribute(std::string &out, const char *name, double value)
+{
+    out += ' ';
+    out += name;
+    out += "=\"";
+    svg_append_number(out, value);
+    out += '"';
+}
+
+void append_pentari(std::string &out, const char *name)
+{
+    out += ' ';
+    out += PREFIX;
+    out += ':';
+    out += name;
+    out += "=\"";
+}
+
+std::vector<CElem::tPoint> points_of(const CElem &elem)
+{
+    std::vector<CElem::tPoint> points;
+    points.reserve(elem.npoints);
+    const tPointNode *node = elem.points;
+    for (unsigned i = 0; node && i < elem.npoints; i++, node = node->next)
+        points.push_back({node->x, node->y});
+    return points;
+}
+
+void append_points(std::string &out, const CElem &elem)
+{
+    out += " points=\"";
+    const tPointNode *node = elem.points;
+    for (unsigned i = 0; node && i < elem.npoints; i++, node = node->next) {
+        if (i > 0)
+            out += ' ';
+        svg_append_number(out, node->x);
+        out += ',';
+        svg_append_number(out, node->y);
+    }
+    out += '"';
+}
+
+/* Outline, fill, width, dashes and visibility, and in Pentari's namespace what they lose. */
+void append_style(std::string &out, const CElem &elem, bool with_namespace)
+{
+    bool shows_fill = elem.kind != CElem::KIND_LINES && elem.filled;
+    out += " fill=\"";
+    if (shows_fill)
+        svg_append_color(out, elem.bg);
+    else
+        out += "none";
+    out += "\" stroke=\"";
+    svg_append_color(out, elem.fg);
+    out += '"';
+    if (elem.width != 1)
+        append_attribute(out, "stroke-width", elem.width);
+    if (!elem.solid)
+        out += " stroke-dasharray=\"4 4\"";
+    if (!elem.visible)
+        out += " visibility=\"hidden\"";
+    if (!with_namespace)
+        return;
+    if (!svg_is_8_bit(elem.fg)) {
+        append_pentari(out, "fg");
+        svg_append_exact_color(out, elem.fg);
+        out += '"';
+    }
+    if (!shows_fill || !svg_is_8_bit(elem.bg)) {
+        append_pentari(out, "bg");
+        svg_append_exact_color(out, elem.bg);
+        out += '"';
+    }
+    if (elem.kind == CElem::KIND_LINES && elem.filled) {
+        append_pentari(out, "filled");
+        out += "1\"";
+    }
+}
+
+/* Centre and radii; Pentari's namespace keeps the corner when they do not give it back. */
+void append_ellipse_geometry(std::string &out, const std::vector<CElem::tPoint> &p,
+                             bool with_namespace)
+{
+    double rx = std::fabs(p[1].x - p[0].x), ry = std::fabs(p[1].y - p[0].y);
+    append_attribute(out, "cx", p[0].x);
+    append_attribute(out, "cy", p[0].y);
+    append_attribute(out, "rx", rx);
+    append_attribute(out, "ry", ry);
+    if (with_namespace && (p[0].x + rx != p[1].x || p[0].y + ry != p[1].y)) {
+        append_pentari(out, "corner");
+        svg_append_number(out, p[1].x);
+        out += ',';
+        svg_append_number(out, p[1].y);
+        out += '"';
+    }
+}
+
+/* XML turns a CR and a CR LF into an LF when it reads them; a reference keeps the CR. */
+void append_escaped(std::string &out, const std::string &text)
+{
+    gchar *escaped = g_markup_escape_text(text.data(), gssize(text.size()));
+    for (const char *c = escaped; *c; c++) {
+        if (*c == '\r')
+            out += "&#13;";
+        else
+            out += *c;
+    }
+    g_free(escaped);
+}
+
+/* Painted in one colour with no outline, as a text and its box are. */
+void append_fill_only(std::string &out, tColor colour, bool visible)
+{
+    out += " fill=\"";
+    svg_append_color(out, colour);
+    out += "\" stroke=\"none\"";
+    if (!visible)
+        out += " visibility=\"hidden\"";
+}
+
+/* A filled text's box: a rectangle that Pentari itself skips when it reads its own file. */
+void write_text_box(std::string &out, const CElemText &text, bool with_namespace)
+{
+    CElem::tPoint a = text.anchor();
+    out += "<rect";
+    append_attribute(out, "x", a.x);
+    append_attribute(out, "y", a.y);
+    append_attribute(out, "width", text.boxWidth());
+    append_attribute(out, "height", text.boxHeight());
+    append_fill_only(out, text.bg, text.visible);
+    if (with_namespace) {
+        append_pentari(out, "text-box");
+        out += "1\"";
+    }
+    out += "/>\n";
+}
+
+/*
+ * The lines that Pango begins inside text[start, end), a line without LF:
+ * at each CR (but the CR of a CR LF, which ends the line), U+2028 and U+2029.
+ */
+size_t pango_breaks_within(const std::string &text, size_t start, size_t end)
+{
+    static const char LINE_SEPARATOR[] = "\xE2\x80\xA8", PARAGRAPH_SEPARATOR[] = "\xE2\x80\xA9";
+    size_t breaks = 0;
+    for (size_t i = start; i < end; i++) {
+        bool ends_line = i + 1 == end && end < text.size();
+        bool carriage_return = text[i] == '\r' && !ends_line;
+        bool separator =
+            text.compare(i, 3, LINE_SEPARATOR) == 0 || text.compare(i, 3, PARAGRAPH_SEPARATOR) == 0;
+        breaks += carriage_return || separator;
+    }
+    return breaks;
+}
+
+/*
+ * <text> with one <tspan> per line of the text (split at LF) at its
+ * baseline; the letters take the outline colour as their fill.  Pentari's
+ * namespace keeps the exact anchor, font and colours.  Pango may lay a line
+ * out as several (pango_breaks_within()); a line takes the baseline of the
+ * first, and the last baseline stands for any the layout does not have.
+ */
+void write_text(std::string &out, const CElemText &text, bool with_namespace)
+{
+    if (text.filled)
+        write_text_box(out, text, with_namespace);
+    CElem::tPoint a = text.anchor();
+    std::vector<double> baselines = text.baselines();
+    auto baseline = [&](size_t pango_line) {
+        return baselines.empty() ? a.y : baselines[std::min(pango_line, baselines.size() - 1)];
+    };
+    out += "<text xml:space=\"preserve\"";
+    append_attribute(out, "x", a.x);
+    append_attribute(out, "y", baseline(0));
+    out += " font-family=\"";
+    append_escaped(out, text.family());
+    out += '"';
+    append_attribute(out, "font-size", text.size());
+    if (text.weight() != PANGO_WEIGHT_NORMAL)
+        append_attribute(out, "font-weight", int(text.weight()));
+    if (text.style() == PANGO_STYLE_ITALIC)
+        out += " font-style=\"italic\"";
+    else if (text.style() == PANGO_STYLE_OBLIQUE)
+        out += " font-style=\"oblique\"";
+    append_fill_only(out, text.fg, text.visible);
+    if (with_namespace) {
+        append_pentari(out, "anchor");
+        svg_append_number(out, a.x);
+        out += ',';
+        svg_append_number(out, a.y);
+        out += '"';
+        append_pentari(out, "font");
+        append_escaped(out, text.fontString());
+        out += '"';
+        append_pentari(out, "fg");
+        svg_append_exact_color(out, text.fg);
+        out += '"';
+        append_pentari(out, "bg");
+        svg_append_exact_color(out, text.bg);
+        out += '"';
+        append_pentari(out, "filled");
+        out += text.filled ? "1\"" : "0\"";
+    }
+    out += '>';
+    const std::string &content = text.text();
+    size_t pango_line = 0;
+    for (size_t start = 0; start <= content.size();) {
+        size_t end = std::min(content.find('\n', start), content.size());
+        out += "<tspan";
+        append_attribute(out, "x", a.x);
+        append_attribute(out, "y", baseline(pango_line));
+        out += '>';
+        append_escaped(out, content.substr(start, end - start));
+        out += "</tspan>";
+        pango_line += 1 + pango_breaks_within(content, start, end);
+        start = end + 1;
+    }
+    out += "</text>\n";
+}
+
+/* The one place that knows how each kind is written. */
+void write_element(std::string &out, const CElem &elem, bool with_namespace)
+{
+    switch (elem.kind) {
+    case CElem::KIND_LINES:
+        out += "<polyline";
+        append_points(out, elem);
+        break;
+    case CElem::KIND_POLYGON:
+        out += "<polygon";
+        append_points(out, elem);
+        break;
+    case CElem::KIND_ELLIPSE:
+        if (points_of(elem).size() < 2)
+            return;
+        out += "<ellipse";
+        append_ellipse_geometry(out, points_of(elem), with_namespace);
+        break;
+    case CElem::KIND_TEXT:
+        write_text(out, static_cast<const CElemText &>(elem), with_namespace);
+        return;
+    default:
+        return;
+    }
+    append_style(out, elem, with_namespace);
+    out += "/>\n";
+}
+
+/* The root element: a page the size of the box, whose top-left corner is `corner` in user space. */
+void write_header(std::string &out, const ExportBox &box, CElem::tPoint corner, bool with_namespace)
+{
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"";
+    out += SVG_NAMESPACE;
+    out += '"';
+    if (with_namespace) {
+        out += " xmlns:";
+        out += PREFIX;
+        out += "=\"";
+        out += SVG_PENTARI_NAMESPACE;
+        out += '"';
+        append_pentari(out, "version");
+        svg_append_number(out, SVG_FORMAT_VERSION);
+        out += '"';
+    }
+    out += " version=\"1.1\"";
+    append_attribute(out, "width", box.x1 - box.x0);
+    append_attribute(out, "height", box.y1 - box.y0);
+    out += " viewBox=\"";
+    svg_append_number(out, corner.x);
+    out += ' ';
+    svg_append_number(out, corner.y);
+    out += ' ';
+    svg_append_number(out, box.x1 - box.x0);
+    out += ' ';
+    svg_append_number(out, box.y1 - box.y0);
+    out += '"';
+    /* The canvas draws every outline with round caps and joins. */
+    out += " stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
+}
+
+/* The elements in drawing order, each run of one group inside a <g>. */
+void write_elements(std::string &out, const std::vector<CElem *> &list, bool with_namespace)
+{
+    int32_t open_group = 0; /* the group whose <g> is open; 0: none */
+    for (const CElem *elem : list) {
+        if (elem->group != open_group && open_group != 0) {
+            out += "</g>\n";
+            open_group = 0;
+        }
+        if (elem->group != 0 && open_group == 0) {
+            out += "<g";
+            if (with_namespace) {
+                append_pentari(out, "group");
+                svg_append_number(out, elem->group);
+                out += '"';
+            }
+            out += ">\n";
+            open_group = elem->group;
+        }
+        write_element(out, *elem, with_namespace);
+    }
+    if (open_group != 0)
+        out += "</g>\n";
+}
+
+} // namespace
+
+std::string svg_write(const std::vector<CElem *> &list, bool with_namespace)
+{
+    std::string out;
+    out.reserve(64 + list.size() * 96);
+    ExportBox box = export_box(list);
+    write_header(out, box, {box.x0, box.y0}, with_namespace);
+    write_elements(out, list, with_namespace);
+    out += "</svg>\n";
+    return out;
+}
+
+/* The box's corner moves to the origin by a translate, so every number stays as saved. */
+std::string svg_write_picture(const std::vector<CElem *> &list)
+{
+    std::string out;
+    out.reserve(128 + list.size() * 96);
+    ExportBox box = export_box(list);
+    write_header(out, box, {0, 0}, false);
+    out += "<g transform=\"translate(";
+    svg_append_number(out, -box.x0);
+    out += ' ';
+    svg_append_number(out, -box.y0);
+    out += ")\">\n";
+    write_elements(out, list, false);
+    out += "</g>\n</svg>\n";
+    return out;
+}
