@@ -19,6 +19,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/CElemPath.h"
 #include "model/CElemText.h"
 #include "model/algebra.h"
 #include "main.h"
@@ -87,6 +88,15 @@ tPointNode *new_node(double x, double y, tPointNode *next, int line)
     if (!node)
         error(FAILED_NEW, MODULE, line);
     return node;
+}
+
+void free_points(tPointNode *node)
+{
+    while (node) {
+        tPointNode *next = node->next;
+        delete node;
+        node = next;
+    }
 }
 
 /* ---- snapshot encoding: little-endian whatever the host ---- */
@@ -389,11 +399,8 @@ void CElem::allocPoints()
 /* Leaves npoints alone: allocPoints() uses it to rebuild the list. */
 void CElem::deallocPoints()
 {
-    while (points) {
-        tPointNode *next = points->next;
-        delete points;
-        points = next;
-    }
+    free_points(points);
+    points = nullptr;
 }
 
 /* ======== CElem: snapshot ======== */
@@ -485,6 +492,8 @@ bool point_count_fits(int32_t kind, uint32_t count)
         return count >= 3;
     case CElem::KIND_ELLIPSE:
         return count == 2;
+    case CElem::KIND_PATH: /* its roles say whether the points make subpaths */
+        return true;
     default: /* a text: its anchor */
         return count == 1;
     }
@@ -508,6 +517,19 @@ bool plausible_snapshot(const unsigned char *snapshot, uint32_t count)
            common[COMMON_VISIBLE] <= 1 && common[COMMON_FILLED] <= 1;
 }
 
+/* Records are in list order: each new node goes after the last. */
+tPointNode *read_points(const unsigned char *record, uint32_t count)
+{
+    tPointNode *head = nullptr;
+    tPointNode **link = &head;
+    for (uint32_t i = 0; i < count; i++, record += CElem::SNAPSHOT_POINT) {
+        *link = new_node(get_double(record + POINT_X), get_double(record + POINT_Y), nullptr,
+                         LINE_LOAD);
+        link = &(*link)->next;
+    }
+    return head;
+}
+
 } // namespace
 
 /* Checks the whole snapshot before it changes anything. */
@@ -521,19 +543,19 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
     const unsigned char *record = snapshot + SNAPSHOT_HEADER;
     if (!plausible_snapshot(snapshot, count))
         return false;
-    /* What a kind adds after the points (a text's text and font); nothing for the shapes. */
+    tPointNode *loaded = read_points(record, count);
+    /* What a kind adds after the points (a text's text and font, a path's
+     * roles of the points); nothing for the shapes. */
     size_t points_end = SNAPSHOT_HEADER + size_t(SNAPSHOT_POINT) * count;
-    if (!loadExtra(snapshot + points_end, length - points_end))
+    size_t extra_length = length - points_end;
+    if (!acceptsPoints(loaded, count, extra_length) ||
+        !loadExtra(snapshot + points_end, extra_length)) {
+        free_points(loaded);
         return false;
+    }
     deallocPoints();
     loadCommon(snapshot + 4);
-    /* Records are in list order: each new node goes after the last. */
-    tPointNode **link = &points;
-    for (uint32_t i = 0; i < count; i++, record += SNAPSHOT_POINT) {
-        *link = new_node(get_double(record + POINT_X), get_double(record + POINT_Y), nullptr,
-                         LINE_LOAD);
-        link = &(*link)->next;
-    }
+    points = loaded;
     return true;
 }
 
@@ -555,6 +577,9 @@ CElem *CElem::fromSnapshot(const unsigned char *snapshot, size_t length)
         break;
     case KIND_TEXT:
         elem = new (std::nothrow) CElemText(0, 0);
+        break;
+    case KIND_PATH:
+        elem = new (std::nothrow) CElemPath();
         break;
     default:
         return nullptr;

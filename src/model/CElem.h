@@ -2,7 +2,7 @@
  * The drawing elements: the abstract CElem with its point list, style, pick
  * and group fields, its three shape kinds, and the static operations over
  * a whole element list (draw, pick, group, move, delete, copy, restack).
- * The fourth kind, the text, has a module of its own (CElemText.h).
+ * The text and the path have modules of their own (CElemText.h, CElemPath.h).
  *
  * Points are world coordinates; nothing here converts them.  Elements draw
  * themselves through the primitives of paint.h.
@@ -33,7 +33,7 @@ class CElem
         double x, y;
     };
 
-    enum { KIND_LINES = 0, KIND_ELLIPSE = 1, KIND_TEXT = 2, KIND_POLYGON = 3 };
+    enum { KIND_LINES = 0, KIND_ELLIPSE = 1, KIND_TEXT = 2, KIND_POLYGON = 3, KIND_PATH = 4 };
     enum { SNAPSHOT_HEADER = 44, SNAPSHOT_POINT = 20 };
     /* World coordinates lie within +-COORDINATE_LIMIT: far beyond any drawing made by hand,
      * and where a double still keeps fractions of a unit exact.  moveElems() stops points
@@ -83,8 +83,8 @@ class CElem
      * element unchanged, when the kind differs, the length is short of the
      * point count the snapshot claims, the snapshot describes no element the
      * editor makes (too few points, a point beyond 1e9, a width outside 1..20,
-     * a flag other than 0 or 1), or what follows the points is not what the
-     * kind adds (loadExtra). */
+     * a flag other than 0 or 1), or the points and what follows them are not
+     * what the kind makes (acceptsPoints, loadExtra). */
     bool load(const unsigned char *snapshot, size_t length);
     /* A new element of the snapshot's kind, or null when the snapshot is not valid. */
     static CElem *fromSnapshot(const unsigned char *snapshot, size_t length);
@@ -94,6 +94,14 @@ class CElem
     virtual size_t extraSize() const { return 0; }
     virtual void saveExtra(unsigned char * /* dst */) const {}
     virtual bool loadExtra(const unsigned char * /* src */, size_t length) { return length == 0; }
+    /* Whether the count points a snapshot holds (a list in record order) go
+     * with extra bytes of that length; load() asks before loadExtra().  Any
+     * points do for a kind whose extra bytes say nothing about them. */
+    virtual bool acceptsPoints(const tPointNode * /* points */, uint32_t /* count */,
+                               size_t /* extra_length */) const
+    {
+        return true;
+    }
 
     static void drawElems(std::vector<CElem *> &list);
     static int selectElems(std::vector<CElem *> &list, double x, double y, bool add,

@@ -529,3 +529,109 @@ Bounds path_bounds(const Path &path)
     }
     return bounds;
 }
+
+bool segment_meets_bounds(Point a, Point b, const Bounds &box)
+{
+    /* Clips the parameter range [0, 1] of a + t (b - a) to each side in turn:
+     * the point crosses a side where its gap to it, shrinking at the rate as t
+     * grows, reaches 0. */
+    Point along = b - a;
+    const double rate[4] = {-along.x, along.x, -along.y, along.y};
+    const double gap[4] = {a.x - box.min_x, box.max_x - a.x, a.y - box.min_y, box.max_y - a.y};
+    double enter = 0, leave = 1;
+    for (int side = 0; side < 4; side++) {
+        if (rate[side] == 0) {
+            if (gap[side] < 0)
+                return false;
+            continue;
+        }
+        double t = gap[side] / rate[side];
+        if (rate[side] < 0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+        if (enter > leave)
+            return false;
+    }
+    return true;
+}
+
+namespace
+{
+
+/* Calls visit(from, piece) for each piece of the outline, a subpath without
+ * segments giving a line of no length at its start. */
+template <typename Visit> void for_each_outline_piece(const Path &path, Visit visit)
+{
+    for (const Subpath &subpath : path) {
+        Point from = subpath.start;
+        for (const PathSegment &segment : subpath.segments) {
+            visit(from, segment);
+            from = segment.end;
+        }
+        if (subpath.closed || subpath.segments.empty())
+            visit(from, PathSegment{false, {}, {}, subpath.start});
+    }
+}
+
+double squared_distance_to_bounds(Point p, const Bounds &box)
+{
+    double dx = std::max({box.min_x - p.x, 0.0, p.x - box.max_x});
+    double dy = std::max({box.min_y - p.y, 0.0, p.y - box.max_y});
+    return dx * dx + dy * dy;
+}
+
+bool bounds_meet(const Bounds &a, const Bounds &b)
+{
+    return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
+}
+
+bool polyline_meets_bounds(Point from, const std::vector<Point> &points, const Bounds &box)
+{
+    for (Point next : points) {
+        if (segment_meets_bounds(from, next, box))
+            return true;
+        from = next;
+    }
+    return false;
+}
+
+} // namespace
+
+/* A curve lies in the box of its control points, so only curves whose box
+ * comes nearer than the nearest piece so far need measuring. */
+double squared_distance_to_path(Point p, const Path &path, double tolerance)
+{
+    double nearest = std::numeric_limits<double>::infinity();
+    for_each_outline_piece(path, [&](Point from, const PathSegment &piece) {
+        if (!piece.curve) {
+            nearest = std::min(nearest, squared_distance_to_segment(p, from, piece.end));
+            return;
+        }
+        Cubic curve = segment_cubic(from, piece);
+        if (squared_distance_to_bounds(p, control_bounds(curve)) < nearest)
+            nearest = std::min(nearest, squared_distance_to_cubic(p, curve, tolerance));
+    });
+    return nearest;
+}
+
+bool path_outline_meets(const Path &path, const Bounds &box, double tolerance)
+{
+    bool meets = false;
+    std::vector<Point> flattened;
+    for_each_outline_piece(path, [&](Point from, const PathSegment &piece) {
+        if (meets)
+            return;
+        if (!piece.curve) {
+            meets = segment_meets_bounds(from, piece.end, box);
+            return;
+        }
+        Cubic curve = segment_cubic(from, piece);
+        if (!bounds_meet(control_bounds(curve), box))
+            return;
+        flattened.clear();
+        cubic_flatten(curve, tolerance, flattened);
+        meets = polyline_meets_bounds(from, flattened, box);
+    });
+    return meets;
+}

@@ -185,10 +185,12 @@ struct PathSegment {
     Point end;
 };
 
-/* A run of pieces from `start`, closed from its last end back to start. */
+/* A run of pieces from `start`.  The outline of a closed subpath runs on from
+ * its last end back to start; the fill closes every subpath either way. */
 struct Subpath {
     Point start;
     std::vector<PathSegment> segments;
+    bool closed = true;
 };
 
 typedef std::vector<Subpath> Path;
@@ -203,5 +205,17 @@ bool point_in_path(Point p, const Path &path, FillRule rule, double tolerance);
 Bounds polyline_bounds(const std::vector<Point> &points);
 /* The smallest box around the path's outline, curves tightly. */
 Bounds path_bounds(const Path &path);
+
+/* Whether the segment a b has a point in the box, its sides included. */
+bool segment_meets_bounds(Point a, Point b, const Bounds &box);
+
+/*
+ * The outline of a path is its segments, the closing line of each closed
+ * subpath, and the start of a subpath without segments.  The squared
+ * distance from p to it (+inf for no subpaths), and whether it has a point
+ * in the box, both right to within tolerance at the curves.
+ */
+double squared_distance_to_path(Point p, const Path &path, double tolerance);
+bool path_outline_meets(const Path &path, const Bounds &box, double tolerance);
 
 #endif

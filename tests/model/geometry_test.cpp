@@ -752,4 +752,33 @@ TEST(Bounds, OfAPathHoldItsCurvesTightlyAndOfAPolylineItsPoints)
     EXPECT_FALSE(polyline_bounds({{0, 0}}).empty());
 }
 
+TEST(Bounds, ASegmentMeetsABoxWhereAnyOfItsPointsLiesInIt)
+{
+    Bounds box;
+    box.add(Point{0, 0});
+    box.add(Point{10, 10});
+    struct Case {
+        const char *what;
+        Point a, b;
+        bool meets;
+    } cases[] = {
+        {"inside", {2, 2}, {8, 8}, true},
+        {"one end inside", {5, 5}, {50, 5}, true},
+        {"through, both ends outside", {-5, 5}, {15, 5}, true},
+        {"corner to corner outside", {-1, -1}, {11, 11}, true},
+        {"touching a corner", {-5, 5}, {5, -5}, true},
+        {"along a side", {-5, 10}, {15, 10}, true},
+        {"a point on a side", {10, 3}, {10, 3}, true},
+        {"passing by a corner", {-5, 4}, {4, -5.5}, false},
+        {"short of the box", {-20, 5}, {-1, 5}, false},
+        {"parallel outside", {-5, 11}, {15, 11}, false},
+        {"a point outside", {12, 3}, {12, 3}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(segment_meets_bounds(c.a, c.b, box), c.meets);
+        EXPECT_EQ(segment_meets_bounds(c.b, c.a, box), c.meets) << "either direction";
+    }
+}
+
 } // namespace
