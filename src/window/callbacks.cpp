@@ -1,19 +1,18 @@
 /*
  * The signal handlers.  The canvas handlers keep the back buffer and the
- * window in step and turn mouse input into elements; the tool buttons pick
- * the current tool; the commands and style controls act on the picked
- * elements.  Every handler that changes the drawing, the picks, a style or
- * the view ends with redraw(), which repaints the whole picture; a drag's
- * motions redraw through the cached layers of the layers module instead.
+ * window in step and hand the pointer and the keys to the current tool's
+ * entry in the tool table (window/tools); the tool buttons pick the current
+ * tool; the commands and style controls act on the picked elements.  Every
+ * handler that changes the drawing, the picks, a style or the view ends with
+ * redraw(), which repaints the whole picture; a drag's motions redraw
+ * through the cached layers of the layers module instead.
  *
  * A click takes effect at the release of the left button; start reading at
  * canvas_mouse_up().
  */
 #include "window/callbacks.h"
 
-#include <cassert>
 #include <gdk/gdkkeysyms.h>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,44 +29,14 @@
 #include "picture/paint.h"
 #include "window/status.h"
 #include "window/textedit.h"
-
-double lx = -1.0, ly = -1.0; /* world anchor of a Select or Move drag */
-int clicked_points = 0;      /* left releases for the element under construction */
-int left_mouse_hold = 0;     /* 1 from a left press on the canvas to its release */
-bool drag_anchored = false;  /* a Select or Move press set lx, ly; see callbacks.h */
-
-enum {
-    TOOL_SELECT = 0,
-    TOOL_LINE = 1,
-    TOOL_MULTILINE = 2,
-    TOOL_TRIANGLE = 3,
-    TOOL_RECTANGLE = 4,
-    TOOL_ELLIPSE = 5,
-    TOOL_TEXT = 6,
-    TOOL_POLYGON = 7,
-    TOOL_MOVE = 10
-};
-
-/* Squared world distances: a release closer than 3 units to its press is a
- * click, and a click picks what has a pick point closer than 10 units. */
-static const double CLICK_BOUND = 9.0;
-static const double PICK_TOLERANCE = 100.0;
+#include "window/tools/common.h"
+#include "window/tools/tools.h"
 
 /* ---- redraw cycle ---- */
 
 void redraw_elements()
 {
     CElem::drawElems(elems);
-}
-
-static bool is_construction_tool(int tool);
-
-/* What a drag under the tool changes, so that a redraw keeps what lies below it. */
-static DragChange anticipated_drag(int tool)
-{
-    if (is_construction_tool(tool))
-        return clicked_points > 0 ? DRAG_CHANGES_LAST : DRAG_CHANGES_NOTHING;
-    return tool == TOOL_MOVE ? DRAG_CHANGES_PICKED : DRAG_CHANGES_NOTHING;
 }
 
 static void show_style_of_picks();
@@ -118,76 +87,6 @@ gboolean canvas_expose(GtkWidget *widget, GdkEventExpose *event, gpointer)
     return FALSE; /* further handlers may run */
 }
 
-/* ---- tools ---- */
-
-static bool is_construction_tool(int tool)
-{
-    return tool != TOOL_SELECT && tool != TOOL_MOVE;
-}
-
-bool construction_in_progress()
-{
-    return is_construction_tool(pointer) && clicked_points > 0;
-}
-
-/* What the Undo menu item says for each tool's element. */
-static const char *const drawing_labels[TOOL_COUNT] = {
-    nullptr, "Draw Line",    "Draw Multiline", "Draw Triangle", "Draw Rectangle", "Draw Ellipse",
-    nullptr, "Draw Polygon", nullptr,          nullptr,         nullptr};
-
-static void element_finished()
-{
-    if (drawing_labels[pointer] != nullptr)
-        edit_element_finished(drawing_labels[pointer]);
-}
-
-/* The last element: while clicked_points is above 0 under a construction
- * tool, the element under construction. */
-static CElem *last_element()
-{
-    assert(!elems.empty());
-    return elems.back();
-}
-
-static void discard_last_element()
-{
-    delete last_element();
-    elems.pop_back();
-}
-
-/* True when every point of the element lies on its first one. */
-static bool all_points_coincide(const CElem *elem)
-{
-    for (const tPointNode *node = elem->points; node != nullptr; node = node->next)
-        if (node->x != elem->points->x || node->y != elem->points->y)
-            return false;
-    return true;
-}
-
-/* The element under construction is complete.  One whose points all coincide (a
- * double click) would show nothing but its handle, so it goes, and no step is recorded. */
-static void complete_element()
-{
-    if (all_points_coincide(last_element()))
-        discard_last_element();
-    else
-        element_finished();
-}
-
-void check_elem_completion()
-{
-    text_edit_end();
-    if (clicked_points > 0 && clicked_points < min_points[pointer])
-        discard_last_element();
-    /* Open-ended elements keep their clicked points; point 0 only followed the pointer. */
-    if ((pointer == TOOL_MULTILINE || pointer == TOOL_POLYGON) &&
-        clicked_points >= min_points[pointer]) {
-        last_element()->delPoint(0);
-        complete_element();
-    }
-    clicked_points = 0;
-}
-
 void tool_toggled(GtkToolButton *, gpointer data)
 {
     int chosen = GPOINTER_TO_INT(data);
@@ -206,335 +105,6 @@ void tool_toggled(GtkToolButton *, gpointer data)
     clicked_points = 0;
     navigation_update_range(); /* an unfinished element may be gone */
     status_refresh();
-}
-
-void unselect_all()
-{
-    for (CElem *elem : elems)
-        elem->selected = 0;
-}
-
-/* ---- canvas pointer interaction ---- */
-
-/* The style controls as a left release reads them. */
-struct CurrentStyle {
-    GdkColor fg, bg;
-    int filled;
-    int width; /* world units */
-    int dashed;
-    int whole;
-};
-
-static int toggle_state(GtkWidget *toggle)
-{
-    return gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(toggle)) ? 1 : 0;
-}
-
-static CurrentStyle read_current_style()
-{
-    CurrentStyle style;
-    gtk_color_button_get_color(GTK_COLOR_BUTTON(pick_color_fg), &style.fg);
-    gtk_color_button_get_color(GTK_COLOR_BUTTON(pick_color_bg), &style.bg);
-    style.filled = toggle_state(toolbutton_filled);
-    style.width = (int)gtk_spin_button_get_value(GTK_SPIN_BUTTON(spin_width));
-    style.dashed = toggle_state(toolbutton_dashed);
-    style.whole = toggle_state(toolbutton_whole);
-    return style;
-}
-
-static tColor to_color(const GdkColor &color)
-{
-    return {color.red, color.green, color.blue};
-}
-
-/* The world point of a button event; the pixel position is truncated toward zero. */
-static void event_world_point(const GdkEventButton *event, double *wx, double *wy)
-{
-    picture_to_world((int)event->x, (int)event->y, wx, wy);
-}
-
-static void snap_if_on(double *wx, double *wy)
-{
-    if (snap_to_grid)
-        snapToGrid(*wx, *wy, wx, wy);
-}
-
-/* Un-picks the drawing, styles the new element, gives it `count` points at
- * (wx, wy) and appends it: it is the element under construction from now on. */
-static void start_element(CElem *elem, const CurrentStyle &style, int count, double wx, double wy)
-{
-    edit_construction_started();
-    unselect_all();
-    elem->fg = to_color(style.fg);
-    elem->width = style.width;
-    elem->solid = style.dashed ? 0 : 1;
-    if (elem->kind != CElem::KIND_LINES) {
-        elem->bg = to_color(style.bg);
-        elem->filled = (uint8_t)style.filled;
-    }
-    elem->selected = 1;
-    for (int i = 0; i < count; i++)
-        elem->addPoint(0, wx, wy);
-    elems.push_back(elem);
-}
-
-/* A new element, or the end of the program when it could not be allocated;
- * `line` names the creation in the report. */
-static CElem *allocated(CElem *elem, int line)
-{
-    if (elem == nullptr)
-        error(2, "callbacks", line);
-    return elem;
-}
-
-/* Places the rectangle's corners from its first click (point 3) and the
- * opposite corner (wx, wy).  False when the element has no point 3. */
-static bool spread_rectangle(double wx, double wy)
-{
-    CElem *rect = last_element();
-    double x0, y0;
-    if (!rect->getPoint(3, &x0, &y0))
-        return false;
-    rect->movePoint(2, wx, y0);
-    rect->movePoint(1, wx, wy);
-    rect->movePoint(0, x0, wy);
-    return true;
-}
-
-/* Fixes the floating point 0 at the click and, for open-ended tools, adds the next one. */
-static void place_point(double wx, double wy, bool add_floating_point)
-{
-    CElem *elem = last_element();
-    elem->movePoint(0, wx, wy);
-    if (add_floating_point)
-        elem->addPoint(0, wx, wy);
-}
-
-/* A click of a construction tool; c is the click count after this click. */
-static void construction_click(int c, const CurrentStyle &style, double wx, double wy)
-{
-    switch (pointer) {
-    case TOOL_LINE:
-        clicked_points = c % 2;
-        if (clicked_points == 1)
-            start_element(allocated(new (std::nothrow) CElemLines(0), 291), style, 2, wx, wy);
-        place_point(wx, wy, false);
-        if (clicked_points == 0)
-            complete_element();
-        break;
-    case TOOL_MULTILINE:
-        if (c == 1)
-            start_element(allocated(new (std::nothrow) CElemLines(0), 311), style, 1, wx, wy);
-        place_point(wx, wy, true);
-        break;
-    case TOOL_TRIANGLE:
-        clicked_points = c % 3;
-        if (clicked_points == 1)
-            start_element(allocated(new (std::nothrow) CElemPolygon(0), 332), style, 2, wx, wy);
-        place_point(wx, wy, clicked_points == 2);
-        if (clicked_points == 0)
-            complete_element();
-        break;
-    case TOOL_RECTANGLE:
-        clicked_points = c % 2;
-        if (clicked_points == 1) {
-            start_element(allocated(new (std::nothrow) CElemPolygon(0), 360), style, 4, wx, wy);
-        } else if (!spread_rectangle(wx, wy)) {
-            clicked_points = 0;
-            discard_last_element();
-        } else {
-            complete_element();
-        }
-        break;
-    case TOOL_ELLIPSE:
-        clicked_points = c % 2;
-        if (clicked_points == 1)
-            start_element(allocated(new (std::nothrow) CElemEllipse(), 397), style, 2, wx, wy);
-        else {
-            last_element()->movePoint(1, wx, wy);
-            complete_element();
-        }
-        break;
-    case TOOL_POLYGON:
-        if (c == 1)
-            start_element(allocated(new (std::nothrow) CElemPolygon(0), 425), style, 1, wx, wy);
-        place_point(wx, wy, true);
-        break;
-    default:
-        break; /* tools without a button do nothing */
-    }
-}
-
-/* The font button's choice, for a new text or to restyle the picked ones. */
-static const char *current_font()
-{
-    return gtk_font_button_get_font_name(GTK_FONT_BUTTON(pick_font));
-}
-
-/*
- * A Text release: on the text being edited it moves the caret; elsewhere it
- * ends that editing and edits the text under the pointer (raw_x, raw_y), or
- * else a new one whose top-left corner is the snapped point (wx, wy).
- */
-static void text_click(const CurrentStyle &style, double raw_x, double raw_y, double wx, double wy)
-{
-    CElemText *text = text_at(raw_x, raw_y);
-    if (text == nullptr || text != text_edit_target())
-        text_edit_end();
-    bool is_new = text == nullptr;
-    if (is_new) {
-        text = static_cast<CElemText *>(allocated(new (std::nothrow) CElemText(wx, wy), 470));
-        text->setFontFromString(current_font());
-        start_element(text, style, 0, wx, wy);
-    } else {
-        unselect_all();
-        text->selected = 1;
-    }
-    text_edit_begin(text, text->indexAt({raw_x, raw_y}), is_new);
-}
-
-/* Unpicks the element near (wx, wy) with its group when every element near it is
- * picked already; false, with nothing changed, otherwise. */
-static bool unpick_near(double wx, double wy)
-{
-    std::vector<CElem *> near;
-    for (CElem *elem : elems)
-        if (elem->visible && elem->distance({wx, wy}) < PICK_TOLERANCE)
-            near.push_back(elem);
-    if (near.empty())
-        return false;
-    for (const CElem *elem : near)
-        if (!elem->selected)
-            return false;
-    for (const CElem *hit : near)
-        for (CElem *elem : elems)
-            if (elem == hit || (hit->group != 0 && elem->group == hit->group))
-                elem->selected = 0;
-    return true;
-}
-
-/* A Select release: a click picks near the point, a drag picks by rectangle; with
- * Shift, a click on what is picked unpicks it.  The Select tool never snaps. */
-static void select_release(GdkEventButton *event, const CurrentStyle &style)
-{
-    if (!drag_anchored)
-        return; /* the press belonged to another tool */
-    GdkModifierType state;
-    gdk_window_get_pointer(event->window, nullptr, nullptr, &state);
-    bool shift = (state & GDK_SHIFT_MASK) != 0;
-    double wx, wy;
-    event_world_point(event, &wx, &wy);
-    double d = (wx - lx) * (wx - lx) + (wy - ly) * (wy - ly);
-    if (d < CLICK_BOUND) {
-        if (!shift || !unpick_near(wx, wy))
-            CElem::selectElems(elems, wx, wy, shift, PICK_TOLERANCE);
-    } else
-        CElem::selectElemsInside(elems, lx, ly, wx, wy, shift, style.whole != 0);
-    lx = ly = -1.0;
-}
-
-/* The picked elements follow the pointer's world point, snapped, from the drag's anchor. */
-static void drag_picked(double wx, double wy)
-{
-    snap_if_on(&wx, &wy);
-    edit_drag_picked(wx - lx, wy - ly);
-    lx = wx;
-    ly = wy;
-    redraw_drag_motion(DRAG_CHANGES_PICKED, nullptr, 0);
-}
-
-/* ---- the Move drag: scrolling past the canvas edge, and cancelling ---- */
-
-/* While the pointer is outside the canvas during a Move drag, the view scrolls
- * towards it by a step a tick, and the elements follow the pointer. */
-static const guint EDGE_SCROLL_INTERVAL = 50; /* milliseconds */
-static const int EDGE_SCROLL_STEP = 16;       /* canvas pixels */
-
-static guint edge_scroll_timer = 0;
-static bool keyboard_held = false; /* by the Move drag */
-
-static bool move_drag_in_progress()
-{
-    return pointer == TOOL_MOVE && drag_anchored && left_mouse_hold == 1;
-}
-
-/* -1, 0 or 1: where the position lies against a canvas side of `size` pixels. */
-static int beyond_edge(int position, int size)
-{
-    return position < 0 ? -1 : position >= size ? 1 : 0;
-}
-
-static void stop_edge_scroll()
-{
-    if (edge_scroll_timer != 0)
-        g_source_remove(edge_scroll_timer);
-    edge_scroll_timer = 0;
-}
-
-static gboolean edge_scroll_tick(gpointer)
-{
-    int px, py;
-    GdkModifierType state;
-    gdk_window_get_pointer(canvas->window, &px, &py, &state);
-    int dx = beyond_edge(px, can_width), dy = beyond_edge(py, can_height);
-    /* The release stops the timer; a release that never came (a lost grab) does too. */
-    if ((dx == 0 && dy == 0) || !(state & GDK_BUTTON1_MASK) || !move_drag_in_progress()) {
-        edge_scroll_timer = 0;
-        return FALSE;
-    }
-    navigation_scroll_pixels(dx * EDGE_SCROLL_STEP, dy * EDGE_SCROLL_STEP);
-    double wx, wy;
-    picture_to_world(px, py, &wx, &wy);
-    drag_picked(wx, wy);
-    status_show_pointer(wx, wy);
-    return TRUE;
-}
-
-/* The ticks go on while the pointer stays outside the canvas; the first one finds out. */
-static void start_edge_scroll()
-{
-    if (edge_scroll_timer == 0)
-        edge_scroll_timer = g_timeout_add(EDGE_SCROLL_INTERVAL, edge_scroll_tick, nullptr);
-}
-
-static void scroll_when_outside(int px, int py)
-{
-    if (beyond_edge(px, can_width) != 0 || beyond_edge(py, can_height) != 0)
-        start_edge_scroll();
-}
-
-/* The toolkit gives the motion over the window's other parts to those parts, not to
- * the canvas, so the pointer leaving the canvas is what starts the scrolling there. */
-gboolean canvas_pointer_left(GtkWidget *, GdkEventCrossing *, gpointer)
-{
-    if (move_drag_in_progress())
-        start_edge_scroll();
-    return FALSE;
-}
-
-/* A Move drag holds the keyboard until the release, so that Escape reaches the
- * canvas wherever the pointer is. */
-static void hold_keyboard(guint32 time)
-{
-    keyboard_held = gdk_keyboard_grab(canvas->window, FALSE, time) == GDK_GRAB_SUCCESS;
-}
-
-/* At the left release: the drag's scrolling stops and the keyboard is let go. */
-static void end_drag_hold(guint32 time)
-{
-    stop_edge_scroll();
-    if (keyboard_held)
-        gdk_keyboard_ungrab(time);
-    keyboard_held = false;
-}
-
-/* Escape or the right button during a Move drag: the elements go back where the drag
- * found them, and the rest of the drag moves nothing. */
-static void cancel_move_drag()
-{
-    stop_edge_scroll();
-    edit_cancel_drag();
-    drag_anchored = false;
 }
 
 /*
@@ -556,85 +126,56 @@ gboolean canvas_mouse_down(GtkWidget *widget, GdkEventButton *event, gpointer)
         return FALSE;
     gtk_widget_grab_focus(canvas); /* keys go to the canvas, also from the width field */
     left_mouse_hold = 1;
-    if (pointer == TOOL_SELECT) {
-        event_world_point(event, &lx, &ly);
-        drag_anchored = true;
-    } else if (pointer == TOOL_MOVE) {
-        event_world_point(event, &lx, &ly);
-        snap_if_on(&lx, &ly);
-        drag_anchored = true;
-        hold_keyboard(event->time);
-    }
+    if (current_tool().press != nullptr)
+        current_tool().press(event);
     return TRUE;
+}
+
+/* The right button ends the element under construction, after the tool has dropped its drag. */
+static void right_button_released()
+{
+    if (current_tool().cancel != nullptr)
+        current_tool().cancel();
+    check_elem_completion();
+    navigation_update_range();
+    redraw();
+}
+
+/* A click takes effect here, at the release of the left button. */
+static void left_button_released(const GdkEventButton *event)
+{
+    left_mouse_hold = 0;
+    end_drag_hold(event->time);
+    edit_end_drag();
+    ToolClick click;
+    click.event = event;
+    event_world_point(event, &click.raw_x, &click.raw_y);
+    click.wx = click.raw_x;
+    click.wy = click.raw_y;
+    snap_if_on(&click.wx, &click.wy);
+    click.clicks = ++clicked_points;
+    if (current_tool().release != nullptr)
+        current_tool().release(click);
+    drag_anchored = false;
+    navigation_update_range();
+    redraw();
 }
 
 gboolean canvas_mouse_up(GtkWidget *, GdkEventButton *event, gpointer)
 {
-    if (event->button == 3) {
-        if (move_drag_in_progress())
-            cancel_move_drag();
-        check_elem_completion();
-        navigation_update_range();
-        redraw();
-        return TRUE;
-    }
-    if (event->button != 1)
+    if (event->button == 3)
+        right_button_released();
+    else if (event->button == 1)
+        left_button_released(event);
+    else
         return FALSE;
-    left_mouse_hold = 0;
-    end_drag_hold(event->time);
-    edit_end_drag();
-    double raw_x, raw_y; /* the text tool places its caret where the click was, unsnapped */
-    event_world_point(event, &raw_x, &raw_y);
-    double wx = raw_x, wy = raw_y;
-    snap_if_on(&wx, &wy);
-    int c = ++clicked_points;
-    CurrentStyle style = read_current_style();
-    if (pointer == TOOL_SELECT) {
-        select_release(event, style);
-    } else if (pointer == TOOL_MOVE) {
-        lx = ly = -1.0;
-    } else if (pointer == TOOL_TEXT) {
-        clicked_points = 0; /* a text is never under construction: it is edited */
-        text_click(style, raw_x, raw_y, wx, wy);
-    } else {
-        construction_click(c, style, wx, wy);
-    }
-    drag_anchored = false;
-    navigation_update_range();
-    redraw();
     return TRUE;
-}
-
-/* Motion under a construction tool: the free point or corners follow the
- * snapped pointer.  FALSE for a rectangle that lost its corners. */
-static gboolean follow_pointer(double wx, double wy)
-{
-    snap_if_on(&wx, &wy);
-    if (clicked_points == 0)
-        return TRUE;
-    if (pointer == TOOL_ELLIPSE) {
-        last_element()->movePoint(1, wx, wy);
-    } else if (pointer == TOOL_RECTANGLE) {
-        if (!spread_rectangle(wx, wy))
-            return FALSE;
-    } else {
-        last_element()->movePoint(0, wx, wy);
-    }
-    redraw_drag_motion(DRAG_CHANGES_LAST, nullptr, 0);
-    return TRUE;
-}
-
-/* The dashed rectangle from the press point to the pointer, over the picture. */
-static void draw_selection_rectangle(double wx, double wy)
-{
-    const CElem::tPoint corners[4] = {{lx, ly}, {wx, ly}, {wx, wy}, {lx, wy}};
-    draw_polygon(corners, 4, 0, 0, 0, 15000, 15000, 15000, 1, 0, 0);
 }
 
 /* The status bar shows the point a click would place. */
 static void show_pointer_position(double wx, double wy)
 {
-    if (is_construction_tool(pointer))
+    if (current_tool().constructs)
         snap_if_on(&wx, &wy);
     status_show_pointer(wx, wy);
 }
@@ -642,27 +183,22 @@ static void show_pointer_position(double wx, double wy)
 gboolean canvas_mouse_move(GtkWidget *, GdkEventMotion *event, gpointer)
 {
     /* Asking for the pointer is what lets the next motion hint through. */
-    int px, py;
+    ToolMotion motion;
     GdkModifierType state;
-    gdk_window_get_pointer(event->window, &px, &py, &state);
-    double wx, wy;
-    picture_to_world(px, py, &wx, &wy);
-    bool button1 = (state & GDK_BUTTON1_MASK) != 0;
-    show_pointer_position(wx, wy);
+    gdk_window_get_pointer(event->window, &motion.px, &motion.py, &state);
+    picture_to_world(motion.px, motion.py, &motion.wx, &motion.wy);
+    motion.button1 = (state & GDK_BUTTON1_MASK) != 0;
+    show_pointer_position(motion.wx, motion.wy);
+    if (current_tool().motion == nullptr)
+        return TRUE;
+    return current_tool().motion(motion);
+}
 
-    if (is_construction_tool(pointer))
-        return follow_pointer(wx, wy);
-    if (!drag_anchored)
-        return TRUE; /* a drag that began under another tool */
-    if (pointer == TOOL_SELECT && button1 && left_mouse_hold == 1) {
-        const CElem::tPoint band[2] = {{lx, ly}, {wx, wy}};
-        redraw_drag_motion(DRAG_CHANGES_NOTHING, band, 2);
-        draw_selection_rectangle(wx, wy);
-    } else if (pointer == TOOL_MOVE && button1) {
-        drag_picked(wx, wy);
-        scroll_when_outside(px, py);
-    }
-    return TRUE;
+gboolean canvas_pointer_left(GtkWidget *, GdkEventCrossing *, gpointer)
+{
+    if (current_tool().leave != nullptr)
+        current_tool().leave();
+    return FALSE;
 }
 
 /* ---- commands ---- */
@@ -1075,17 +611,11 @@ static gboolean edit_text_by_key(GdkEventKey *event)
 /* The tool chosen by a plain key, or -1. */
 static int tool_of_key(guint keyval)
 {
-    static const struct {
-        guint keyval;
-        int tool;
-    } tool_keys[] = {
-        {GDK_s, TOOL_SELECT},    {GDK_m, TOOL_MOVE},     {GDK_l, TOOL_LINE},
-        {GDK_u, TOOL_MULTILINE}, {GDK_t, TOOL_TRIANGLE}, {GDK_r, TOOL_RECTANGLE},
-        {GDK_e, TOOL_ELLIPSE},   {GDK_x, TOOL_TEXT},     {GDK_p, TOOL_POLYGON},
-    };
-    for (const auto &key : tool_keys)
-        if (key.keyval == gdk_keyval_to_lower(keyval))
-            return key.tool;
+    for (int tool = 0; tool < TOOL_COUNT; tool++) {
+        guint key = tool_at(tool).key_choosing;
+        if (key != 0 && key == gdk_keyval_to_lower(keyval))
+            return tool;
+    }
     return -1;
 }
 
@@ -1150,30 +680,33 @@ gboolean main_window_key_press(GtkWidget *window, GdkEventKey *event, gpointer)
 
 /* ---- keys on the canvas ---- */
 
-/* Escape cancels a Move drag, drops the element under construction, or else every pick. */
-static void escape_pressed()
-{
-    if (move_drag_in_progress())
-        cancel_move_drag();
-    else if (construction_in_progress())
-        discard_last_element();
-    else
-        unselect_all();
-    clicked_points = 0;
-}
-
-/* Return ends a polyline or polygon as the right button does. */
-static void return_pressed()
-{
-    if (pointer == TOOL_MULTILINE || pointer == TOOL_POLYGON)
-        check_elem_completion();
-}
-
 static bool arrow_direction(guint keyval, int *dx, int *dy)
 {
     *dx = keyval == GDK_Left ? -1 : keyval == GDK_Right ? 1 : 0;
     *dy = keyval == GDK_Up ? -1 : keyval == GDK_Down ? 1 : 0;
     return *dx != 0 || *dy != 0;
+}
+
+/* The keys every tool shares, after the tool's own: Escape unpicks everything,
+ * the arrows nudge the picks.  Return is taken, so that it never reaches a button. */
+static bool common_canvas_key(const GdkEventKey *event)
+{
+    int dx, dy;
+    if (event->keyval == GDK_Escape) {
+        unselect_all();
+        clicked_points = 0;
+    } else if (arrow_direction(event->keyval, &dx, &dy)) {
+        check_elem_completion();
+        edit_nudge(dx, dy, (event->state & GDK_SHIFT_MASK) != 0);
+    } else if (event->keyval != GDK_Return && event->keyval != GDK_KP_Enter) {
+        return false;
+    }
+    return true;
+}
+
+static bool tool_key(const GdkEventKey *event)
+{
+    return current_tool().key != nullptr && current_tool().key(event);
 }
 
 /*
@@ -1185,19 +718,10 @@ gboolean canvas_key_press(GtkWidget *, GdkEventKey *event, gpointer)
     /* While a text is being edited, the text editor takes the key. */
     if (text_edit_active())
         return edit_text_by_key(event);
-    int dx, dy;
     if (event->keyval == GDK_space || tool_key_press(event) || zoom_key_press(event))
         return TRUE;
-    if (event->keyval == GDK_Escape) {
-        escape_pressed();
-    } else if (event->keyval == GDK_Return || event->keyval == GDK_KP_Enter) {
-        return_pressed();
-    } else if (arrow_direction(event->keyval, &dx, &dy)) {
-        check_elem_completion();
-        edit_nudge(dx, dy, (event->state & GDK_SHIFT_MASK) != 0);
-    } else {
+    if (!tool_key(event) && !common_canvas_key(event))
         return FALSE;
-    }
     redraw_after_drawing_change();
     return TRUE;
 }

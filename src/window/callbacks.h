@@ -7,12 +7,7 @@
 
 #include <gtk/gtk.h>
 
-extern double lx, ly;       /* world anchor of a Select or Move drag; -1 when none */
-extern int clicked_points;  /* left releases counted for the element under construction */
-extern int left_mouse_hold; /* 1 between a left press on the canvas and its release */
-/* True from a left press under Select or Move to its release: only then do lx, ly
- * hold that press's anchor.  A switch of tools drops it. */
-extern bool drag_anchored;
+#include "window/tools/tools.h" /* the tools' state and the tool table */
 
 void redraw();
 void redraw_elements();
@@ -20,10 +15,6 @@ gboolean canvas_configure(GtkWidget *widget, GdkEventConfigure *event, gpointer 
 gboolean canvas_expose(GtkWidget *widget, GdkEventExpose *event, gpointer data);
 
 void tool_toggled(GtkToolButton *button, gpointer data);
-void check_elem_completion();
-/* An element is being drawn: a construction tool has had its first click. */
-bool construction_in_progress();
-void unselect_all();
 
 gboolean canvas_mouse_down(GtkWidget *widget, GdkEventButton *event, gpointer data);
 gboolean canvas_mouse_up(GtkWidget *widget, GdkEventButton *event, gpointer data);

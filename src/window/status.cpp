@@ -24,6 +24,7 @@
 #include "files/document.h"
 #include "main.h"
 #include "window/textedit.h"
+#include "window/tools/tools.h"
 
 static const guint MESSAGE_SECONDS = 8;
 static const int POSITION_CHARS = 16; /* room for "X -1234.5  Y -1234.5"; longer ones widen it */
@@ -39,35 +40,17 @@ static std::string newest_position;          /* the text for the pointer's lates
 static guint position_timeout = 0;           /* source that shows newest_position; 0: none */
 static gint64 position_changed_at = 0;       /* monotonic microseconds of the last change */
 
-/* Hints by tool index and click count; a count past the last hint keeps the last one. */
-static const char *const tool_hints[TOOL_COUNT][3] = {
-    {"Select: click an element to pick it or drag a rectangle; Shift adds to the picks"},
-    {"Line: click the first end", "Line: click the other end"},
-    {"Multiline: click the first point",
-     "Multiline: click the next point; right click or Return finishes"},
-    {"Triangle: click the first corner", "Triangle: click the second corner",
-     "Triangle: click the third corner"},
-    {"Rectangle: click a corner", "Rectangle: click the opposite corner"},
-    {"Ellipse: click the centre", "Ellipse: click a corner of the bounding box"},
-    {"Text: click to write a new text or to edit one"},
-    {"Polygon: click the first corner",
-     "Polygon: click the next corner; right click or Return finishes"},
-    {""},
-    {""},
-    {"Move: drag the picked elements"},
-};
-
 static const char TEXT_EDITING_HINT[] = "Text: type; Return starts a new line, Escape ends";
 
 static const char *current_hint()
 {
     if (text_edit_active())
         return TEXT_EDITING_HINT;
-    const char *const *hints = tool_hints[pointer];
+    const char *const *hints = current_tool().hints;
     int stage = MIN(MAX(clicked_points, 0), 2);
     while (stage > 0 && hints[stage] == nullptr)
         stage--;
-    return hints[stage];
+    return hints[stage] != nullptr ? hints[stage] : "";
 }
 
 /* A number with at most two decimals and no trailing zeros. */
