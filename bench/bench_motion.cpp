@@ -105,8 +105,8 @@ void report_drawing_size(benchmark::State &state)
     state.counters["layers_MB"] = layers_memory() / 1e6;
 }
 
-/* Where the Move benchmarks pick: every tenth element, or a block of a hundredth of them. */
-enum Picks { EVERY_TENTH, BLOCK_AT_THE_BOTTOM, BLOCK_IN_THE_MIDDLE, BLOCK_AT_THE_TOP };
+/* Where the Move benchmarks pick: every tenth element, a block of a hundredth of them, or all. */
+enum Picks { EVERY_TENTH, BLOCK_AT_THE_BOTTOM, BLOCK_IN_THE_MIDDLE, BLOCK_AT_THE_TOP, EVERYTHING };
 
 void pick(Picks picks)
 {
@@ -115,7 +115,9 @@ void pick(Picks picks)
                    : picks == BLOCK_IN_THE_MIDDLE ? (count - block) / 2
                                                   : count - block;
     for (size_t i = 0; i < count; i++)
-        elems[i]->selected = picks == EVERY_TENTH ? i % 10 == 0 : i >= start && i < start + block;
+        elems[i]->selected = picks == EVERYTHING    ? true
+                             : picks == EVERY_TENTH ? i % 10 == 0
+                                                    : i >= start && i < start + block;
 }
 
 void BM_PlainRedraw(benchmark::State &state)
@@ -189,6 +191,11 @@ void drag_benchmark(benchmark::State &state, int tool, Picks picks, Motion motio
     pick(picks);
     start_drag(tool);
     int step = 0;
+    if (motion == LATER_MOTION) {
+        /* The first motion builds what the later ones reuse; it is timed by BM_FirstMotion*. */
+        move_real_pointer(332, 200);
+        settle();
+    }
     for (auto _ : state) {
         if (motion != LATER_MOTION)
             redraw_untimed(state, tool, motion);
@@ -213,6 +220,10 @@ void BM_MotionMoveTool(benchmark::State &state)
 {
     drag_benchmark(state, MOVE, EVERY_TENTH);
 }
+void BM_MotionMoveEverything(benchmark::State &state)
+{
+    drag_benchmark(state, MOVE, EVERYTHING);
+}
 void BM_MotionMoveBlockAtTheBottom(benchmark::State &state)
 {
     drag_benchmark(state, MOVE, BLOCK_AT_THE_BOTTOM);
@@ -236,6 +247,10 @@ void BM_FirstMotionUnderConstruction(benchmark::State &state)
 void BM_FirstMotionMoveBlockInTheMiddle(benchmark::State &state)
 {
     drag_benchmark(state, MOVE, BLOCK_IN_THE_MIDDLE, Motion(state.range(1)));
+}
+void BM_FirstMotionMoveTool(benchmark::State &state)
+{
+    drag_benchmark(state, MOVE, EVERY_TENTH, Motion(state.range(1)));
 }
 
 /*
@@ -274,6 +289,7 @@ BENCHMARK(BM_PlainRedraw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionSelectionRectangle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionUnderConstruction)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveTool)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionMoveEverything)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveBlockAtTheBottom)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveBlockInTheMiddle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveBlockAtTheTop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -286,6 +302,7 @@ BENCHMARK(BM_MotionMoveBlockAtTheTop)->Arg(1000)->Arg(10000)->Unit(benchmark::kM
 BENCHMARK(BM_FirstMotionSelectionRectangle)->FIRST_MOTION_ARGS;
 BENCHMARK(BM_FirstMotionUnderConstruction)->FIRST_MOTION_ARGS;
 BENCHMARK(BM_FirstMotionMoveBlockInTheMiddle)->FIRST_MOTION_ARGS;
+BENCHMARK(BM_FirstMotionMoveTool)->FIRST_MOTION_ARGS;
 BENCHMARK(BM_MotionStatusBar)
     ->Args({1000, 1})
     ->Args({1000, 0})

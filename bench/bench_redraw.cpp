@@ -1,14 +1,15 @@
 /*
  * One full redraw of the canvas picture (the grid, then every element with
- * the handles of the picked ones) into a 1024 x 768 back buffer, including
- * the wait for the X server to finish drawing it.
+ * the handles of the picked ones) into a 1024 x 768 back buffer, drawn by
+ * cairo in the client, antialiased.
  *
- * Beside it, in the same iterations, the same picture is drawn by a plain
- * loop of GDK calls that reuses one graphics context and already holds the
- * pixel coordinates: the floor that the primitives' one-GC-per-call
- * convention and the element model are measured against.  Each iteration
- * reports the redraw's time; the counters give the floor's time per redraw
- * (floor_ms) and how many times slower the redraw is (vs_floor).
+ * Beside it, in the same iterations, the same shapes are drawn by the X
+ * server's core primitives into a pixmap, by a plain loop of GDK calls that
+ * reuses one graphics context and already holds the pixel coordinates,
+ * including the wait for the server to finish: the floor, what the canvas
+ * cost when the server drew it, aliased.  Each iteration reports the
+ * redraw's time; the counters give the floor's time per redraw (floor_ms)
+ * and how many times slower the redraw is (vs_floor).
  */
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -87,10 +88,11 @@ void release_drawing()
 void redraw_picture()
 {
     draw_grid();
-    CElem::drawElems(elems);
+    draw_elements(elems);
+    cairo_surface_flush(bbuf);
 }
 
-/* Lets the X server finish everything sent so far, so that its drawing counts. */
+/* Lets the X server finish everything sent so far, so that the floor's drawing counts. */
 void wait_for_server()
 {
     gdk_flush();
@@ -98,6 +100,8 @@ void wait_for_server()
 }
 
 /* ---- the floor: the same picture from a list of shapes in pixels ---- */
+
+GdkPixmap *floor_pixmap = nullptr; /* where the floor draws */
 
 enum ShapeKind { GRID_LINE, SEGMENTS, POLYGON, ELLIPSE, HANDLES };
 
@@ -200,7 +204,7 @@ void draw_grid_line(GdkGC *gc, const Shape &line)
                                GDK_JOIN_MITER);
     gdk_gc_set_rgb_fg_color(gc, &grey);
     const GdkPoint *p = line.points.data();
-    gdk_draw_line(bbuf, gc, p[0].x, p[0].y, p[1].x, p[1].y);
+    gdk_draw_line(floor_pixmap, gc, p[0].x, p[0].y, p[1].x, p[1].y);
 }
 
 void draw_handles(GdkGC *gc, const Shape &handles)
@@ -209,9 +213,9 @@ void draw_handles(GdkGC *gc, const Shape &handles)
     gdk_gc_set_line_attributes(gc, 1, GDK_LINE_SOLID, GDK_CAP_ROUND, GDK_JOIN_ROUND);
     for (const GdkPoint &p : handles.points) {
         gdk_gc_set_rgb_fg_color(gc, &handles.fill);
-        gdk_draw_rectangle(bbuf, gc, TRUE, p.x - 4, p.y - 4, 8, 8);
+        gdk_draw_rectangle(floor_pixmap, gc, TRUE, p.x - 4, p.y - 4, 8, 8);
         gdk_gc_set_rgb_fg_color(gc, &black);
-        gdk_draw_rectangle(bbuf, gc, FALSE, p.x - 5, p.y - 5, 9, 9);
+        gdk_draw_rectangle(floor_pixmap, gc, FALSE, p.x - 5, p.y - 5, 9, 9);
     }
 }
 
@@ -231,19 +235,19 @@ void draw_shape(GdkGC *gc, const Shape &shape)
     case SEGMENTS:
         set_pen(gc, shape);
         for (size_t i = 1; i < p.size(); i++)
-            gdk_draw_line(bbuf, gc, p[i - 1].x, p[i - 1].y, p[i].x, p[i].y);
+            gdk_draw_line(floor_pixmap, gc, p[i - 1].x, p[i - 1].y, p[i].x, p[i].y);
         break;
     case POLYGON:
         if (shape.filled)
-            gdk_draw_polygon(bbuf, gc, TRUE, corners, int(p.size()));
+            gdk_draw_polygon(floor_pixmap, gc, TRUE, corners, int(p.size()));
         set_pen(gc, shape);
-        gdk_draw_polygon(bbuf, gc, FALSE, corners, int(p.size()));
+        gdk_draw_polygon(floor_pixmap, gc, FALSE, corners, int(p.size()));
         break;
     case ELLIPSE:
         if (shape.filled)
-            gdk_draw_arc(bbuf, gc, TRUE, p[0].x, p[0].y, p[1].x, p[1].y, 0, 360 * 64);
+            gdk_draw_arc(floor_pixmap, gc, TRUE, p[0].x, p[0].y, p[1].x, p[1].y, 0, 360 * 64);
         set_pen(gc, shape);
-        gdk_draw_arc(bbuf, gc, FALSE, p[0].x, p[0].y, p[1].x, p[1].y, 0, 360 * 64);
+        gdk_draw_arc(floor_pixmap, gc, FALSE, p[0].x, p[0].y, p[1].x, p[1].y, 0, 360 * 64);
         break;
     }
 }
@@ -252,32 +256,12 @@ void draw_floor(GdkGC *gc, const std::vector<Shape> &shapes)
 {
     static const GdkColor white = {0, 65535, 65535, 65535};
     gdk_gc_set_rgb_fg_color(gc, &white);
-    gdk_draw_rectangle(bbuf, gc, TRUE, 0, 0, buffer_width, buffer_height);
+    gdk_draw_rectangle(floor_pixmap, gc, TRUE, 0, 0, buffer_width, buffer_height);
     for (const Shape &shape : shapes)
         draw_shape(gc, shape);
 }
 
 /* ---- the benchmark ---- */
-
-std::vector<guchar> buffer_pixels()
-{
-    GdkPixbuf *pixbuf = gdk_pixbuf_get_from_drawable(
-        nullptr, bbuf, gdk_screen_get_system_colormap(gdk_screen_get_default()), 0, 0, 0, 0,
-        buffer_width, buffer_height);
-    const guchar *start = gdk_pixbuf_get_pixels(pixbuf);
-    std::vector<guchar> pixels(start, start + gdk_pixbuf_get_rowstride(pixbuf) * buffer_height);
-    g_object_unref(pixbuf);
-    return pixels;
-}
-
-/* A floor that drew another picture would measure nothing. */
-bool floor_draws_the_same_picture(GdkGC *gc, const std::vector<Shape> &shapes)
-{
-    redraw_picture();
-    std::vector<guchar> redrawn = buffer_pixels();
-    draw_floor(gc, shapes);
-    return buffer_pixels() == redrawn;
-}
 
 double seconds_since(std::chrono::steady_clock::time_point start)
 {
@@ -288,20 +272,18 @@ void BM_full_redraw(benchmark::State &state)
 {
     zoom = 1.0;
     scroll[0] = scroll[1] = 0.0;
-    bbuf = gdk_pixmap_new(gdk_get_default_root_window(), buffer_width, buffer_height, -1);
+    paint_resize_buffer(buffer_width, buffer_height);
+    floor_pixmap = gdk_pixmap_new(gdk_get_default_root_window(), buffer_width, buffer_height, -1);
     can_width = buffer_width;
     can_height = buffer_height;
     make_drawing(int(state.range(0)));
     std::vector<Shape> shapes = picture_shapes();
-    GdkGC *floor_gc = gdk_gc_new(bbuf);
+    GdkGC *floor_gc = gdk_gc_new(floor_pixmap);
 
-    if (!floor_draws_the_same_picture(floor_gc, shapes))
-        state.SkipWithError("the one-GC floor draws another picture");
     double redraw_total = 0, floor_total = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         redraw_picture();
-        wait_for_server();
         double redraw_seconds = seconds_since(start);
 
         start = std::chrono::steady_clock::now();
@@ -320,7 +302,9 @@ void BM_full_redraw(benchmark::State &state)
 
     g_object_unref(floor_gc);
     release_drawing();
-    g_object_unref(bbuf);
+    g_object_unref(floor_pixmap);
+    floor_pixmap = nullptr;
+    cairo_surface_destroy(bbuf);
     bbuf = nullptr;
 }
 

@@ -63,14 +63,13 @@ void release(std::vector<CElem *> &list)
     list.clear();
 }
 
-/* One redraw of the picture, until the server has drawn it; in seconds. */
+/* One redraw of the picture into the back buffer; in seconds. */
 double timed_redraw(std::vector<CElem *> &list)
 {
     auto start = std::chrono::steady_clock::now();
     draw_grid();
-    CElem::drawElems(list);
-    gdk_flush();
-    gdk_display_sync(gdk_display_get_default());
+    draw_elements(list);
+    cairo_surface_flush(bbuf);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -79,7 +78,7 @@ void BM_texts_beside_polylines(benchmark::State &state)
     bool zoom_changes = state.range(0) != 0;
     scroll[0] = scroll[1] = 0.0;
     zoom = 1.0;
-    bbuf = gdk_pixmap_new(gdk_get_default_root_window(), buffer_width, buffer_height, -1);
+    paint_resize_buffer(buffer_width, buffer_height);
     can_width = buffer_width;
     can_height = buffer_height;
     std::mt19937 random(20061222);
@@ -104,7 +103,7 @@ void BM_texts_beside_polylines(benchmark::State &state)
 
     release(polylines);
     release(texts);
-    g_object_unref(bbuf);
+    cairo_surface_destroy(bbuf);
     bbuf = nullptr;
     zoom = 1.0;
 }

@@ -3,9 +3,8 @@
  * that writes into memory; SVG is the document writer's, without Pentari's
  * namespace.  The page is export_box(): the drawing's extent plus a
  * margin, with world (x0, y0) at the page's top-left corner.
- * Each kind is drawn by draw_element(), the one place here that knows them;
- * outlines are round-capped and round-joined and dashed 4 on 4, as on the
- * canvas at zoom 1.
+ * The elements are drawn by render.h, as on the canvas: a PNG at scale 1
+ * shows the pixels that the canvas shows at zoom 1.
  *
  * Start reading at export_render().
  */
@@ -20,106 +19,16 @@
 #include "model/CElem.h"
 #include "model/CElemText.h"
 #include "files/svg_write.h"
+#include "picture/render.h"
 
 namespace
 {
 
-const double DASH[2] = {4, 4}; /* world units: the canvas's dash pattern at zoom 1 */
-
-void set_color(cairo_t *cr, tColor c)
+/* The page's world rectangle onto the surface, `scale` device units per world unit. */
+void draw_drawing(cairo_t *cr, const std::vector<CElem *> &list, const ExportBox &box, double scale,
+                  bool on_pixels)
 {
-    cairo_set_source_rgb(cr, c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0);
-}
-
-void set_pen(cairo_t *cr, const CElem &elem)
-{
-    cairo_set_line_width(cr, std::max(elem.width, 1));
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_dash(cr, DASH, elem.solid ? 0 : 2, 0);
-    set_color(cr, elem.fg);
-}
-
-void trace_points(cairo_t *cr, const CElem &elem)
-{
-    const tPointNode *node = elem.points;
-    for (unsigned i = 0; node && i < elem.npoints; i++, node = node->next) {
-        if (i == 0)
-            cairo_move_to(cr, node->x, node->y);
-        else
-            cairo_line_to(cr, node->x, node->y);
-    }
-}
-
-/* An ellipse with a zero radius is the line between its ends. */
-void trace_ellipse(cairo_t *cr, const CElem &elem)
-{
-    const tPointNode *centre = elem.points, *corner = centre->next;
-    double rx = std::fabs(corner->x - centre->x), ry = std::fabs(corner->y - centre->y);
-    if (rx == 0 || ry == 0) {
-        cairo_move_to(cr, centre->x - rx, centre->y - ry);
-        cairo_line_to(cr, centre->x + rx, centre->y + ry);
-        return;
-    }
-    cairo_save(cr);
-    cairo_translate(cr, centre->x, centre->y);
-    cairo_scale(cr, rx, ry);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
-    cairo_close_path(cr);
-}
-
-/* The fill first, the outline over it, as the canvas draws them. */
-void fill_and_stroke(cairo_t *cr, const CElem &elem)
-{
-    if (elem.filled) {
-        set_color(cr, elem.bg);
-        cairo_fill_preserve(cr);
-    }
-    set_pen(cr, elem);
-    cairo_stroke(cr);
-}
-
-/* The one place that knows how each kind looks on a page. */
-void draw_element(cairo_t *cr, const CElem &elem)
-{
-    if (!elem.visible)
-        return;
-    switch (elem.kind) {
-    case CElem::KIND_LINES:
-        if (elem.npoints < 2)
-            return;
-        trace_points(cr, elem);
-        set_pen(cr, elem);
-        cairo_stroke(cr);
-        break;
-    case CElem::KIND_POLYGON:
-        if (elem.npoints < 3)
-            return;
-        trace_points(cr, elem);
-        cairo_close_path(cr);
-        fill_and_stroke(cr, elem);
-        break;
-    case CElem::KIND_ELLIPSE:
-        if (elem.npoints < 2)
-            return;
-        trace_ellipse(cr, elem);
-        fill_and_stroke(cr, elem);
-        break;
-    case CElem::KIND_TEXT:
-        static_cast<const CElemText &>(elem).render(cr);
-        break;
-    default:
-        break;
-    }
-}
-
-void draw_drawing(cairo_t *cr, const std::vector<CElem *> &list, const ExportBox &box)
-{
-    cairo_translate(cr, -box.x0, -box.y0);
-    for (const CElem *elem : list)
-        draw_element(cr, *elem);
+    render_elements(cr, list, 0, list.size(), RenderView{scale, box.x0, box.y0, on_pixels}, false);
 }
 
 cairo_status_t append_bytes(void *closure, const unsigned char *data, unsigned int length)
@@ -133,7 +42,7 @@ bool render_vector(cairo_surface_t *surface, const std::vector<CElem *> &list, c
                    std::string *why)
 {
     cairo_t *cr = cairo_create(surface);
-    draw_drawing(cr, list, box);
+    draw_drawing(cr, list, box, 1, false);
     cairo_show_page(cr);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
@@ -166,9 +75,7 @@ bool render_png(const std::vector<CElem *> &list, const ExportBox &box, double s
     cairo_t *cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-    cairo_scale(cr, scale, scale);
-    draw_drawing(cr, list, box);
+    draw_drawing(cr, list, box, scale, true);
     cairo_destroy(cr);
     cairo_status_t status = cairo_surface_status(surface);
     if (status == CAIRO_STATUS_SUCCESS)

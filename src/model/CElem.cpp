@@ -4,8 +4,8 @@
  * fields; CElemLines, CElemPolygon and CElemEllipse give it a shape.  The
  * static members at the end act on a whole element list (normally elems).
  *
- * Nothing here converts coordinates: the primitives of paint.h take world
- * points and world widths.  A failed allocation ends the program through
+ * Nothing here converts coordinates or draws: render.cpp draws the
+ * elements from their points and style.  A failed allocation ends the program through
  * error() with a constant line number per allocation site.
  *
  * Start reading at the point list, then one concrete kind, then the list
@@ -23,7 +23,6 @@
 #include "model/CElemText.h"
 #include "model/algebra.h"
 #include "main.h"
-#include "picture/paint.h"
 
 int32_t CElem::elemcnt = 0;
 
@@ -41,16 +40,10 @@ enum {
     LINE_LOAD = 430,
     LINE_FROM_SNAPSHOT = 470,
     LINE_ALLOC_POINTS = 154,
-    LINE_LINES_DRAW = 411,
     LINE_LINES_BOUNDARY = 437,
     LINE_ELLIPSE_BOUNDARY = 540,
-    LINE_POLYGON_DRAW = 632,
     LINE_POLYGON_BOUNDARY = 661,
 };
-
-/* Handle colours of picked elements, 16-bit channels. */
-const tColor HANDLE_GROUPED = {19200, 34816, 51968};
-const tColor HANDLE_UNGROUPED = {10000, 55000, 10000};
 
 /* Start values of nearest-point and extent searches. */
 double positive_infinity()
@@ -203,17 +196,6 @@ unsigned copy_points(const tPointNode *node, unsigned limit, CElem::tPoint *dst)
     return copied;
 }
 
-/* A temporary array for one draw call, released with free().  One slot at
- * least, since malloc(0) may yield null without having failed. */
-CElem::tPoint *alloc_draw_array(unsigned count, int line)
-{
-    size_t slots = std::max(count, 1u);
-    auto *array = static_cast<CElem::tPoint *>(malloc(sizeof(CElem::tPoint) * slots));
-    if (!array)
-        error(FAILED_MALLOC, MODULE, line);
-    return array;
-}
-
 /* A handle array, released by the caller with delete[]. */
 CElem::tPoint *alloc_handles(unsigned count, int line)
 {
@@ -252,17 +234,6 @@ bool vertices_inside(const tPointNode *node, CElem::tPoint a, CElem::tPoint b, b
 }
 
 /* ---- list operations ---- */
-
-void draw_handles(const CElem &elem)
-{
-    unsigned count = 0;
-    CElem::tPoint *handles = elem.boundary(&count);
-    if (!handles)
-        return;
-    tColor color = elem.group != 0 ? HANDLE_GROUPED : HANDLE_UNGROUPED;
-    draw_points(handles, static_cast<int>(count), color.red, color.green, color.blue);
-    delete[] handles;
-}
 
 void unpick_all(std::vector<CElem *> &list)
 {
@@ -608,15 +579,6 @@ CElemLines::~CElemLines()
     deallocPoints();
 }
 
-void CElemLines::draw() const
-{
-    tPoint *array = alloc_draw_array(npoints, LINE_LINES_DRAW);
-    unsigned copied = copy_points(points, npoints, array);
-    if (copied > 0)
-        draw_multiline(array, static_cast<int>(copied), fg.red, fg.green, fg.blue, width, solid);
-    free(array);
-}
-
 /* The handles are the vertices. */
 CElem::tPoint *CElemLines::boundary(unsigned *count) const
 {
@@ -652,17 +614,6 @@ CElemPolygon::CElemPolygon(unsigned n)
 CElemPolygon::~CElemPolygon()
 {
     deallocPoints();
-}
-
-/* The fill colour goes before the outline colour. */
-void CElemPolygon::draw() const
-{
-    tPoint *array = alloc_draw_array(npoints, LINE_POLYGON_DRAW);
-    unsigned copied = copy_points(points, npoints, array);
-    if (copied > 0)
-        draw_polygon(array, static_cast<int>(copied), bg.red, bg.green, bg.blue, fg.red, fg.green,
-                     fg.blue, width, solid, filled ? 1 : 0);
-    free(array);
 }
 
 /* The vertices, then the corners of their bounding box: top-left, top-right,
@@ -729,16 +680,6 @@ CElemEllipse::CElemEllipse()
 CElemEllipse::~CElemEllipse()
 {
     deallocPoints();
-}
-
-/* The fill colour goes before the outline colour. */
-void CElemEllipse::draw() const
-{
-    if (!points || !points->next)
-        return;
-    tEllipse e = ellipse_of(points);
-    draw_ellipse(e.cx, e.cy, e.rx, e.ry, bg.red, bg.green, bg.blue, fg.red, fg.green, fg.blue,
-                 width, solid, filled ? 1 : 0);
 }
 
 /* The centre, then once around the bounding box from the corner opposite
@@ -815,18 +756,6 @@ bool CElemEllipse::inside(tPoint a, tPoint b, bool whole) const
 }
 
 /* ======== operations over a whole element list ======== */
-
-/* In list order, each picked element's handles right after the element. */
-void CElem::drawElems(std::vector<CElem *> &list)
-{
-    for (const CElem *elem : list) {
-        if (!elem->visible)
-            continue;
-        elem->draw();
-        if (elem->selected)
-            draw_handles(*elem);
-    }
-}
 
 /* tolerance is a squared distance; a hit must lie strictly below it.
  * Returns one marking per element picked by each hit. */

@@ -1,11 +1,11 @@
 /*
  * The drawing elements: the abstract CElem with its point list, style, pick
  * and group fields, its three shape kinds, and the static operations over
- * a whole element list (draw, pick, group, move, delete, copy, restack).
+ * a whole element list (pick, group, move, delete, copy, restack).
  * The text and the path have modules of their own (CElemText.h, CElemPath.h).
  *
- * Points are world coordinates; nothing here converts them.  Elements draw
- * themselves through the primitives of paint.h.
+ * Points are world coordinates; nothing here converts them.  The model only
+ * describes the elements: render.h draws them.
  */
 #ifndef PENTARI_CELEM_H
 #define PENTARI_CELEM_H
@@ -60,7 +60,6 @@ class CElem
     CElem &operator=(const CElem &) = delete;
     virtual ~CElem();
 
-    virtual void draw() const = 0;
     /* Handle points, or null without points; the caller delete[]s the array. */
     virtual tPoint *boundary(unsigned *count) const = 0;
     /* Squared world distance to the nearest pick point; +inf without points. */
@@ -103,7 +102,6 @@ class CElem
         return true;
     }
 
-    static void drawElems(std::vector<CElem *> &list);
     static int selectElems(std::vector<CElem *> &list, double x, double y, bool add,
                            double tolerance);
     static int selectElemsInside(std::vector<CElem *> &list, double x1, double y1, double x2,
@@ -132,7 +130,6 @@ class CElemLines : public CElem
   public:
     explicit CElemLines(unsigned n);
     ~CElemLines() override;
-    void draw() const override;
     tPoint *boundary(unsigned *count) const override;
     double distance(tPoint p) const override;
     bool inside(tPoint a, tPoint b, bool whole) const override;
@@ -144,7 +141,6 @@ class CElemEllipse : public CElem
   public:
     CElemEllipse();
     ~CElemEllipse() override;
-    void draw() const override;
     tPoint *boundary(unsigned *count) const override;
     double distance(tPoint p) const override;
     bool inside(tPoint a, tPoint b, bool whole) const override;
@@ -156,7 +152,6 @@ class CElemPolygon : public CElem
   public:
     explicit CElemPolygon(unsigned n);
     ~CElemPolygon() override;
-    void draw() const override;
     tPoint *boundary(unsigned *count) const override;
     double distance(tPoint p) const override;
     bool inside(tPoint a, tPoint b, bool whole) const override;

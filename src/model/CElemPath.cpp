@@ -80,8 +80,6 @@ CElemPath::~CElemPath()
     deallocPoints();
 }
 
-void CElemPath::draw() const {}
-
 CElem::tPoint *CElemPath::boundary(unsigned *count) const
 {
     if (npoints == 0)

@@ -51,9 +51,6 @@ class CElemPath : public CElem
     /* An empty path filled by the nonzero rule. */
     CElemPath();
     ~CElemPath() override;
-
-    /* Draws nothing: the drawing primitives have no curves yet. */
-    void draw() const override;
     /* The nodes in path order; the control points are no handles. */
     tPoint *boundary(unsigned *count) const override;
     /* Nearest of the nodes. */

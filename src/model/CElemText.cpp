@@ -8,7 +8,7 @@
  * both at one size for every text (LAYOUT_SIZE tells why) and scaled to the
  * text's own: `measure` belongs to a context with an identity transform and
  * gives the box, the caret and hit positions; `shown` belongs to the drawing
- * context, which paint's draw_text() brings up to the zoom of the moment
+ * context, which the render module brings up to the target's transform
  * (Pango lays the text out again only when that zoom changed).  Both
  * contexts ask for unhinted metrics, so that a text keeps its proportions at
  * every zoom.
@@ -26,7 +26,6 @@
 
 #include "model/algebra.h"
 #include "main.h"
-#include "picture/paint.h"
 
 const char CElemText::DEFAULT_FAMILY[] = "Sans";
 
@@ -392,43 +391,11 @@ std::vector<double> CElemText::baselines() const
     return result;
 }
 
-void CElemText::render(cairo_t *cr) const
+std::vector<CElemText::ShownBlock> CElemText::shownBlocks() const
 {
-    if (points == nullptr || !visible)
-        return;
-    tPoint a = anchor();
-    double scale = layoutScale();
-    cairo_save(cr);
-    if (filled) {
-        cairo_set_source_rgb(cr, bg.red / 65535.0, bg.green / 65535.0, bg.blue / 65535.0);
-        cairo_rectangle(cr, a.x, a.y, boxWidth(), boxHeight());
-        cairo_fill(cr);
-    }
-    cairo_set_source_rgb(cr, fg.red / 65535.0, fg.green / 65535.0, fg.blue / 65535.0);
-    cairo_translate(cr, a.x, a.y);
-    cairo_scale(cr, scale, scale);
-    PangoFontDescription *font = newFontDescription();
-    for (const Block &block : laidOut()) {
-        PangoLayout *layout = pango_cairo_create_layout(cr);
-        set_unhinted(pango_layout_get_context(layout));
-        pango_layout_set_font_description(layout, font);
-        pango_layout_set_text(layout, text_.data() + block.start, int(block.length));
-        cairo_move_to(cr, 0, block.top);
-        pango_cairo_show_layout(cr, layout);
-        g_object_unref(layout);
-    }
-    pango_font_description_free(font);
-    cairo_restore(cr);
-}
-
-/* Block by block, each filled as wide as the whole box. */
-void CElemText::draw() const
-{
-    if (points == nullptr)
-        return;
-    tPoint a = anchor();
-    double scale = layoutScale(), box_width = boxWidth(); /* lays the text out too */
+    std::vector<ShownBlock> shown;
     PangoFontDescription *font = nullptr;
+    laidOut();
     for (Block &block : blocks_) {
         if (block.shown == nullptr) {
             if (font == nullptr)
@@ -436,11 +403,11 @@ void CElemText::draw() const
             block.shown =
                 new_layout(drawing_context(), text_.data() + block.start, block.length, font);
         }
-        draw_text(block.shown, scale, a.x, a.y + block.top * scale, box_width, block.height * scale,
-                  bg.red, bg.green, bg.blue, fg.red, fg.green, fg.blue, filled ? 1 : 0);
+        shown.push_back({block.shown, block.top});
     }
     if (font != nullptr)
         pango_font_description_free(font);
+    return shown;
 }
 
 CElem::tPoint *CElemText::boundary(unsigned *count) const

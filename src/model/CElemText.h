@@ -7,14 +7,13 @@
  * with '\n' for every line end, and is at most MAX_TEXT_BYTES long.
  * The font is a family, a size in world units, a weight and a style.  Pango
  * layouts are cached: those that give the box, the caret and hit positions
- * (the same at every zoom), and those that paint's draw_text() renders, which
+ * (the same at every zoom), and those that the render module draws, which
  * Pango lays out again when the zoom changes.
  * Width and dashes do not affect a text.
  */
 #ifndef PENTARI_CELEMTEXT_H
 #define PENTARI_CELEMTEXT_H
 
-#include <cairo.h>
 #include <pango/pango.h>
 #include <string>
 #include <vector>
@@ -37,7 +36,6 @@ class CElemText : public CElem
     CElemText(double x, double y);
     ~CElemText() override;
 
-    void draw() const override;
     /* The four corners of the box: top-left, top-right, bottom-right, bottom-left. */
     tPoint *boundary(unsigned *count) const override;
     /* Nearest of the anchor and the four box corners. */
@@ -83,9 +81,17 @@ class CElemText : public CElem
     void caretLine(size_t index, tPoint *top, tPoint *bottom) const;
     /* The world y of each line's baseline, top to bottom. */
     std::vector<double> baselines() const;
-    /* Draws the text in world coordinates onto any cairo surface (a PNG, a PDF page),
-     * with letters that stay text where the surface keeps text. */
-    void render(cairo_t *cr) const;
+    /* World units per unit of the layouts. */
+    double layoutScale() const;
+    /* A block of lines to draw: its layout (of the drawing context, which
+     * pango_cairo_update_layout() brings to the target's transform) and its
+     * top in layout units below the anchor. */
+    struct ShownBlock {
+        PangoLayout *layout;
+        double top;
+    };
+    /* The blocks top to bottom, their layouts made on first use. */
+    std::vector<ShownBlock> shownBlocks() const;
 
   private:
     std::string text_;
@@ -104,8 +110,6 @@ class CElemText : public CElem
     mutable std::vector<Block> blocks_; /* empty until needed */
 
     const std::vector<Block> &laidOut() const;
-    /* World units per unit of the layouts. */
-    double layoutScale() const;
     void invalidateLayouts();
     PangoFontDescription *newFontDescription() const;
 };

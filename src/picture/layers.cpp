@@ -3,16 +3,21 @@
  * element in list order; during a drag only the elements in one stretch of
  * that order, elems[first, end), can change between motions (nothing, the
  * last element, or the picked elements from the lowest to the highest).  So
- * the picture splits into three parts:
+ * the picture splits into three parts, each a client-side image:
  *
- *   below:  the grid and elems[0, first), a pixmap copied as it is;
- *   middle: elems[first, end), drawn into the back buffer at every motion;
- *   above:  elems[end, n), a pixmap copied through a 1-bit mask of the
- *           pixels it covers.
+ *   below:  the grid and elems[0, first), opaque, copied as it is;
+ *   middle: elems[first, end), drawn into the back buffer at every motion,
+ *           or, when every element of the stretch is picked and all of it
+ *           lay on the canvas, drawn once into the moving layer, which each
+ *           motion composites at the drag's offset in whole pixels;
+ *   above:  elems[end, n), with transparency, composited over the rest.
  *
- * The core drawing is not antialiased: every pixel an element touches takes
- * its colour outright, and the mask is drawn with the same primitives and
- * the same shapes, so the composite equals the full redraw pixel for pixel.
+ * Compositing with OVER is associative, so the composite equals the full
+ * redraw up to the rounding of 8-bit channels (within two levels; see the
+ * drag tests).  A moved
+ * picture equals the picture drawn at the moved place when the offset is a
+ * whole number of pixels, as snapped offsets are at every zoom step;
+ * otherwise the release draws it exactly.
  *
  * The layers live from the first motion of a drag to the next redraw(), and
  * every motion compares a fingerprint of the view and of every cached
@@ -24,6 +29,7 @@
 #include "picture/layers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -38,13 +44,13 @@ namespace
 
 /* The layers of the drag in progress. */
 struct Layers {
-    GdkPixmap *below = nullptr;      /* the grid and elems[0, first) */
-    GdkPixmap *above = nullptr;      /* elems[end, n); null when there are none */
-    GdkBitmap *above_mask = nullptr; /* 1 where `above` was drawn */
-    GdkGC *above_gc = nullptr;       /* copies `above` into bbuf through the mask */
-    size_t first = 0, end = 0;       /* elems[first, end) are drawn at every motion */
-    uint64_t fingerprint = 0;        /* of the view and the cached elements at the build */
-    GdkRectangle changed = {};       /* picture box of what the last motion changed */
+    cairo_surface_t *below = nullptr;         /* the grid and elems[0, first) */
+    cairo_surface_t *moving = nullptr;        /* elems[first, end) as at the build, or null */
+    cairo_surface_t *above = nullptr;         /* elems[end, n); null when there are none */
+    size_t first = 0, end = 0;                /* elems[first, end) change at every motion */
+    uint64_t fingerprint = 0;                 /* of the view and the cached elements at the build */
+    std::vector<CElem::tPoint> moving_points; /* of elems[first, end) at the build */
+    GdkRectangle changed = {};                /* picture box of what the last motion changed */
 };
 
 Layers layers;     /* valid while held */
@@ -52,9 +58,9 @@ bool held = false; /* true from a build to the next drop */
 
 /* The back buffer as the last full redraw had it after the grid and elems[0, first). */
 struct Snapshot {
-    GdkPixmap *pixmap = nullptr;
+    cairo_surface_t *surface = nullptr;
     size_t first = 0;
-    uint64_t fingerprint = 0; /* fingerprint_of(first, elems.size()) when taken */
+    uint64_t fingerprint = 0; /* fingerprint_of(first, elems.size(), false) when taken */
 };
 Snapshot snapshot;
 
@@ -64,6 +70,8 @@ const int HANDLE_REACH = 6;
 const int OVERLAY_REACH = 2;
 /* Boxes stop this far from the canvas: far beyond it, and their sizes stay far below INT_MAX. */
 const int BOX_LIMIT = 1 << 20;
+/* World units by which a moving point may stray from the common offset (rounding). */
+const double OFFSET_TOLERANCE = 1e-6;
 
 /* ---- what changes ---- */
 
@@ -82,11 +90,6 @@ void changing_range(DragChange change, size_t *first, size_t *end)
             *end = i + 1;
         }
     }
-    /* Texts are drawn antialiased, which a 1-bit mask cannot carry: with a text above
-     * the stretch, everything above it is drawn at every motion instead. */
-    for (size_t i = *end; i < count; i++)
-        if (elems[i]->kind == CElem::KIND_TEXT)
-            *end = count;
 }
 
 /* ---- fingerprint: everything the cached pictures depend on ---- */
@@ -130,7 +133,8 @@ class Fingerprint
     }
 };
 
-void add_element(Fingerprint &print, const CElem *elem)
+/* Without its points, for an element of the moving layer, which may move. */
+void add_element(Fingerprint &print, const CElem *elem, bool with_points)
 {
     print.add(elem);
     print.add(uint64_t(uint32_t(elem->kind)) << 32 | elem->npoints);
@@ -140,7 +144,7 @@ void add_element(Fingerprint &print, const CElem *elem)
     print.add(elem->bg);
     print.add(uint64_t(uint32_t(elem->width)) << 32 | uint32_t(elem->solid));
     print.add(uint64_t(elem->filled));
-    for (const tPointNode *node = elem->points; node != nullptr; node = node->next) {
+    for (const tPointNode *node = elem->points; with_points && node != nullptr; node = node->next) {
         print.add(node->x);
         print.add(node->y);
     }
@@ -151,8 +155,9 @@ void add_element(Fingerprint &print, const CElem *elem)
     }
 }
 
-/* The view, the buffer and every element outside elems[first, end). */
-uint64_t fingerprint_of(size_t first, size_t end)
+/* The view, the buffer and every element outside elems[first, end); with
+ * moving, those inside it too, without their points. */
+uint64_t fingerprint_of(size_t first, size_t end, bool moving)
 {
     Fingerprint print;
     print.add(bbuf);
@@ -163,107 +168,65 @@ uint64_t fingerprint_of(size_t first, size_t end)
     print.add(uint64_t(elems.size()));
     print.add(uint64_t(first));
     print.add(uint64_t(end));
-    for (size_t i = 0; i < elems.size(); i++)
-        if (i < first || i >= end)
-            add_element(print, elems[i]);
+    print.add(uint64_t(moving));
+    for (size_t i = 0; i < elems.size(); i++) {
+        bool changing = i >= first && i < end;
+        if (!changing || moving)
+            add_element(print, elems[i], !changing);
+    }
     return print.value();
 }
 
 /* ---- building and dropping ---- */
 
-GdkPixmap *new_layer(int depth)
+cairo_surface_t *new_layer(cairo_format_t format)
 {
-    return gdk_pixmap_new(bbuf, can_width, can_height, depth);
+    return cairo_image_surface_create(format, can_width, can_height);
 }
 
-/* Draws elems[from, to), with the handles of the picked ones, into a drawable. */
-void draw_elements_into(GdkDrawable *drawable, size_t from, size_t to)
+/* Draws elems[from, to), with the handles of the picked ones, onto a layer. */
+void draw_elements_into(cairo_surface_t *layer, size_t from, size_t to)
 {
-    std::vector<CElem *> part(elems.begin() + from, elems.begin() + to);
-    set_paint_target(drawable);
-    CElem::drawElems(part);
-    set_paint_target(nullptr);
+    cairo_t *cr = cairo_create(layer);
+    render_elements(cr, elems, from, to, canvas_view(), true);
+    cairo_destroy(cr);
 }
 
-void clear_mask(GdkBitmap *mask)
+/* Paints the source over the target at a pixel offset. */
+void composite(cairo_surface_t *target, cairo_surface_t *source, int dx, int dy,
+               cairo_operator_t op)
 {
-    GdkGC *gc = gdk_gc_new(mask);
-    GdkColor uncovered = {0, 0, 0, 0};
-    gdk_gc_set_foreground(gc, &uncovered);
-    gdk_draw_rectangle(mask, gc, TRUE, 0, 0, can_width, can_height);
-    g_object_unref(gc);
+    cairo_t *cr = cairo_create(target);
+    cairo_set_operator(cr, op);
+    cairo_set_source_surface(cr, source, dx, dy);
+    cairo_paint(cr);
+    cairo_destroy(cr);
 }
 
 void take_snapshot(size_t first)
 {
-    int width = 0, height = 0;
-    if (snapshot.pixmap != nullptr)
-        gdk_drawable_get_size(snapshot.pixmap, &width, &height);
-    if (width != can_width || height != can_height) {
-        if (snapshot.pixmap != nullptr)
-            g_object_unref(snapshot.pixmap);
-        snapshot.pixmap = new_layer(-1);
+    if (snapshot.surface == nullptr ||
+        cairo_image_surface_get_width(snapshot.surface) != can_width ||
+        cairo_image_surface_get_height(snapshot.surface) != can_height) {
+        if (snapshot.surface != nullptr)
+            cairo_surface_destroy(snapshot.surface);
+        snapshot.surface = new_layer(CAIRO_FORMAT_RGB24);
     }
-    GdkGC *gc = gdk_gc_new(snapshot.pixmap);
-    gdk_draw_drawable(snapshot.pixmap, gc, bbuf, 0, 0, 0, 0, -1, -1);
-    g_object_unref(gc);
+    cairo_surface_flush(bbuf);
+    composite(snapshot.surface, bbuf, 0, 0, CAIRO_OPERATOR_SOURCE);
     snapshot.first = first;
-    snapshot.fingerprint = fingerprint_of(first, elems.size());
+    snapshot.fingerprint = fingerprint_of(first, elems.size(), false);
 }
 
 /* The snapshot, handed over, when it holds exactly the grid and elems[0, first); else null. */
-GdkPixmap *below_from_snapshot(size_t first)
+cairo_surface_t *below_from_snapshot(size_t first)
 {
-    if (snapshot.pixmap == nullptr || snapshot.first != first ||
-        snapshot.fingerprint != fingerprint_of(first, elems.size()))
+    if (snapshot.surface == nullptr || snapshot.first != first ||
+        snapshot.fingerprint != fingerprint_of(first, elems.size(), false))
         return nullptr;
-    GdkPixmap *below = snapshot.pixmap;
-    snapshot.pixmap = nullptr;
+    cairo_surface_t *below = snapshot.surface;
+    snapshot.surface = nullptr;
     return below;
-}
-
-void build_layers(size_t first, size_t end)
-{
-    layers.first = first;
-    layers.end = end;
-    layers.below = below_from_snapshot(first);
-    if (layers.below == nullptr) {
-        layers.below = new_layer(-1);
-        set_paint_target(layers.below);
-        draw_grid();
-        set_paint_target(nullptr);
-        draw_elements_into(layers.below, 0, first);
-    }
-    if (end < elems.size()) {
-        layers.above = new_layer(-1);
-        layers.above_mask = new_layer(1);
-        clear_mask(layers.above_mask);
-        draw_elements_into(layers.above, end, elems.size());
-        draw_elements_into(layers.above_mask, end, elems.size());
-        layers.above_gc = gdk_gc_new(bbuf);
-        gdk_gc_set_clip_mask(layers.above_gc, layers.above_mask);
-    }
-    held = true;
-}
-
-template <typename T> void release(T *&object)
-{
-    if (object != nullptr)
-        g_object_unref(object);
-    object = nullptr;
-}
-
-/* ---- one motion ---- */
-
-/* The back buffer from the layers: below, then the middle drawn anew, then above. */
-void compose()
-{
-    GdkGC *gc = gdk_gc_new(bbuf);
-    gdk_draw_drawable(bbuf, gc, layers.below, 0, 0, 0, 0, -1, -1);
-    g_object_unref(gc);
-    draw_elements_into(GDK_DRAWABLE(bbuf), layers.first, layers.end);
-    if (layers.above != nullptr)
-        gdk_draw_drawable(bbuf, layers.above_gc, layers.above, 0, 0, 0, 0, -1, -1);
 }
 
 /* Widens box to take in the picture position of every world point, `reach` pixels around. */
@@ -293,6 +256,108 @@ void add_element_box(GdkRectangle *box, bool *empty, const CElem *elem)
         return;
     add_points(box, empty, handles, count, zoom_thickness(elem->width) + HANDLE_REACH);
     delete[] handles;
+}
+
+/* The points of elems[first, end) in order. */
+std::vector<CElem::tPoint> points_of(size_t first, size_t end)
+{
+    std::vector<CElem::tPoint> points;
+    for (size_t i = first; i < end; i++)
+        for (const tPointNode *node = elems[i]->points; node != nullptr; node = node->next)
+            points.push_back({node->x, node->y});
+    return points;
+}
+
+/*
+ * Whether elems[first, end) can be drawn once and moved as a picture: all of
+ * it picked (what moves), with texts left out (their letters are placed by
+ * the font, not on pixels), and all of it on the canvas, so that the layer
+ * holds every pixel of it.
+ */
+bool stretch_moves_as_one(DragChange change, size_t first, size_t end)
+{
+    if (change != DRAG_CHANGES_PICKED || first >= end)
+        return false;
+    GdkRectangle box = {0, 0, 0, 0};
+    bool empty = true;
+    for (size_t i = first; i < end; i++) {
+        if (!elems[i]->selected || elems[i]->kind == CElem::KIND_TEXT)
+            return false;
+        if (elems[i]->visible)
+            add_element_box(&box, &empty, elems[i]);
+    }
+    return empty || (box.x >= 0 && box.y >= 0 && box.x + box.width <= can_width &&
+                     box.y + box.height <= can_height);
+}
+
+/*
+ * The offset of the moving layer in pixels: how far its elements have moved
+ * since the build.  False when they did not all move by one offset.  *whole
+ * tells whether the offset is a whole number of pixels, where the moved
+ * picture is exact.
+ */
+bool moving_offset(int *dx, int *dy, bool *whole)
+{
+    std::vector<CElem::tPoint> now = points_of(layers.first, layers.end);
+    const std::vector<CElem::tPoint> &then = layers.moving_points;
+    if (now.size() != then.size())
+        return false;
+    double wx = now.empty() ? 0 : now[0].x - then[0].x, wy = now.empty() ? 0 : now[0].y - then[0].y;
+    for (size_t i = 0; i < now.size(); i++)
+        if (std::abs(now[i].x - then[i].x - wx) > OFFSET_TOLERANCE ||
+            std::abs(now[i].y - then[i].y - wy) > OFFSET_TOLERANCE)
+            return false;
+    double px = std::clamp(wx * zoom, -1e6, 1e6), py = std::clamp(wy * zoom, -1e6, 1e6);
+    *dx = int(std::lround(px));
+    *dy = int(std::lround(py));
+    *whole = std::abs(px - *dx) < 1e-6 && std::abs(py - *dy) < 1e-6;
+    return true;
+}
+
+void build_layers(size_t first, size_t end, bool moving)
+{
+    layers.first = first;
+    layers.end = end;
+    layers.below = below_from_snapshot(first);
+    if (layers.below == nullptr) {
+        layers.below = new_layer(CAIRO_FORMAT_RGB24);
+        cairo_t *cr = cairo_create(layers.below);
+        draw_grid_into(cr);
+        cairo_destroy(cr);
+        draw_elements_into(layers.below, 0, first);
+    }
+    if (moving) {
+        layers.moving = new_layer(CAIRO_FORMAT_ARGB32);
+        draw_elements_into(layers.moving, first, end);
+        layers.moving_points = points_of(first, end);
+    }
+    if (end < elems.size()) {
+        layers.above = new_layer(CAIRO_FORMAT_ARGB32);
+        draw_elements_into(layers.above, end, elems.size());
+    }
+    held = true;
+}
+
+void release(cairo_surface_t *&surface)
+{
+    if (surface != nullptr)
+        cairo_surface_destroy(surface);
+    surface = nullptr;
+}
+
+/* ---- one motion ---- */
+
+/* The back buffer from the layers: below, then the middle, then above.  The
+ * moving layer stands for the middle when it moved by whole pixels. */
+void compose(int dx, int dy, bool whole)
+{
+    composite(bbuf, layers.below, 0, 0, CAIRO_OPERATOR_SOURCE);
+    if (layers.moving != nullptr && whole)
+        composite(bbuf, layers.moving, dx, dy, CAIRO_OPERATOR_OVER);
+    else
+        draw_elements(elems, layers.first, layers.end);
+    if (layers.above != nullptr)
+        composite(bbuf, layers.above, 0, 0, CAIRO_OPERATOR_OVER);
 }
 
 /* The picture box of what this motion draws differently from the last one. */
@@ -325,22 +390,12 @@ void queue_changed_part(bool rebuilt, DragChange change, const CElem::tPoint *ov
         gtk_widget_queue_draw_area(canvas, both.x, both.y, both.width, both.height);
 }
 
-int bits_per_pixel(int depth)
+size_t surface_bytes(cairo_surface_t *surface)
 {
-    if (depth == 1)
-        return 1;
-    return depth <= 8 ? 8 : depth <= 16 ? 16 : 32;
-}
-
-size_t pixmap_bytes(GdkDrawable *pixmap)
-{
-    if (pixmap == nullptr)
+    if (surface == nullptr)
         return 0;
-    int width, height;
-    gdk_drawable_get_size(pixmap, &width, &height);
-    /* Rows are padded to 32 bits, as the X server stores them. */
-    size_t row = (size_t(width) * bits_per_pixel(gdk_drawable_get_depth(pixmap)) + 31) / 32 * 4;
-    return row * size_t(height);
+    return size_t(cairo_image_surface_get_stride(surface)) *
+           size_t(cairo_image_surface_get_height(surface));
 }
 
 } // namespace
@@ -353,17 +408,16 @@ void draw_picture(DragChange anticipated)
     size_t first, end;
     changing_range(anticipated, &first, &end);
     draw_grid();
-    draw_elements_into(GDK_DRAWABLE(bbuf), 0, first);
+    draw_elements(elems, 0, first);
     take_snapshot(first);
-    draw_elements_into(GDK_DRAWABLE(bbuf), first, elems.size());
+    draw_elements(elems, first, elems.size());
 }
 
 void drop_layers()
 {
     release(layers.below);
+    release(layers.moving);
     release(layers.above);
-    release(layers.above_mask);
-    release(layers.above_gc);
     layers = Layers();
     held = false;
 }
@@ -375,8 +429,7 @@ bool layers_cached()
 
 size_t layers_memory()
 {
-    return pixmap_bytes(layers.below) + pixmap_bytes(layers.above) +
-           pixmap_bytes(layers.above_mask);
+    return surface_bytes(layers.below) + surface_bytes(layers.moving) + surface_bytes(layers.above);
 }
 
 void redraw_drag_motion(DragChange change, const CElem::tPoint *overlay, int overlay_count)
@@ -385,13 +438,18 @@ void redraw_drag_motion(DragChange change, const CElem::tPoint *overlay, int ove
         return;
     size_t first, end;
     changing_range(change, &first, &end);
-    uint64_t fingerprint = fingerprint_of(first, end);
-    bool rebuilt = !held || fingerprint != layers.fingerprint;
+    bool moving = held ? layers.moving != nullptr : stretch_moves_as_one(change, first, end);
+    uint64_t fingerprint = fingerprint_of(first, end, moving);
+    int dx = 0, dy = 0;
+    bool whole = true;
+    bool rebuilt =
+        !held || fingerprint != layers.fingerprint || (moving && !moving_offset(&dx, &dy, &whole));
     if (rebuilt) {
         drop_layers();
-        build_layers(first, end);
-        layers.fingerprint = fingerprint;
+        moving = stretch_moves_as_one(change, first, end);
+        build_layers(first, end, moving);
+        layers.fingerprint = fingerprint_of(first, end, moving);
     }
-    compose();
+    compose(dx, dy, whole);
     queue_changed_part(rebuilt, change, overlay, overlay_count);
 }

@@ -46,7 +46,7 @@ void drop_layers();
 
 /* True while layers are held. */
 bool layers_cached();
-/* Bytes of pixels the layers hold in the X server. */
+/* Bytes of pixels the layers hold. */
 size_t layers_memory();
 
 #endif

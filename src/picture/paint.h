@@ -1,63 +1,54 @@
 /*
- * Rendering: the mapping between world coordinates (doubles) and picture
- * coordinates (integer canvas pixels), grid snapping, the back buffer with
- * its grid, and the primitives that draw into it.
+ * The canvas's picture: the mapping between world coordinates (doubles) and
+ * picture coordinates (integer canvas pixels), grid snapping, and the back
+ * buffer, a client-side image that holds the whole current picture: the
+ * grid, the elements (drawn by render.h) and the furniture over them
+ * (handles, the selection rectangle, the text caret), which stay sharp,
+ * pixel for pixel, at every zoom.  The window is painted from the back
+ * buffer only, so that nothing reaches the X server but finished pixels.
  *
- * Every primitive takes world coordinates and a world line width and
- * converts them itself; nothing here draws into the window directly.
+ * Every function takes world coordinates and converts them itself.
  */
 #ifndef PENTARI_PAINT_H
 #define PENTARI_PAINT_H
 
+#include <cairo.h>
+#include <cstdint>
 #include <gtk/gtk.h>
-#include <pango/pango.h>
+#include <vector>
 
 #include "model/CElem.h"
+#include "picture/render.h"
 
-extern GdkPixmap *bbuf; /* the back buffer: the whole current picture */
+extern cairo_surface_t *bbuf; /* the back buffer: an RGB image of the canvas's size */
 
-/*
- * Sends the primitives and draw_grid to another drawable of the back buffer's
- * size (a cached layer); null sends them back to bbuf.  On a 1-bit drawable
- * they draw pixel 1 whatever the colour: the mask of the pixels they cover.
- */
-void set_paint_target(GdkDrawable *drawable);
+/* Replaces the back buffer by one of the given size (at least 1 x 1), not yet painted. */
+void paint_resize_buffer(int width, int height);
+/* Copies the area of the back buffer to the same place in the window. */
+void paint_window(GdkWindow *window, const GdkRectangle &area);
 
 /* picture = (world - scroll) * zoom, truncated toward zero */
 void world_to_picture(double wx, double wy, int *px, int *py);
 void picture_to_world(int px, int py, double *wx, double *wy);
 /* Rounds to the 16-unit grid; the inputs may be the outputs. */
 void snapToGrid(double wx, double wy, double *sx, double *sy);
-/* Pen width in pixels for a width in world units, at least 1. */
+/* A width in world units in whole pixels, at least 1: how far a pen reaches, for boxes. */
 int zoom_thickness(int width);
+/* The view of the canvas for render.h: the zoom and scroll, vertices on pixels. */
+RenderView canvas_view();
 
-void draw_points(const CElem::tPoint *points, int count, guint16 red, guint16 green, guint16 blue);
-void draw_line(double x1, double y1, double x2, double y2, guint16 red, guint16 green, guint16 blue,
-               int width, int solid);
-void draw_multiline(const CElem::tPoint *points, int count, guint16 red, guint16 green,
-                    guint16 blue, int width, int solid);
-void draw_polygon(const CElem::tPoint *points, int count, guint16 fill_red, guint16 fill_green,
-                  guint16 fill_blue, guint16 red, guint16 green, guint16 blue, int width, int solid,
-                  int filled);
-void draw_arch(double cx, double cy, double rx, double ry, double start_angle, double end_angle,
-               guint16 fill_red, guint16 fill_green, guint16 fill_blue, guint16 red, guint16 green,
-               guint16 blue, int width, int solid, int filled);
-void draw_ellipse(double cx, double cy, double rx, double ry, guint16 fill_red, guint16 fill_green,
-                  guint16 fill_blue, guint16 red, guint16 green, guint16 blue, int width, int solid,
-                  int filled);
-/*
- * A laid-out text whose units are `scale` world units, its top-left corner at
- * the world anchor (x, y) and its box width x height world units; scaled by
- * the zoom.  Filled, the box is painted in the fill colour first.  Brings the
- * layout's context up to the zoom, so the layout must belong to a pango-cairo
- * context.
- */
-void draw_text(PangoLayout *layout, double scale, double x, double y, double width, double height,
-               guint16 fill_red, guint16 fill_green, guint16 fill_blue, guint16 red, guint16 green,
-               guint16 blue, int filled);
-
-/* White background and the 16-unit grid over the whole back buffer. */
+/* White background and the 16-unit grid over the whole target (of the canvas's size). */
+void draw_grid_into(cairo_t *cr);
 void draw_grid();
+/* list[from, to) into the back buffer, each picked element's handles after it. */
+void draw_elements(const std::vector<CElem *> &list, size_t from = 0, size_t to = SIZE_MAX);
+/* Handles at the world points in the colour (16-bit channels). */
+void draw_points(const CElem::tPoint *points, int count, guint16 red, guint16 green, guint16 blue);
+/* The dashed one-pixel rectangle of the Select drag between two world corners. */
+void draw_rubber_band(double x1, double y1, double x2, double y2);
+/* The text caret: a one-pixel line between two world points. */
+void draw_caret(CElem::tPoint top, CElem::tPoint bottom, tColor colour);
+
 /* Queues the canvas for repainting from the back buffer. */
 void repaint();
 

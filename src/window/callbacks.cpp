@@ -36,7 +36,7 @@
 
 void redraw_elements()
 {
-    CElem::drawElems(elems);
+    draw_elements(elems);
 }
 
 static void show_style_of_picks();
@@ -64,12 +64,10 @@ static void redraw_after_drawing_change()
 
 gboolean canvas_configure(GtkWidget *widget, GdkEventConfigure *, gpointer)
 {
-    if (bbuf != nullptr)
-        g_object_unref(bbuf);
-    /* The allocation, not the event, gives the size; a pixmap needs at least 1 x 1. */
+    /* The allocation, not the event, gives the size; a buffer needs at least 1 x 1. */
     int width = MAX(widget->allocation.width, 1);
     int height = MAX(widget->allocation.height, 1);
-    bbuf = gdk_pixmap_new(widget->window, width, height, -1);
+    paint_resize_buffer(width, height);
     can_width = width;
     can_height = height;
     navigation_canvas_resized();
@@ -79,11 +77,7 @@ gboolean canvas_configure(GtkWidget *widget, GdkEventConfigure *, gpointer)
 
 gboolean canvas_expose(GtkWidget *widget, GdkEventExpose *event, gpointer)
 {
-    if (bbuf == nullptr)
-        return FALSE;
-    const GdkRectangle &area = event->area;
-    gdk_draw_drawable(widget->window, widget->style->fg_gc[GTK_WIDGET_STATE(widget)], bbuf, area.x,
-                      area.y, area.x, area.y, area.width, area.height);
+    paint_window(widget->window, event->area);
     return FALSE; /* further handlers may run */
 }
 

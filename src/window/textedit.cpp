@@ -270,7 +270,5 @@ void text_edit_draw_caret()
         return;
     CElem::tPoint top, bottom;
     editing->caretLine(caret, &top, &bottom);
-    /* Width 0: one pixel at every zoom. */
-    draw_line(top.x, top.y, bottom.x, bottom.y, editing->fg.red, editing->fg.green,
-              editing->fg.blue, 0, 1);
+    draw_caret(top, bottom, editing->fg);
 }

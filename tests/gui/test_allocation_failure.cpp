@@ -68,12 +68,17 @@ TEST_F(AllocationFailure, in_adding_an_element_to_the_drawing)
 
 TEST_F(AllocationFailure, in_clipping_a_far_polygon)
 {
-    const CElem::tPoint far[] = {{-40000, 10}, {200, 10}, {200, 200}};
+    CElemPolygon far(0);
+    far.addPoint(0, -4e6, 10);
+    far.addPoint(0, 200, 10);
+    far.addPoint(0, 200, 200);
+    far.filled = 1;
+    const std::vector<CElem *> list = {&far};
     EXPECT_EXIT(
         {
             install_allocation_failure_handler();
             refuse_every_allocation = true;
-            draw_polygon(far, 3, 0, 0, 0, 0, 0, 0, 1, 1, 1);
+            draw_elements(list);
         },
         testing::ExitedWithCode(3), fatal_line);
 }

@@ -75,17 +75,19 @@ TEST_F(Commands, the_delete_key_deletes_the_picked_elements)
 
 TEST_F(Commands, the_picture_loses_the_deleted_line_at_once)
 {
-    /* Halfway along the triangle's first edge, at zoom 1 from the world origin. */
+    /* Halfway along the triangle's first edge, at zoom 1 from the world origin: the
+     * edge is slanted, so its one-pixel pen covers most of that pixel, not all. */
     WorldPoint a = point_of(triangle, 0), b = point_of(triangle, 1);
     int edge_x = int((a.x + b.x) / 2), edge_y = int((a.y + b.y) / 2);
+    unsigned edge_pixel = back_buffer_pixel(edge_x, edge_y);
     ASSERT_EQ(back_buffer_pixel(40, 16), 0x000000u) << "the picked line";
-    ASSERT_EQ(back_buffer_pixel(edge_x, edge_y), 0x000000u) << "the triangle";
+    ASSERT_LT(edge_pixel & 0xFF, 0x40u) << "the triangle";
 
     gtk_accel_groups_activate(G_OBJECT(window), GDK_Delete, (GdkModifierType)0);
 
     EXPECT_NE(back_buffer_pixel(40, 16), 0x000000u) << "without waiting for the main loop";
     EXPECT_NE(back_buffer_pixel(16, 16), 0x27D627u) << "its handle went too";
-    EXPECT_EQ(back_buffer_pixel(edge_x, edge_y), 0x000000u) << "the triangle stays";
+    EXPECT_EQ(back_buffer_pixel(edge_x, edge_y), edge_pixel) << "the triangle stays";
 }
 
 TEST_F(Commands, delete_with_nothing_picked_only_switches_to_select)

@@ -349,9 +349,9 @@ TEST_F(DragLayers, the_layers_live_from_the_first_motion_to_the_release)
     EXPECT_FALSE(layers_cached()) << "a press alone builds nothing";
     move_to(200, 150);
     EXPECT_TRUE(layers_cached());
-    EXPECT_EQ(layers_memory(), size_t(can_width) * can_height * 4 * 2 +
-                                   size_t((can_width + 31) / 32 * 4) * can_height)
-        << "below and above with the mask of above";
+    /* The picks reach far beyond the canvas, so they are drawn at every motion, not moved. */
+    EXPECT_EQ(layers_memory(), size_t(can_width) * can_height * 4 * 2)
+        << "below and above, four bytes a pixel each";
     x_pointer_button(1, false);
     EXPECT_FALSE(layers_cached());
     EXPECT_EQ(layers_memory(), 0u);

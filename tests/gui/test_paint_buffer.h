@@ -5,12 +5,14 @@
 #ifndef PENTARI_TEST_PAINT_BUFFER_H
 #define PENTARI_TEST_PAINT_BUFFER_H
 
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sstream>
 #include <string>
 
+#include "model/CElem.h"
 #include "main.h"
 #include "picture/paint.h"
 
@@ -81,26 +83,47 @@ class Picture
 /* Replaces bbuf by a new back buffer of the given size, painted in one colour. */
 inline void make_back_buffer(int width, int height, guint32 rgb)
 {
-    if (bbuf != nullptr)
-        g_object_unref(bbuf);
-    bbuf = gdk_pixmap_new(gdk_get_default_root_window(), width, height, -1);
+    paint_resize_buffer(width, height);
     can_width = width;
     can_height = height;
-    GdkColor colour = {0, guint16((rgb >> 16 & 0xff) * 257), guint16((rgb >> 8 & 0xff) * 257),
-                       guint16((rgb & 0xff) * 257)};
-    GdkGC *gc = gdk_gc_new(bbuf);
-    gdk_gc_set_rgb_fg_color(gc, &colour);
-    gdk_draw_rectangle(bbuf, gc, TRUE, 0, 0, width, height);
-    g_object_unref(gc);
+    cairo_t *cr = cairo_create(bbuf);
+    cairo_set_source_rgb(cr, (rgb >> 16 & 0xff) / 255.0, (rgb >> 8 & 0xff) / 255.0,
+                         (rgb & 0xff) / 255.0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+}
+
+/* The pixels of an RGB image surface. */
+inline Picture read_image(cairo_surface_t *image)
+{
+    cairo_surface_flush(image);
+    int width = cairo_image_surface_get_width(image),
+        height = cairo_image_surface_get_height(image);
+    GdkPixbuf *pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    for (int y = 0; y < height; y++) {
+        const unsigned char *row =
+            cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+        guchar *out = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf);
+        for (int x = 0; x < width; x++) {
+            guint32 pixel;
+            memcpy(&pixel, row + 4 * x, sizeof pixel); /* 0x00RRGGBB in the machine's order */
+            out[3 * x] = guchar(pixel >> 16);
+            out[3 * x + 1] = guchar(pixel >> 8);
+            out[3 * x + 2] = guchar(pixel);
+        }
+    }
+    return Picture(pixbuf);
 }
 
 inline Picture read_back_buffer()
 {
-    int width = 0, height = 0;
-    gdk_drawable_get_size(bbuf, &width, &height);
-    GdkColormap *colormap = gdk_screen_get_system_colormap(gdk_screen_get_default());
-    return Picture(
-        gdk_pixbuf_get_from_drawable(nullptr, bbuf, colormap, 0, 0, 0, 0, width, height));
+    return read_image(bbuf);
+}
+
+/* Draws one element into the back buffer at the view, as a redraw does. */
+inline void draw_one(const CElem &elem)
+{
+    draw_elements({const_cast<CElem *>(&elem)});
 }
 
 /* Names parameterized cases after their table entry's `name`. */
@@ -121,7 +144,7 @@ class BackBufferTest : public ::testing::Test
     void TearDown() override
     {
         if (bbuf != nullptr)
-            g_object_unref(bbuf);
+            cairo_surface_destroy(bbuf);
         bbuf = nullptr;
     }
 

@@ -29,27 +29,37 @@ double wrapped_left(int pixel)
     return (-65536 + pixel) / 8.0;
 }
 
+/* Draws the element with its points in list order, in the test's colours, width 1. */
+void draw_styled(CElem &&elem, const std::vector<CElem::tPoint> &points, int filled, int solid = 1)
+{
+    for (const CElem::tPoint &p : points)
+        elem.addPoint(elem.npoints, p.x, p.y);
+    elem.fg = {outline.red, outline.green, outline.blue};
+    elem.bg = {fill.red, fill.green, fill.blue};
+    elem.width = 1;
+    elem.solid = solid;
+    elem.filled = filled;
+    draw_one(elem);
+}
+
 void line(double x1, double y1, double x2, double y2)
 {
-    draw_line(x1, y1, x2, y2, outline.red, outline.green, outline.blue, 1, 1);
+    draw_styled(CElemLines(0), {{x1, y1}, {x2, y2}}, 0);
 }
 
 void polyline(std::vector<CElem::tPoint> points)
 {
-    draw_multiline(points.data(), int(points.size()), outline.red, outline.green, outline.blue, 1,
-                   1);
+    draw_styled(CElemLines(0), points, 0);
 }
 
 void polygon(std::vector<CElem::tPoint> points, int filled)
 {
-    draw_polygon(points.data(), int(points.size()), fill.red, fill.green, fill.blue, outline.red,
-                 outline.green, outline.blue, 1, 1, filled);
+    draw_styled(CElemPolygon(0), points, filled);
 }
 
 void ellipse(double cx, double cy, double rx, double ry, int filled)
 {
-    draw_ellipse(cx, cy, rx, ry, fill.red, fill.green, fill.blue, outline.red, outline.green,
-                 outline.blue, 1, 1, filled);
+    draw_styled(CElemEllipse(), {{cx, cy}, {cx + rx, cy + ry}}, filled);
 }
 
 void handles(std::vector<CElem::tPoint> points)
@@ -286,8 +296,7 @@ TEST_F(FarCoordinates, OnlyTheHandlesNearTheCanvasShow)
 
 struct EllipseCase {
     const char *name;
-    double cx, cy, rx, ry;         /* world */
-    double start_angle, end_angle; /* degrees */
+    double cx, cy, rx, ry; /* world */
     int filled;
 };
 
@@ -334,44 +343,34 @@ guint32 pixel_at(const Picture &picture, double x, double y)
 
 /*
  * Along the whole ellipse, at points a few pixels apart on the canvas: the
- * outline within a pixel of the curve where the arc runs and not where it
- * does not; three pixels out of the curve what lay below, three pixels into
- * it the fill where the arc's pie slice is filled.  Points near the ends of
- * the arc, where its line stops and the slice has its straight sides, are
- * left out.
+ * outline within a pixel of the curve; seven pixels out of the curve, past
+ * the eight-pixel pen and the pixel its corners are put on, what lay below,
+ * seven pixels into it the fill when filled.  Where a tip curves more
+ * tightly than that, the probe inside would cross to the far side, so the
+ * cases have round tips.
  */
 TEST_P(FarEllipses, ShowTheirVisiblePartWhereTheCurveRuns)
 {
     const EllipseCase &c = GetParam();
     set_view(8.0, 0, 0);
-    /* Width 0 draws with a one-pixel pen at every zoom. */
-    draw_arch(c.cx, c.cy, c.rx, c.ry, c.start_angle, c.end_angle, fill.red, fill.green, fill.blue,
-              outline.red, outline.green, outline.blue, 0, 1, c.filled);
+    ellipse(c.cx, c.cy, c.rx, c.ry, c.filled);
 
     Picture picture = read_back_buffer();
     const Curve curve = {c.cx * 8, c.cy * 8, c.rx * 8, c.ry * 8};
-    const double start = c.start_angle * G_PI / 180, end = c.end_angle * G_PI / 180;
-    const double near_end = 8; /* pixels */
     double last_x = -100, last_y = -100;
     int checked = 0;
     for (double t = 0; t < 2 * G_PI; t += 1e-5) {
         double x = curve.x(t), y = curve.y(t);
-        if (!on_canvas(x, y, 4) || std::hypot(x - last_x, y - last_y) < 5)
+        if (!on_canvas(x, y, 8) || std::hypot(x - last_x, y - last_y) < 5)
             continue;
         last_x = x;
         last_y = y;
-        if (std::hypot(x - curve.x(start), y - curve.y(start)) < near_end ||
-            std::hypot(x - curve.x(end), y - curve.y(end)) < near_end)
-            continue;
-        bool on_arc = t >= start && t <= end;
         double nx, ny;
         curve.normal(t, &nx, &ny);
-        EXPECT_EQ(outline_near(picture, x, y), on_arc)
-            << "on the curve at (" << x << "," << y << ")";
-        EXPECT_EQ(pixel_at(picture, x + 3 * nx, y + 3 * ny), below)
+        EXPECT_TRUE(outline_near(picture, x, y)) << "on the curve at (" << x << "," << y << ")";
+        EXPECT_EQ(pixel_at(picture, x + 7 * nx, y + 7 * ny), below)
             << "outside at (" << x << "," << y << ")";
-        EXPECT_EQ(pixel_at(picture, x - 3 * nx, y - 3 * ny),
-                  c.filled && on_arc ? fill.shown() : below)
+        EXPECT_EQ(pixel_at(picture, x - 7 * nx, y - 7 * ny), c.filled ? fill.shown() : below)
             << "inside at (" << x << "," << y << ")";
         checked++;
     }
@@ -382,15 +381,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FarEllipses,
     testing::Values(
         /* Centre picture (40100, 50), radii 40000 and 400: the left tip at (100, 50). */
-        EllipseCase{"LeftTipOfAVeryWideEllipse", 5012.5, 6.25, 5000, 50, 0, 360, 0},
+        EllipseCase{"LeftTipOfAVeryWideEllipse", 5012.5, 6.25, 5000, 50, 0},
         /* Centre picture (-19820, 50): the right tip at (180, 50). */
-        EllipseCase{"FilledRightTipOfAnEllipseFarToTheLeft", -2477.5, 6.25, 2500, 50, 0, 360, 1},
-        /* Centre picture (100, 40020), radii 320 and 40000: the top at (100, 20). */
-        EllipseCase{"FilledTopOfAVeryTallEllipse", 12.5, 5002.5, 40, 5000, 0, 360, 1},
-        /* Only the upper half of that left tip: the arc ends at the tip. */
-        EllipseCase{"FilledQuarterShowsOnlyItsQuarter", 5012.5, 6.25, 5000, 50, 90, 180, 1},
-        /* Centre picture (100, -19920): the bottom at (100, 80); the arc ends near (111, 68). */
-        EllipseCase{"ArcFromFarAboveEndsWhereItsAngleDoes", 12.5, -2490, 40, 2500, 180, 272, 0}),
+        EllipseCase{"FilledRightTipOfAnEllipseFarToTheLeft", -2477.5, 6.25, 2500, 50, 1},
+        /* Centre picture (100, 40020), radii 3200 and 40000: the top at (100, 20), curved
+         * over 256 pixels, so that the probes seven pixels in stay inside. */
+        EllipseCase{"FilledTopOfAVeryTallEllipse", 12.5, 5002.5, 400, 5000, 1},
+        /* Centre picture (4e7, 50), beyond where cairo's numbers reach: the left tip at
+         * (100, 50), radii 4e7 and 40000, curved over 40 pixels. */
+        EllipseCase{"LeftTipOfAnEllipseBeyondCairosReach", 5e6 + 12.5, 6.25, 5e6, 5000, 1}),
     case_name<EllipseCase>);
 
 /* ---- the conversion itself ---- */
@@ -424,36 +423,34 @@ class ClippedDashes : public FarCoordinates, public testing::WithParamInterface<
 };
 
 /*
- * The display takes coordinates up to 32767 itself: drawn there directly,
- * a segment from a few thousand pixels past the clipping limit is the
- * reference for what the clipped one must show.
+ * cairo takes coordinates up to some eight million itself: drawn from a
+ * start a whole number of dash periods (64 pixels at zoom 8) nearer, inside
+ * the clipping limit, the segment is the reference for the clipped one.
  */
 TEST_P(ClippedDashes, ContinueThePatternFromTheirFirstEnd)
 {
     const DashedCase &c = GetParam();
     set_view(8.0, 0, 0);
-    GdkGC *gc = gdk_gc_new(bbuf);
-    gdk_gc_set_line_attributes(gc, zoom_thickness(1), GDK_LINE_ON_OFF_DASH, GDK_CAP_ROUND,
-                               GDK_JOIN_ROUND);
-    GdkColor colour = {0, outline.red, outline.green, outline.blue};
-    gdk_gc_set_rgb_fg_color(gc, &colour);
-    gdk_draw_line(bbuf, gc, c.x1, c.y1, c.x2, c.y2);
-    g_object_unref(gc);
+    auto dashed = [](double x1, double y1, double x2, double y2) {
+        draw_styled(CElemLines(0), {{x1 / 8, y1 / 8}, {x2 / 8, y2 / 8}}, 0, 0);
+    };
+    double length = std::hypot(c.x2 - c.x1, c.y2 - c.y1);
+    double nearer = std::floor((length - 400) / 64) * 64; /* whole periods, to 400 px before */
+    double ux = (c.x2 - c.x1) / length, uy = (c.y2 - c.y1) / length;
+    dashed(c.x1 + nearer * ux, c.y1 + nearer * uy, c.x2, c.y2);
     Picture reference = read_back_buffer();
 
     make_back_buffer(buffer_width, buffer_height, below);
-    draw_line(c.x1 / 8.0, c.y1 / 8.0, c.x2 / 8.0, c.y2 / 8.0, outline.red, outline.green,
-              outline.blue, 1, 0);
+    dashed(c.x1, c.y1, c.x2, c.y2);
 
     EXPECT_EQ(read_back_buffer().differences([&](int x, int y) { return reference.at(x, y); }), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClippedDashes,
-    testing::Values(DashedCase{"FromFarLeft", -20003, 50, 150, 50},
-                    DashedCase{"FromFarAbove", 60, -19997, 60, 90},
-                    DashedCase{"FromFarRightPastTheCanvas", 21005, 40, -30, 40},
-                    DashedCase{"FromFarLeftToFarRight", -20001, 70, 20006, 70}),
-    case_name<DashedCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, ClippedDashes,
+                         testing::Values(DashedCase{"FromFarLeft", -20000003, 50, 150, 50},
+                                         DashedCase{"FromFarAbove", 60, -19999997, 60, 90},
+                                         DashedCase{"FromFarRightPastTheCanvas", 21000005, 40, -30,
+                                                    40}),
+                         case_name<DashedCase>);
 
 } // namespace

@@ -177,8 +177,12 @@ TEST_F(BackBufferTest, SnappedLinesLieOnTheirGridLines)
                 SCOPED_TRACE(testing::Message()
                              << "scroll " << scroll_x << ", zoom " << z << ", world x " << x);
                 make_back_buffer(width, 1, below);
-                draw_line(x, scroll_y, x, scroll_y + 100, outline.red, outline.green, outline.blue,
-                          1, 1);
+                CElemLines line_element(0);
+                line_element.addPoint(0, x, scroll_y - 100); /* its round ends off the row */
+                line_element.addPoint(0, x, scroll_y + 100);
+                line_element.fg = {outline.red, outline.green, outline.blue};
+                line_element.width = int(std::ceil(1 / z)); /* one pixel wide at zoom 1 and less */
+                draw_one(line_element);
                 std::vector<int> line = columns_of(read_back_buffer(), outline.shown());
                 ASSERT_FALSE(line.empty());
                 if (z <= 1) {

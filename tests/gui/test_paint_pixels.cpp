@@ -1,11 +1,17 @@
 /*
- * What the drawing primitives leave in a real back buffer: handles,
- * polylines, polygons and ellipses, their fills, dashes and pen widths under
- * zoom and scroll.
+ * What the canvas drawing leaves in a real back buffer: handles pixel for
+ * pixel; polylines, polygons and ellipses antialiased, their fills, dashes
+ * and pen widths under zoom, as the PNG export draws them; and elements in
+ * their order with the handles of the picked ones.
  */
 #include <algorithm>
-#include <set>
+#include <cmath>
+#include <memory>
+#include <type_traits>
 #include <vector>
+
+#include "model/CElemText.h"
+#include "files/export.h"
 
 #include "test_paint_buffer.h"
 
@@ -14,22 +20,34 @@ namespace
 
 const int side = 64; /* every test buffer is side x side pixels */
 
+/* An element of the kind with its points in list order, in the test's colours. */
+template <typename Kind>
+std::unique_ptr<CElem> styled(std::vector<CElem::tPoint> points, int filled = 0, int width = 1,
+                              int solid = 1)
+{
+    std::unique_ptr<CElem> elem;
+    if constexpr (std::is_same_v<Kind, CElemEllipse>)
+        elem = std::make_unique<CElemEllipse>();
+    else
+        elem = std::make_unique<Kind>(0);
+    for (const CElem::tPoint &p : points)
+        elem->addPoint(elem->npoints, p.x, p.y);
+    elem->fg = {outline.red, outline.green, outline.blue};
+    elem->bg = {fill.red, fill.green, fill.blue};
+    elem->width = width;
+    elem->solid = solid;
+    elem->filled = filled;
+    return elem;
+}
+
 void polyline(std::vector<CElem::tPoint> points, int width = 1, int solid = 1)
 {
-    draw_multiline(points.data(), int(points.size()), outline.red, outline.green, outline.blue,
-                   width, solid);
+    draw_one(*styled<CElemLines>(points, 0, width, solid));
 }
 
 void polygon(std::vector<CElem::tPoint> points, int filled, int width = 1, int solid = 1)
 {
-    draw_polygon(points.data(), int(points.size()), fill.red, fill.green, fill.blue, outline.red,
-                 outline.green, outline.blue, width, solid, filled);
-}
-
-void ellipse(double cx, double cy, double rx, double ry, int filled)
-{
-    draw_ellipse(cx, cy, rx, ry, fill.red, fill.green, fill.blue, outline.red, outline.green,
-                 outline.blue, 1, 1, filled);
+    draw_one(*styled<CElemPolygon>(points, filled, width, solid));
 }
 
 class Primitives : public BackBufferTest
@@ -135,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DrawsNothing,
                                                      }}),
                          case_name<NothingCase>);
 
-TEST(BeforeTheFirstConfigure, PrimitivesAndGridDrawNothingAndComplainNot)
+TEST(BeforeTheFirstConfigure, DrawingAndGridDrawNothingAndComplainNot)
 {
     ASSERT_EQ(bbuf, nullptr);
     g_log_set_always_fatal(GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING));
@@ -143,272 +161,219 @@ TEST(BeforeTheFirstConfigure, PrimitivesAndGridDrawNothingAndComplainNot)
 
     draw_grid();
     draw_points(points, 3, 0, 0, 0);
-    draw_line(0, 0, 10, 10, 0, 0, 0, 1, 1);
-    draw_multiline(points, 3, 0, 0, 0, 1, 1);
-    draw_polygon(points, 3, 0, 0, 0, 0, 0, 0, 1, 1, 1);
-    draw_ellipse(5, 5, 3, 3, 0, 0, 0, 0, 0, 0, 1, 1, 1);
+    polyline({{0, 0}, {10, 10}});
+    polygon({{0, 0}, {10, 0}, {0, 10}}, 1);
+    draw_rubber_band(0, 0, 10, 10);
+    draw_caret({0, 0}, {0, 10}, {0, 0, 0});
 
     EXPECT_EQ(bbuf, nullptr);
 }
 
-/* ---- where shapes show ---- */
+/* ---- strokes and fills ---- */
 
-enum Ink { BELOW, OUTLINE, FILL };
-
-struct Probe {
-    int x, y; /* picture */
-    Ink ink;
-};
-
-struct ShapeCase {
-    const char *name;
-    double zoom, scroll_x, scroll_y;
-    void (*draw)();
-    std::vector<Probe> probes;
-};
-
-class Shapes : public Primitives, public testing::WithParamInterface<ShapeCase>
+/* Channels of two colours differ by at most this many levels. */
+bool close_to(guint32 a, guint32 b, int levels)
 {
-};
-
-TEST_P(Shapes, ShowOutlineAndFillWhereTheyLie)
-{
-    const ShapeCase &c = GetParam();
-    set_view(c.zoom, c.scroll_x, c.scroll_y);
-
-    c.draw();
-
-    Picture picture = read_back_buffer();
-    const guint32 shown[] = {below, outline.shown(), fill.shown()};
-    for (const Probe &probe : c.probes)
-        EXPECT_EQ(picture.at(probe.x, probe.y), shown[probe.ink])
-            << "at (" << probe.x << "," << probe.y << ")";
+    for (int shift : {0, 8, 16})
+        if (std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)) > levels)
+            return false;
+    return true;
 }
 
-const std::vector<CElem::tPoint> triangle = {{10, 10}, {50, 10}, {10, 50}};
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Shapes,
-    testing::Values(
-        ShapeCase{"PolylineOfTwoPointsIsOneSegment",
-                  1.0,
-                  0,
-                  0,
-                  [] {
-                      polyline({{10, 10}, {50, 10}});
-                  },
-                  {{10, 10, OUTLINE},
-                   {30, 10, OUTLINE},
-                   {50, 10, OUTLINE},
-                   {30, 12, BELOW},
-                   {55, 10, BELOW}}},
-        ShapeCase{"PolylineDrawsEachOfItsSegments",
-                  1.0,
-                  0,
-                  0,
-                  [] {
-                      polyline({{10, 10}, {50, 10}, {50, 50}});
-                  },
-                  {{30, 10, OUTLINE}, {50, 30, OUTLINE}, {30, 30, BELOW}, {10, 50, BELOW}}},
-        ShapeCase{"ZigZagPolylineJoinsEachPointToTheNext",
-                  1.0,
-                  0,
-                  0,
-                  [] {
-                      polyline({{4, 10}, {20, 50}, {36, 10}, {52, 50}});
-                  },
-                  {{12, 30, OUTLINE},
-                   {28, 30, OUTLINE},
-                   {44, 30, OUTLINE},
-                   {12, 10, BELOW},
-                   {28, 50, BELOW},
-                   {44, 10, BELOW}}},
-        ShapeCase{"SingleLineSegment",
-                  1.0,
-                  0,
-                  0,
-                  [] { draw_line(20, 10, 20, 50, outline.red, outline.green, outline.blue, 1, 1); },
-                  {{20, 10, OUTLINE}, {20, 30, OUTLINE}, {20, 50, OUTLINE}, {22, 30, BELOW}}},
-        ShapeCase{"UnfilledTriangleIsClosedBackToItsFirstPoint",
-                  1.0,
-                  0,
-                  0,
-                  [] { polygon(triangle, 0); },
-                  {{30, 10, OUTLINE},
-                   {30, 30, OUTLINE},
-                   {10, 30, OUTLINE},
-                   {20, 20, BELOW},
-                   {45, 45, BELOW}}},
-        ShapeCase{"FilledTriangleShowsTheFillInside",
-                  1.0,
-                  0,
-                  0,
-                  [] { polygon(triangle, 1); },
-                  {{30, 10, OUTLINE},
-                   {30, 30, OUTLINE},
-                   {10, 30, OUTLINE},
-                   {20, 20, FILL},
-                   {45, 45, BELOW}}},
-        ShapeCase{"WideOutlineCoversTheRimOfTheFill",
-                  1.0,
-                  0,
-                  0,
-                  [] { polygon(triangle, 1, 6); },
-                  {{30, 12, OUTLINE}, {12, 30, OUTLINE}, {20, 20, FILL}}},
-        ShapeCase{"PolygonFollowsZoomAndScroll",
-                  2.0,
-                  -10,
-                  -5,
-                  [] {
-                      polygon({{0, 0}, {20, 0}, {0, 20}}, 1);
-                  },
-                  {{40, 10, OUTLINE},
-                   {20, 30, OUTLINE},
-                   {40, 30, OUTLINE},
-                   {28, 18, FILL},
-                   {50, 40, BELOW}}},
-        ShapeCase{"UnfilledEllipseIsOnlyItsOutline",
-                  1.0,
-                  0,
-                  0,
-                  [] { ellipse(32, 32, 20, 10, 0); },
-                  {{12, 32, OUTLINE},
-                   {52, 32, OUTLINE},
-                   {32, 22, OUTLINE},
-                   {32, 42, OUTLINE},
-                   {32, 32, BELOW},
-                   {10, 32, BELOW},
-                   {32, 20, BELOW}}},
-        ShapeCase{"FilledEllipseShowsTheFillInside",
-                  1.0,
-                  0,
-                  0,
-                  [] { ellipse(32, 32, 20, 10, 1); },
-                  {{12, 32, OUTLINE},
-                   {32, 22, OUTLINE},
-                   {32, 32, FILL},
-                   {50, 32, FILL},
-                   {14, 23, BELOW}}},
-        ShapeCase{"EllipseFollowsZoomAndScroll",
-                  4.0,
-                  10,
-                  10,
-                  [] { ellipse(18, 18, 5, 2.5, 1); },
-                  {{12, 32, OUTLINE}, {52, 32, OUTLINE}, {32, 32, FILL}, {32, 17, BELOW}}}),
-    case_name<ShapeCase>);
-
-/* ---- pen widths ---- */
-
-struct WidthCase {
+struct StrokeCase {
     const char *name;
     double zoom;
     int width;
-    bool polygon; /* a rectangle's top edge, else a polyline */
-    int pixels;   /* thickness across the line */
 };
 
-class PenWidth : public Primitives, public testing::WithParamInterface<WidthCase>
+class Strokes : public Primitives, public testing::WithParamInterface<StrokeCase>
 {
 };
 
-TEST_P(PenWidth, ScalesWithTheZoom)
+/* A level line across the buffer at world y 16: full colour through its
+ * middle, and the background a pixel beyond half its width on each side. */
+TEST_P(Strokes, ALevelLineIsItsColourAtTheCentreAndLeavesTheRestAlone)
 {
-    const WidthCase &c = GetParam();
+    const StrokeCase &c = GetParam();
     set_view(c.zoom, 0, 0);
-    /* A horizontal edge from picture (10, 32) to (54, 32). */
-    double left = 10 / c.zoom, right = 54 / c.zoom, top = 32 / c.zoom, bottom = 60 / c.zoom;
-    if (c.polygon)
-        polygon({{left, top}, {right, top}, {right, bottom}, {left, bottom}}, 0, c.width);
-    else
-        polyline({{left, top}, {right, top}}, c.width);
-
+    polyline({{-10, 16}, {200, 16}}, c.width);
     Picture picture = read_back_buffer();
-    int thickness = 0;
-    for (int y = 0; y < 32 + side / 4; y++)
-        thickness += picture.at(32, y) == outline.shown();
-    EXPECT_EQ(thickness, c.pixels);
+    const double centre = 16 * c.zoom, half = c.width * c.zoom / 2;
+    /* odd pixel widths lie on the pixel's centre, even ones on its corner */
+    const double middle = std::fmod(c.width * c.zoom, 2) == 0 ? centre - 0.5 : centre;
+    for (int x : {2, side / 2, side - 3}) {
+        EXPECT_EQ(picture.at(x, int(middle)), outline.shown()) << "x " << x;
+        int above = int(std::floor(middle - half - 1.5)),
+            under = int(std::ceil(middle + half + 1.5));
+        if (above >= 0) {
+            EXPECT_EQ(picture.at(x, above), below) << "x " << x << ", y " << above;
+        }
+        if (under < side) {
+            EXPECT_EQ(picture.at(x, under), below) << "x " << x << ", y " << under;
+        }
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PenWidth,
-                         testing::Values(WidthCase{"OneUnitAtZoom1IsOnePixel", 1.0, 1, false, 1},
-                                         WidthCase{"OneUnitAtZoom4IsFourPixels", 4.0, 1, false, 4},
-                                         WidthCase{"RubberBandAtZoom4IsFourPixels", 4.0, 1, true,
-                                                   4},
-                                         WidthCase{"ZoomedOutNeverVanishes", 0.125, 15, false, 1},
-                                         WidthCase{"HalfPixelsAreDropped", 0.5, 7, true, 3},
-                                         WidthCase{"WideAtZoom2", 2.0, 5, false, 10}),
-                         case_name<WidthCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Strokes,
+    testing::Values(StrokeCase{"Width1AtZoom1", 1, 1}, StrokeCase{"Width7AtZoom1", 1, 7},
+                    StrokeCase{"Width20AtZoom1", 1, 20}, StrokeCase{"Width1AtZoom2", 2, 1},
+                    StrokeCase{"Width7AtZoom2", 2, 7}, StrokeCase{"Width7AtZoomHalf", 0.5, 7}),
+    case_name<StrokeCase>);
 
-/* ---- dashes ---- */
+/* Its round ends cover most of the end pixels, antialiased. */
+TEST_F(Primitives, AOnePixelLineAtZoom1CoversExactlyItsPixels)
+{
+    polyline({{10, 20}, {50, 20}});
+    Picture picture = read_back_buffer();
+    EXPECT_EQ(picture.differences([&](int x, int y) {
+        if (y == 20 && x > 10 && x < 50)
+            return outline.shown();
+        if (y == 20 && (x == 10 || x == 50))
+            return picture.at(x, y);
+        return below;
+    }),
+              "");
+    for (int end : {10, 50})
+        EXPECT_TRUE(close_to(picture.at(end, 20), outline.shown(), 40)) << "end " << end;
+}
 
-struct DashCase {
-    const char *name;
-    int filled;
-    Ink in_the_gaps;
+/* Where the fill should be it is the fill, unmixed; the rim is the outline. */
+TEST_F(Primitives, FilledShapesPaintTheirInsideInTheFillColour)
+{
+    polygon({{8, 8}, {40, 8}, {40, 40}, {8, 40}}, 1, 3);
+    draw_one(*styled<CElemEllipse>({{24, 52}, {34, 60}}, 1));
+    Picture picture = read_back_buffer();
+    EXPECT_EQ(picture.at(24, 24), fill.shown());
+    EXPECT_EQ(picture.at(10, 24), fill.shown()) << "just inside the three-pixel rim";
+    /* cairo's stroker leaves a level or two of the fill in an edge it covers */
+    EXPECT_TRUE(close_to(picture.at(8, 24), outline.shown(), 8));
+    EXPECT_EQ(picture.at(24, 52), fill.shown()) << "the ellipse's centre";
+    /* The curve bends within that pixel, so its one-pixel pen leaves a little of it uncovered. */
+    EXPECT_TRUE(close_to(picture.at(34, 52), outline.shown(), 8)) << "the ellipse's right end";
+    EXPECT_EQ(picture.at(37, 52), below);
+}
+
+/* The starts of the runs of full outline colour along a row. */
+std::vector<int> dash_starts(const Picture &picture, int y)
+{
+    std::vector<int> starts;
+    for (int x = 1; x < picture.width(); x++)
+        if (picture.at(x, y) == outline.shown() && picture.at(x - 1, y) != outline.shown())
+            starts.push_back(x);
+    return starts;
+}
+
+/* Dashes are 4 on, 4 off world units, so their period doubles with the zoom. */
+TEST_F(Primitives, DashesAreWorldUnitsLongAndDoubleAtZoom2)
+{
+    for (double z : {1.0, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << z);
+        set_view(z, 0, 0);
+        make_back_buffer(side, side, below);
+        polyline({{0, 10}, {100, 10}}, 1, 0);
+        std::vector<int> starts = dash_starts(read_back_buffer(), int(10 * z) - (z == 2 ? 1 : 0));
+        ASSERT_GE(starts.size(), 3u);
+        for (size_t i = 1; i < starts.size(); i++)
+            EXPECT_EQ(starts[i] - starts[i - 1], 8 * z);
+    }
+}
+
+/* ---- elements in order ---- */
+
+/* A picked element's handles lie over it and under the elements drawn after it. */
+TEST_F(Primitives, HandlesFollowTheirElementInTheDrawingOrder)
+{
+    auto picked = styled<CElemLines>({{20, 20}, {40, 20}});
+    picked->selected = 1;
+    auto over = styled<CElemPolygon>({{30, 10}, {60, 10}, {60, 30}, {30, 30}}, 1);
+    auto hidden = styled<CElemLines>({{5, 50}, {60, 50}});
+    hidden->visible = 0;
+    auto lone_point = styled<CElemLines>({{5, 58}});
+    draw_elements({picked.get(), over.get(), hidden.get(), lone_point.get()});
+    Picture picture = read_back_buffer();
+    EXPECT_EQ(picture.at(20, 20), rgb8(10000, 55000, 10000)) << "the handle over the line";
+    EXPECT_EQ(picture.at(40, 20), fill.shown()) << "the polygon over the other handle";
+    EXPECT_EQ(picture.at(30, 50), below) << "an invisible element";
+    EXPECT_EQ(picture.at(5, 58), below) << "a polyline of one point";
+}
+
+/* ---- the canvas against the PNG export ---- */
+
+/* A PNG's pixels, decoded by the toolkit. */
+Picture decode_png(const std::string &bytes)
+{
+    GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar *>(bytes.data()), bytes.size(),
+                            nullptr);
+    gdk_pixbuf_loader_close(loader, nullptr);
+    GdkPixbuf *pixbuf = GDK_PIXBUF(g_object_ref(gdk_pixbuf_loader_get_pixbuf(loader)));
+    g_object_unref(loader);
+    return Picture(pixbuf);
+}
+
+/* Every kind, filled and not, solid and dashed, widths 1, 7 and 20, and a text. */
+std::vector<std::unique_ptr<CElem>> every_kind()
+{
+    std::vector<std::unique_ptr<CElem>> drawing;
+    drawing.push_back(styled<CElemLines>({{20, 20}, {120, 30}, {60, 90}}, 0, 1, 1));
+    drawing.push_back(styled<CElemLines>({{140, 20}, {240, 20}, {240, 90}}, 0, 7, 0));
+    drawing.push_back(styled<CElemPolygon>({{30, 120}, {130, 110}, {90, 190}}, 1, 20, 1));
+    drawing.push_back(
+        styled<CElemPolygon>({{150, 110}, {250, 110}, {250, 190}, {150, 190}}, 0, 1, 0));
+    drawing.push_back(styled<CElemEllipse>({{80, 250}, {130, 220}}, 1, 7, 0));
+    drawing.push_back(styled<CElemEllipse>({{200, 250}, {230, 280}}, 0, 1, 1));
+    auto text = std::make_unique<CElemText>(30, 300);
+    text->setText("Pentari\nzwei Zeilen");
+    text->fg = {outline.red, outline.green, outline.blue};
+    text->bg = {fill.red, fill.green, fill.blue};
+    text->filled = 1;
+    drawing.push_back(std::move(text));
+    return drawing;
+}
+
+class CanvasAgainstExport : public BackBufferTest, public testing::WithParamInterface<double>
+{
 };
 
-class DashedOutline : public Primitives, public testing::WithParamInterface<DashCase>
+/*
+ * The canvas at a zoom, scrolled to the export's page, with a white
+ * background and no grid, against the PNG export at the same scale: both go
+ * through one renderer, so every channel of every pixel agrees within 2
+ * levels (the tolerance covers rounding in the PNG round trip).
+ */
+TEST_P(CanvasAgainstExport, ShowsThePixelsOfThePngAtTheSameScale)
 {
-};
+    const double scale = GetParam();
+    std::vector<std::unique_ptr<CElem>> drawing = every_kind();
+    std::vector<CElem *> list;
+    for (auto &elem : drawing)
+        list.push_back(elem.get());
+    std::string png, why;
+    ASSERT_TRUE(export_render(list, ExportFormat::png, scale, &png, &why)) << why;
+    Picture exported = decode_png(png);
+    ExportBox box = export_box(list);
 
-TEST_P(DashedOutline, ShowsWhatLiesBelowInItsGaps)
-{
-    const DashCase &c = GetParam();
-    polygon({{8, 8}, {56, 8}, {56, 56}, {8, 56}}, c.filled, 1, 0);
+    set_view(scale, box.x0, box.y0);
+    make_back_buffer(exported.width(), exported.height(), rgb8(65535, 65535, 65535));
+    draw_elements(list);
+    Picture canvas = read_back_buffer();
 
-    Picture picture = read_back_buffer();
-    std::set<guint32> along_the_top;
-    for (int x = 12; x <= 52; x++)
-        along_the_top.insert(picture.at(x, 8));
-    const guint32 gap = c.in_the_gaps == FILL ? fill.shown() : below;
-    EXPECT_EQ(along_the_top, (std::set<guint32>{outline.shown(), gap}));
+    int differing = 0, inked = 0;
+    for (int y = 0; y < canvas.height(); y++)
+        for (int x = 0; x < canvas.width(); x++) {
+            differing += !close_to(canvas.at(x, y), exported.at(x, y), 2);
+            inked += exported.at(x, y) != rgb8(65535, 65535, 65535);
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(inked, canvas.width() * canvas.height() / 50) << "the drawing shows";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DashedOutline,
-                         testing::Values(DashCase{"Unfilled", 0, BELOW},
-                                         DashCase{"Filled", 1, FILL}),
-                         case_name<DashCase>);
-
-/* ---- ellipse radii ---- */
-
-class EllipseRadii : public Primitives, public testing::WithParamInterface<CElem::tPoint>
-{
-};
-
-TEST_P(EllipseRadii, NegativeRadiiPaintTheSamePixels)
-{
-    ellipse(10, 10, 5, 3, 1);
-    Picture positive = read_back_buffer();
-    make_back_buffer(side, side, below);
-
-    ellipse(10, 10, GetParam().x, GetParam().y, 1);
-
-    EXPECT_EQ(read_back_buffer().differences([&](int x, int y) { return positive.at(x, y); }), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, EllipseRadii,
-                         testing::Values(CElem::tPoint{-5, -3}, CElem::tPoint{-5, 3},
-                                         CElem::tPoint{5, -3}));
-
-TEST_F(Primitives, EllipseOutlineTouchesTheBoxItsRadiiSpan)
-{
-    ellipse(10, 10, 5, 3, 0);
-
-    Picture picture = read_back_buffer();
-    int left = side, right = -1, top = side, bottom = -1;
-    for (int y = 0; y < side; y++)
-        for (int x = 0; x < side; x++)
-            if (picture.at(x, y) == outline.shown()) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    /* The box at (5, 7) of size 10 x 6, outline pixels on both of its edges. */
-    EXPECT_EQ(left, 5);
-    EXPECT_EQ(right, 15);
-    EXPECT_EQ(top, 7);
-    EXPECT_EQ(bottom, 13);
-}
+INSTANTIATE_TEST_SUITE_P(Zooms, CanvasAgainstExport, testing::Values(1.0, 2.0, 0.5),
+                         [](const testing::TestParamInfo<double> &zoom_case) {
+                             return zoom_case.param == 1   ? "Zoom1"
+                                    : zoom_case.param == 2 ? "Zoom2"
+                                                           : "ZoomHalf";
+                         });
 
 } // namespace

@@ -64,7 +64,7 @@ class TextAtZoom : public BackBufferTest, public testing::WithParamInterface<Zoo
 TEST_P(TextAtZoom, the_letters_lie_in_the_box_that_hangs_from_the_anchor)
 {
     auto elem = text(40, 30, "Hello\nWorld");
-    elem->draw();
+    draw_one(*elem);
     Ink ink = ink_of(read_back_buffer(), white);
     int px, py;
     world_to_picture(40, 30, &px, &py);
@@ -84,7 +84,7 @@ TEST_P(TextAtZoom, filled_the_box_is_painted_behind_the_letters)
 {
     auto elem = text(40, 30, "Hi    ");
     elem->filled = 1;
-    elem->draw();
+    draw_one(*elem);
     Picture picture = read_back_buffer();
     int px, py;
     world_to_picture(40, 30, &px, &py);
@@ -103,7 +103,7 @@ TEST_P(TextAtZoom, picked_it_shows_a_handle_at_each_corner_of_its_box)
 {
     std::vector<CElem *> list = {text(40, 30, "Pick").release()};
     list[0]->selected = 1;
-    CElem::drawElems(list);
+    draw_elements(list);
     Picture picture = read_back_buffer();
     unsigned count = 0;
     CElem::tPoint *corners = list[0]->boundary(&count);
@@ -143,7 +143,7 @@ TEST_F(TextLimits, a_text_wholly_off_the_canvas_leaves_it_untouched)
     for (CElem::tPoint at : {CElem::tPoint{-1e7, 10}, {10, 1e9}, {1e5, -1e5}, {500, 10}}) {
         auto elem = text(at.x, at.y, "far away");
         elem->filled = 1;
-        elem->draw();
+        draw_one(*elem);
     }
     EXPECT_EQ(ink_of(read_back_buffer(), white).count, 0);
 }
@@ -153,7 +153,7 @@ TEST_F(TextLimits, the_largest_size_at_the_largest_zoom_and_the_smallest_at_the_
     auto huge = text(0, 0, "\u2588"); /* a full block */
     huge->setFont("Sans", CElemText::MAX_SIZE, PANGO_WEIGHT_BOLD, PANGO_STYLE_NORMAL);
     set_view(8, 100, 100);
-    huge->draw();
+    draw_one(*huge);
     EXPECT_GT(ink_of(read_back_buffer(), white).count, width * height / 2)
         << "a block 8000 pixels tall covers most of the canvas";
 
@@ -161,7 +161,7 @@ TEST_F(TextLimits, the_largest_size_at_the_largest_zoom_and_the_smallest_at_the_
     auto tiny = text(10, 10, "tiny text");
     tiny->setFont("Sans", CElemText::MIN_SIZE, PANGO_WEIGHT_NORMAL, PANGO_STYLE_NORMAL);
     set_view(0.125, 0, 0);
-    tiny->draw();
+    draw_one(*tiny);
     Ink ink = ink_of(read_back_buffer(), white);
     EXPECT_LE(ink.right, 3) << "an eighth of a pixel tall: at most a speck";
 }
@@ -173,7 +173,7 @@ TEST_F(TextLimits, a_million_characters_and_a_font_that_does_not_exist_draw)
         million[i] = '\n';
     auto elem = text(0, 0, million.c_str());
     elem->setFont("No Such Font At All", 12, PANGO_WEIGHT_NORMAL, PANGO_STYLE_NORMAL);
-    elem->draw();
+    draw_one(*elem);
     Ink ink = ink_of(read_back_buffer(), white);
     EXPECT_GT(ink.count, 1000);
     EXPECT_LE(ink.right, int(elem->boxWidth()) + 1);

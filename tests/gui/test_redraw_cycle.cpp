@@ -1,6 +1,11 @@
 /* The back buffer follows the canvas; the window is painted only from it. */
+#include <vector>
+
 #include "canvas_input.h"
 #include "editor_window.h"
+#include "full_redraw_reference.h"
+
+#include <gdk/gdkx.h> /* after the test framework, whose names X's macros would hit */
 
 namespace
 {
@@ -20,11 +25,11 @@ unsigned window_pixel(int x, int y)
 
 void fill_back_buffer(int x, int y, int width, int height, guint16 red)
 {
-    GdkGC *gc = gdk_gc_new(bbuf);
-    GdkColor colour = {0, red, 0, 0};
-    gdk_gc_set_rgb_fg_color(gc, &colour);
-    gdk_draw_rectangle(bbuf, gc, TRUE, x, y, width, height);
-    g_object_unref(gc);
+    cairo_t *cr = cairo_create(bbuf);
+    cairo_set_source_rgb(cr, red / 65535.0, 0, 0);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_fill(cr);
+    cairo_destroy(cr);
 }
 
 void send_expose(int x, int y, int width, int height)
@@ -42,8 +47,7 @@ void send_expose(int x, int y, int width, int height)
 
 TEST_F(RedrawCycle, the_back_buffer_has_the_canvas_size)
 {
-    int width, height;
-    gdk_drawable_get_size(bbuf, &width, &height);
+    int width = cairo_image_surface_get_width(bbuf), height = cairo_image_surface_get_height(bbuf);
     EXPECT_EQ(width, canvas->allocation.width);
     EXPECT_EQ(height, canvas->allocation.height);
     EXPECT_EQ(can_width, width);
@@ -52,8 +56,11 @@ TEST_F(RedrawCycle, the_back_buffer_has_the_canvas_size)
 
 TEST_F(RedrawCycle, a_resize_replaces_the_back_buffer_and_paints_it_whole)
 {
-    GdkPixmap *old_buffer = bbuf;
-    g_object_add_weak_pointer(G_OBJECT(old_buffer), reinterpret_cast<gpointer *>(&old_buffer));
+    /* The old buffer's data tells when cairo releases it. */
+    static const cairo_user_data_key_t key = {};
+    bool released = false;
+    cairo_surface_set_user_data(bbuf, &key, &released,
+                                [](void *flag) { *static_cast<bool *>(flag) = true; });
     choose_tool(1);
     click(10, 10);
     click(700, 500); /* a line into the part that the resize uncovers */
@@ -63,9 +70,8 @@ TEST_F(RedrawCycle, a_resize_replaces_the_back_buffer_and_paints_it_whole)
         g_usleep(10000);
     }
 
-    EXPECT_EQ(old_buffer, nullptr) << "the old back buffer is released";
-    int width, height;
-    gdk_drawable_get_size(bbuf, &width, &height);
+    EXPECT_TRUE(released) << "the old back buffer is released";
+    int width = cairo_image_surface_get_width(bbuf), height = cairo_image_surface_get_height(bbuf);
     EXPECT_EQ(width, canvas->allocation.width);
     EXPECT_EQ(height, canvas->allocation.height);
     EXPECT_GT(width, 800);
@@ -92,6 +98,38 @@ TEST_F(RedrawCycle, redraw_shows_the_picture_after_the_next_expose)
     run_pending_events();
     EXPECT_EQ(window_pixel(5, 5), 0xFFFFFFu) << "background and grid painted over the old picture";
     EXPECT_EQ(window_pixel(0, 0), back_buffer_pixel(0, 0));
+}
+
+/* A closed outline of world points, dashed, 14 units wide, round-capped and round-joined. */
+CElem *dashed_wide_outline(const std::vector<CElem::tPoint> &corners)
+{
+    auto *outline = new CElemPolygon(0);
+    for (const CElem::tPoint &p : corners)
+        outline->addPoint(outline->npoints, p.x, p.y);
+    outline->width = 14;
+    outline->solid = 0;
+    return outline;
+}
+
+/*
+ * The X server's own wide-dash code writes past its buffers for outlines
+ * like these (and may bring the server down with every program on it); the
+ * canvas sends the server finished pixels only, so the server stays up and
+ * the window shows exactly the back buffer.
+ */
+TEST_F(RedrawCycle, dashed_wide_closed_outlines_reach_the_window_as_pixels)
+{
+    elems.push_back(dashed_wide_outline({{276, 116}, {340, 308}, {372, -12}}));
+    elems.push_back(dashed_wide_outline({{40, 40}, {200, 60}, {220, 250}, {90, 300}, {20, 180}}));
+    redraw();
+    run_pending_events();
+    Display *display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XSync(display, False);
+
+    EXPECT_EQ(pixel_differences(rgb_pixels(canvas->window), rgb_pixels(bbuf)), "");
+    EXPECT_NE(XNoOp(display), 0);
+    EXPECT_NE(XSync(display, False), 0) << "the server still answers";
+    EXPECT_EQ(back_buffer_pixel(276, 116), 0x000000u) << "the outline starts with a dash";
 }
 
 } // namespace

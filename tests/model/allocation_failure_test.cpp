@@ -152,18 +152,6 @@ TEST(AllocationFailure, FailedMallocEndsTheProgramNamingItsSite)
              int length;
              free(elem.save(&length));
          }},
-        {"polyline drawing", 411,
-         [] {
-             CElemLines elem(0);
-             claim_impossible_size(elem);
-             elem.draw();
-         }},
-        {"polygon drawing", 632,
-         [] {
-             CElemPolygon elem(0);
-             claim_impossible_size(elem);
-             elem.draw();
-         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -13,8 +13,6 @@ namespace
 {
 
 const double TOLERANCE = 100; /* the select tool's: within 10 world units */
-const tColor GROUPED_HANDLES = {19200, 34816, 51968};
-const tColor UNGROUPED_HANDLES = {10000, 55000, 10000};
 
 /* Three upright lines 40 long, far apart, at x = 0, 100 and 200; the first
  * one is picked. */
@@ -39,12 +37,9 @@ class ThreeLines : public testing::Test
     Drawing drawing;
 };
 
-TEST(EmptyDrawing, EveryOperationReturnsZeroAndDrawsNothing)
+TEST(EmptyDrawing, EveryOperationReturnsZero)
 {
     Drawing drawing;
-    paint_calls.clear();
-    CElem::drawElems(drawing.list);
-    EXPECT_TRUE(paint_calls.empty());
     EXPECT_EQ(CElem::selectElems(drawing.list, 0, 0, false, TOLERANCE), 0);
     EXPECT_EQ(CElem::selectElemsInside(drawing.list, -1e9, -1e9, 1e9, 1e9, false, false), 0);
     EXPECT_EQ(CElem::groupElems(drawing.list), 0);
@@ -265,59 +260,6 @@ TEST_F(Groups, UngroupClearsThePickedOnesAndKeepsThemPicked)
     EXPECT_EQ(CElem::ungroupElems(drawing.list), 2);
     EXPECT_EQ(drawing.groups(), (std::vector<int32_t>{0, 0, 4, 0, 0}));
     EXPECT_EQ(drawing.picks(), (std::vector<bool>{true, true, false, false, false}));
-}
-
-/* ---- drawing the list ---- */
-
-TEST(DrawElems, DrawsVisibleElementsInOrderEachPickedOneFollowedByItsHandles)
-{
-    Drawing drawing;
-    drawing.add(Kind::lines, {{0, 0}, {10, 0}}, 0, true);
-    drawing.add(Kind::polygon, {{0, 0}, {9, 0}, {0, 9}});
-    drawing.add(Kind::lines, {{50, 50}, {60, 60}}, 0, true).visible = 0;
-    drawing.add(Kind::ellipse, {{5, 5}, {6, 7}}, 3, true);
-    drawing.add(Kind::lines, {}, 0, true); /* picked, but no handles */
-    drawing.add(Kind::text, {{20, 30}}, 0, true).filled = 1;
-    paint_calls.clear();
-
-    CElem::drawElems(drawing.list);
-
-    struct Expected {
-        Primitive primitive;
-        size_t count;
-        tColor handles;
-    } expected[] = {
-        {Primitive::multiline, 2, {0, 0, 0}},      {Primitive::points, 2, UNGROUPED_HANDLES},
-        {Primitive::polygon, 3, {0, 0, 0}},        {Primitive::ellipse, 0, {0, 0, 0}},
-        {Primitive::points, 9, GROUPED_HANDLES},   {Primitive::text, 1, {0, 0, 0}},
-        {Primitive::points, 4, UNGROUPED_HANDLES},
-    };
-    ASSERT_EQ(paint_calls.size(), std::size(expected));
-    for (size_t i = 0; i < std::size(expected); i++) {
-        SCOPED_TRACE(testing::Message() << "call " << i);
-        EXPECT_EQ(paint_calls[i].primitive, expected[i].primitive);
-        EXPECT_EQ(paint_calls[i].points.size(), expected[i].count);
-        if (expected[i].primitive == Primitive::points) {
-            EXPECT_EQ(paint_calls[i].outline, expected[i].handles);
-        }
-    }
-    EXPECT_EQ(paint_calls[1].points, (Points{{0, 0}, {10, 0}}));
-    EXPECT_EQ(paint_calls[5].points, (Points{{20, 30}}));
-    EXPECT_EQ(paint_calls[5].filled, 1);
-    EXPECT_EQ(paint_calls[5].text, SAMPLE_TEXT);
-}
-
-TEST(DrawElems, UngroupedElementsShowUngroupedHandlesAtTheNextRedraw)
-{
-    Drawing drawing;
-    drawing.add(Kind::lines, {{0, 0}}, 8, true);
-    drawing.add(Kind::lines, {{9, 9}}, 8, true);
-    CElem::ungroupElems(drawing.list);
-    paint_calls.clear();
-    CElem::drawElems(drawing.list);
-    ASSERT_EQ(paint_calls.size(), 4u);
-    EXPECT_EQ(paint_calls[1].outline, UNGROUPED_HANDLES);
-    EXPECT_EQ(paint_calls[3].outline, UNGROUPED_HANDLES);
 }
 
 /* ---- moving and deleting ---- */

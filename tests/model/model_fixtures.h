@@ -6,11 +6,32 @@
 #define PENTARI_MODEL_FIXTURES_H
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "model/CElem.h"
 #include "model/CElemText.h"
-#include "recording_paint.h"
+
+inline bool operator==(const CElem::tPoint &a, const CElem::tPoint &b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+inline bool operator==(const tColor &a, const tColor &b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+/* Readable failure messages in GoogleTest. */
+inline std::ostream &operator<<(std::ostream &out, const CElem::tPoint &p)
+{
+    return out << "(" << p.x << ", " << p.y << ")";
+}
+
+inline std::ostream &operator<<(std::ostream &out, const tColor &c)
+{
+    return out << "rgb(" << c.red << ", " << c.green << ", " << c.blue << ")";
+}
 
 using Points = std::vector<CElem::tPoint>;
 

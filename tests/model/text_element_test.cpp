@@ -228,35 +228,10 @@ TEST(TextPicking, NoIndexStandsInsideACharacter)
     }
 }
 
-TEST(TextDraw, AsksForItsLayoutAtTheAnchorInItsColoursWidthAndDashesAside)
-{
-    auto elem = text_at(5, 6, "Hi\nthere");
-    elem->fg = {1, 2, 3};
-    elem->bg = {4, 5, 6};
-    elem->filled = 1;
-    elem->width = 20;
-    elem->solid = 0;
-    paint_calls.clear();
-    elem->draw();
-    ASSERT_EQ(paint_calls.size(), 1u);
-    const PaintCall &call = paint_calls[0];
-    EXPECT_EQ(call.primitive, Primitive::text);
-    EXPECT_EQ(call.points, (Points{{5, 6}}));
-    EXPECT_EQ(call.text, "Hi\nthere");
-    EXPECT_EQ(call.box_width, elem->boxWidth());
-    EXPECT_EQ(call.box_height, elem->boxHeight());
-    EXPECT_EQ(call.outline, (tColor{1, 2, 3}));
-    EXPECT_EQ(call.fill, (tColor{4, 5, 6}));
-    EXPECT_EQ(call.filled, 1);
-}
-
-TEST(TextDraw, WithoutItsPointDrawsNothingAndHasNoHandles)
+TEST(TextGeometry, WithoutItsPointHasNoHandles)
 {
     auto elem = std::make_unique<CElemText>(0, 0);
     elem->delPoint(0);
-    paint_calls.clear();
-    elem->draw();
-    EXPECT_TRUE(paint_calls.empty());
     unsigned count = 77;
     EXPECT_EQ(elem->boundary(&count), nullptr);
     EXPECT_EQ(count, 77u);

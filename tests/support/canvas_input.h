@@ -6,6 +6,7 @@
 #ifndef PENTARI_TEST_CANVAS_INPUT_H
 #define PENTARI_TEST_CANVAS_INPUT_H
 
+#include <cstring>
 #include <cmath>
 #include <gtk/gtk.h>
 
@@ -80,12 +81,12 @@ inline WorldPoint point_of(const CElem *elem, unsigned index)
 /* RGB of one back-buffer pixel, as 0xRRGGBB. */
 inline unsigned back_buffer_pixel(int x, int y)
 {
-    GdkPixbuf *pixbuf = gdk_pixbuf_get_from_drawable(nullptr, bbuf, gdk_drawable_get_colormap(bbuf),
-                                                     x, y, 0, 0, 1, 1);
-    const guchar *p = gdk_pixbuf_get_pixels(pixbuf);
-    unsigned rgb = (unsigned)p[0] << 16 | (unsigned)p[1] << 8 | p[2];
-    g_object_unref(pixbuf);
-    return rgb;
+    cairo_surface_flush(bbuf);
+    const unsigned char *row =
+        cairo_image_surface_get_data(bbuf) + y * cairo_image_surface_get_stride(bbuf);
+    guint32 pixel;
+    memcpy(&pixel, row + 4 * x, sizeof pixel); /* 0x00RRGGBB in the machine's byte order */
+    return pixel & 0xFFFFFFu;
 }
 
 #endif

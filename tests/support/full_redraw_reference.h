@@ -1,14 +1,24 @@
 /*
- * The back buffer compared byte for byte with a full redraw of the same
- * state: the raw pixels are read from the X server, the back buffer is then
- * painted the way redraw() paints it (grid, every element, the selection
- * rectangle while one is dragged), read again and compared.  The full
- * redraw goes straight to the primitives, so it leaves the drag's cached
- * layers alone, and the next motion overwrites the whole back buffer anyway.
+ * The back buffer compared with a full redraw of the same state: its pixels
+ * are copied, the back buffer is then painted the way redraw() paints it
+ * (grid, every element, the selection rectangle while one is dragged),
+ * read again and compared.  The cached layers of a drag are composited
+ * with OVER, which is associative but here rounds to 8 bits: a layer holds
+ * premultiplied colour and alpha of 8 bits each.  One antialiased edge in a
+ * layer composites to exactly what drawing it directly gives, but where two
+ * edges in one layer share a pixel (an element's fill and its outline, or
+ * two elements), the layer rounds their combined colour and alpha once
+ * each, and the rounded alpha then scales the picture below, while the
+ * direct drawing rounds after each edge: the results may differ by up to
+ * two levels per channel (the bound of the rounding steps is two and a
+ * half), so that is what the comparison allows.  The full redraw goes
+ * straight to the drawing functions, so it leaves the drag's layers alone,
+ * and the next motion overwrites the whole back buffer anyway.
  */
 #ifndef PENTARI_TEST_FULL_REDRAW_REFERENCE_H
 #define PENTARI_TEST_FULL_REDRAW_REFERENCE_H
 
+#include <cstdlib>
 #include <cstring>
 #include <gtk/gtk.h>
 #include <sstream>
@@ -21,25 +31,30 @@
 #include "picture/paint.h"
 #include "window/textedit.h"
 
-/* The pixel values of a drawable as the server holds them, row after row without padding. */
-inline std::vector<guint8> raw_pixels(GdkDrawable *drawable)
+/* The colours of the back buffer, three bytes a pixel, row after row. */
+inline std::vector<guint8> rgb_pixels(cairo_surface_t *image)
 {
-    int width, height;
-    gdk_drawable_get_size(drawable, &width, &height);
-    GdkImage *image = gdk_drawable_get_image(drawable, 0, 0, width, height);
+    cairo_surface_flush(image);
+    int width = cairo_image_surface_get_width(image),
+        height = cairo_image_surface_get_height(image);
     std::vector<guint8> bytes;
-    const size_t row = size_t(width) * image->bpp;
-    bytes.reserve(row * height);
+    bytes.reserve(size_t(width) * height * 3);
     for (int y = 0; y < height; y++) {
-        const guint8 *start = static_cast<const guint8 *>(image->mem) + y * image->bpl;
-        bytes.insert(bytes.end(), start, start + row);
+        const unsigned char *row =
+            cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+        for (int x = 0; x < width; x++) {
+            guint32 pixel;
+            memcpy(&pixel, row + 4 * x, sizeof pixel); /* 0x00RRGGBB in the machine's order */
+            bytes.push_back(guint8(pixel >> 16));
+            bytes.push_back(guint8(pixel >> 8));
+            bytes.push_back(guint8(pixel));
+        }
     }
-    g_object_unref(image);
     return bytes;
 }
 
 /*
- * The colours of a drawable, three bytes a pixel.  A widget's window may be
+ * The colours of a window, three bytes a pixel.  A widget's window may be
  * one that only the toolkit knows, whose raw image comes from the wrong
  * place; the pixbuf reader finds it.
  */
@@ -48,7 +63,8 @@ inline std::vector<guint8> rgb_pixels(GdkDrawable *drawable)
     int width, height;
     gdk_drawable_get_size(drawable, &width, &height);
     GdkPixbuf *pixbuf = gdk_pixbuf_get_from_drawable(
-        nullptr, drawable, gdk_drawable_get_colormap(bbuf), 0, 0, 0, 0, width, height);
+        nullptr, drawable, gdk_screen_get_system_colormap(gdk_screen_get_default()), 0, 0, 0, 0,
+        width, height);
     std::vector<guint8> bytes;
     const guint8 *pixels = gdk_pixbuf_get_pixels(pixbuf);
     for (int y = 0; y < height; y++) {
@@ -59,15 +75,16 @@ inline std::vector<guint8> rgb_pixels(GdkDrawable *drawable)
     return bytes;
 }
 
-/* Where two pixel dumps of the back buffer differ: empty when they are equal. */
+/* Where two pixel dumps of the back buffer differ by more than `tolerance`
+ * levels in a channel: empty when nowhere. */
 inline std::string pixel_differences(const std::vector<guint8> &shown,
-                                     const std::vector<guint8> &expected)
+                                     const std::vector<guint8> &expected, int tolerance = 0)
 {
     if (shown.size() != expected.size())
         return "sizes differ";
     size_t differing = 0, first = 0;
     for (size_t i = 0; i < shown.size(); i++)
-        if (shown[i] != expected[i] && differing++ == 0)
+        if (std::abs(int(shown[i]) - int(expected[i])) > tolerance && differing++ == 0)
             first = i;
     if (differing == 0)
         return "";
@@ -81,8 +98,7 @@ inline std::string pixel_differences(const std::vector<guint8> &shown,
 /* The selection rectangle as the Select drag draws it, from the press point to (wx, wy). */
 inline void draw_reference_band(double wx, double wy)
 {
-    const CElem::tPoint corners[4] = {{lx, ly}, {wx, ly}, {wx, wy}, {lx, wy}};
-    draw_polygon(corners, 4, 0, 0, 0, 15000, 15000, 15000, 1, 0, 0);
+    draw_rubber_band(lx, ly, wx, wy);
 }
 
 /*
@@ -91,13 +107,13 @@ inline void draw_reference_band(double wx, double wy)
  */
 inline std::string differences_from_full_redraw(bool band = false, double wx = 0, double wy = 0)
 {
-    std::vector<guint8> shown = raw_pixels(bbuf);
+    std::vector<guint8> shown = rgb_pixels(bbuf);
     draw_grid();
     redraw_elements();
     text_edit_draw_caret();
     if (band)
         draw_reference_band(wx, wy);
-    return pixel_differences(shown, raw_pixels(bbuf));
+    return pixel_differences(shown, rgb_pixels(bbuf), 2);
 }
 
 #endif

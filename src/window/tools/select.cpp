@@ -63,20 +63,13 @@ static void select_release(const ToolClick &click)
     lx = ly = -1.0;
 }
 
-/* The dashed rectangle from the press point to the pointer, over the picture. */
-static void draw_selection_rectangle(double wx, double wy)
-{
-    const CElem::tPoint corners[4] = {{lx, ly}, {wx, ly}, {wx, wy}, {lx, wy}};
-    draw_polygon(corners, 4, 0, 0, 0, 15000, 15000, 15000, 1, 0, 0);
-}
-
 static gboolean select_motion(const ToolMotion &motion)
 {
     if (!drag_anchored || !motion.button1 || left_mouse_hold != 1)
         return TRUE; /* no drag, or one that began under another tool */
     const CElem::tPoint band[2] = {{lx, ly}, {motion.wx, motion.wy}};
     redraw_drag_motion(DRAG_CHANGES_NOTHING, band, 2);
-    draw_selection_rectangle(motion.wx, motion.wy);
+    draw_rubber_band(lx, ly, motion.wx, motion.wy); /* from the press point to the pointer */
     return TRUE;
 }
 

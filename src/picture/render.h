@@ -1,0 +1,50 @@
+/*
+ * The one drawing of elements: an element list drawn with cairo onto any
+ * surface, the canvas's back buffer and its layers as well as the PNG, PDF
+ * and SVG exports, so that the canvas shows what the files hold.
+ *
+ * Outlines are round-capped and round-joined, their widths and the dashes
+ * (4 on, 4 off) in world units, scaled with the view; a filled shape is
+ * filled first and outlined over it; a text is laid out by Pango and drawn
+ * by pango-cairo.  Start reading at render_elements().
+ */
+#ifndef PENTARI_RENDER_H
+#define PENTARI_RENDER_H
+
+#include <cairo.h>
+#include <cstddef>
+#include <vector>
+
+#include "model/CElem.h"
+
+/* How world coordinates reach the surface: device = (world - origin) * scale. */
+struct RenderView {
+    double scale;              /* device units per world unit */
+    double origin_x, origin_y; /* the world point at the device origin */
+    /*
+     * For pixel surfaces: every vertex is placed on the pixel it falls in, an
+     * outline of an odd whole number of pixels on the pixel's centre and one
+     * of an even number on its corner, so that level and upright outlines
+     * cover whole pixels, and no pen is thinner than one pixel.  Vector
+     * surfaces take the points and widths as they are.
+     */
+    bool on_pixels;
+};
+
+/* The device position of a world point, on its pixel when the view asks for it. */
+double render_to_device(double world, double origin, const RenderView &view);
+
+/* Handles at the world points: ten pixels square, colour in a black frame, not antialiased. */
+void render_handle_squares(cairo_t *cr, const CElem::tPoint *points, unsigned count, tColor colour,
+                           const RenderView &view);
+
+/*
+ * Draws the visible elements of list[from, to) in list order through the
+ * context's clip.  With handles, each picked element's handles follow right
+ * after it.  Elements wholly outside the
+ * clip cost a bounding-box test.
+ */
+void render_elements(cairo_t *cr, const std::vector<CElem *> &list, size_t from, size_t to,
+                     const RenderView &view, bool handles);
+
+#endif
