@@ -79,7 +79,7 @@ void make_drawing(int count)
         elem->fg = {0, 0, 0};
         elem->bg = {40000, 50000, 60000};
         elem->width = i % 7 == 0 ? 5 : 1;
-        elem->solid = i % 5 != 0;
+        elem->dash = i % 5 != 0 ? CElem::DASH_SOLID : CElem::DASH_DASHED;
         elem->filled = i % 4 == 0;
         elem->selected = i % 10 == 0;
         elems.push_back(elem);

@@ -63,7 +63,7 @@ CElem *make_element(int index, std::mt19937 &random)
     elem->fg = random_colour(random);
     elem->bg = random_colour(random);
     elem->width = index % 8 == 0 ? 6 + index % 7 : 1;
-    elem->solid = index % 5 != 0;
+    elem->dash = index % 5 != 0 ? CElem::DASH_SOLID : CElem::DASH_DASHED;
     elem->filled = index % 2 == 0 && elem->kind != CElem::KIND_LINES;
     elem->selected = index % 10 == 0;
     elem->group = index % 20 == 0 ? 1 : 0;
@@ -144,7 +144,7 @@ Shape element_shape(const CElem &elem)
                 gdk_colour(elem.fg),
                 gdk_colour(elem.bg),
                 zoom_thickness(elem.width),
-                elem.solid != 0,
+                elem.dash == CElem::DASH_SOLID,
                 elem.filled != 0,
                 false};
     std::vector<CElem::tPoint> points(elem.npoints);

@@ -13,7 +13,7 @@ out_dir="$here/../res"
 
 # Every image that the main window looks up in ./res.
 icons="main pointer move line multiline triangle rectangle ellipse text polygon
-group ungroup partial whole grid filled_no filled_yes dash_solid dash_dash"
+group ungroup partial whole grid outline_no outline_yes filled_no filled_yes dash_solid dash_dash"
 
 if ! command -v rsvg-convert >/dev/null 2>&1; then
     echo "make_icons.sh: rsvg-convert not found;" \

@@ -73,6 +73,8 @@ std::string reason_for_count(const std::string &plural, int count)
         {"text on paths", "text on a path"},
         {"elements out of range", "element out of range"},
         {"texts over 1 MiB", "text over 1 MiB"},
+        {"markers on closed shapes", "marker on a closed shape"},
+        {"markers of other shapes", "marker of another shape"},
     };
     auto singular = singulars.find(plural);
     return count == 1 && singular != singulars.end() ? singular->second : plural;
@@ -101,26 +103,82 @@ namespace
 
 const tColor WHITE = {65535, 65535, 65535};
 const tColor BLACK = {0, 0, 0};
-const int MIN_WIDTH = 1, MAX_WIDTH = 20; /* outline widths, world units */
-const int32_t MAX_GROUP = 1 << 30;       /* keeps "largest group + 1" far from overflow */
-const int ELLIPSE_SEGMENTS = 36;         /* corners of a rotated or skewed ellipse */
+const int32_t MAX_GROUP = 1 << 30; /* keeps "largest group + 1" far from overflow */
+const int ELLIPSE_SEGMENTS = 36;   /* corners of a rotated or skewed ellipse */
 
 /* ================= style ================= */
 
-/* The inherited style of SVG that maps onto an element's fields. */
+/* The inherited style of SVG that maps onto an element's fields, with SVG's initial values. */
 struct Style {
     SvgPaint fill = {SvgPaint::COLOR, BLACK, false};
     SvgPaint stroke = {SvgPaint::NONE, BLACK, false};
     double stroke_width = 1;
-    bool dashed = false;
+    double fill_opacity = 1, stroke_opacity = 1;
+    /* opacity is not inherited, but a group's applies to all it holds: the product of the
+     * open elements' own is carried down, and the element's own is kept apart. */
+    double ancestors_opacity = 1, opacity = 1;
+    uint8_t cap = CElem::CAP_BUTT;
+    uint8_t join = CElem::JOIN_MITER;
+    uint8_t dash = CElem::DASH_SOLID;
+    std::string marker_start, marker_end; /* the marker's id; empty: none */
     bool visible = true;
 };
+
+/* An opacity: a number, clamped to 0..1 as SVG does. */
+void parse_opacity(const std::string &value, double *opacity)
+{
+    double number;
+    if (svg_parse_length(value.c_str(), &number))
+        *opacity = std::clamp(number, 0.0, 1.0);
+}
+
+template <size_t N>
+void parse_keyword(const std::string &value, const char *const (&names)[N], uint8_t *field)
+{
+    for (size_t i = 0; i < N; i++)
+        if (value == names[i])
+            *field = uint8_t(i);
+}
+
+const char *const CAP_NAMES[] = {"butt", "round", "square"};
+const char *const JOIN_NAMES[] = {"miter", "round", "bevel"};
+
+/*
+ * The dash kind a dash array looks like: none, or one whose lengths are not
+ * all positive or zero, is solid; a first dash shorter than its gap is dotted
+ * (Pentari's 1 on, 2 off), any other dashed (4 on, 4 off).  The lengths say
+ * nothing else here: Pentari's own scale with the width.
+ */
+uint8_t dash_of(const std::string &value)
+{
+    std::vector<double> lengths;
+    if (value == "none" || !svg_parse_number_list(value.c_str(), lengths) || lengths.empty())
+        return CElem::DASH_SOLID;
+    double total = 0;
+    for (double length : lengths) {
+        if (length < 0)
+            return CElem::DASH_SOLID;
+        total += length;
+    }
+    if (total == 0)
+        return CElem::DASH_SOLID;
+    double gap = lengths.size() > 1 ? lengths[1] : lengths[0];
+    return lengths[0] < gap ? CElem::DASH_DOTTED : CElem::DASH_DASHED;
+}
+
+/* "url(#id)" gives id; "none" and anything else nothing. */
+std::string marker_of(const std::string &value)
+{
+    if (value.compare(0, 5, "url(#") != 0 || value.back() != ')')
+        return "";
+    return svg_trimmed(value.substr(5, value.size() - 6));
+}
 
 /* One property; unknown properties and unreadable values leave the style as it was. */
 void apply_property(Style &style, const std::string &name, const std::string &raw)
 {
     std::string value = svg_trimmed(raw);
-    if (value == "inherit")
+    if (value == "inherit" || value.empty())
         return;
     if (name == "fill") {
         svg_parse_paint(value, &style.fill);
@@ -131,7 +189,23 @@ void apply_property(Style &style, const std::string &name, const std::string &ra
         if (svg_parse_length(value.c_str(), &width) && width >= 0)
             style.stroke_width = width;
     } else if (name == "stroke-dasharray") {
-        style.dashed = value != "none" && value != "0";
+        style.dash = dash_of(value);
+    } else if (name == "fill-opacity") {
+        parse_opacity(value, &style.fill_opacity);
+    } else if (name == "stroke-opacity") {
+        parse_opacity(value, &style.stroke_opacity);
+    } else if (name == "opacity") {
+        parse_opacity(value, &style.opacity);
+    } else if (name == "stroke-linecap") {
+        parse_keyword(value, CAP_NAMES, &style.cap);
+    } else if (name == "stroke-linejoin") {
+        parse_keyword(value, JOIN_NAMES, &style.join);
+    } else if (name == "marker-start" || name == "marker") {
+        style.marker_start = marker_of(value);
+        if (name == "marker")
+            style.marker_end = style.marker_start;
+    } else if (name == "marker-end") {
+        style.marker_end = marker_of(value);
     } else if (name == "visibility") {
         style.visible = value == "visible";
     }
@@ -180,6 +254,8 @@ struct Attributes {
 /* The inherited style with the element's own presentation attributes and style declarations. */
 Style style_of(Style style, const Attributes &attributes)
 {
+    style.ancestors_opacity *= style.opacity;
+    style.opacity = 1;
     for (const auto &a : attributes.plain)
         apply_property(style, a.first, a.second);
     if (const char *declarations = attributes.get("style"))
@@ -324,6 +400,7 @@ class Reader
     bool add_shape(int kind, std::vector<CElem::tPoint> points, const Attributes &attributes,
                    const Frame &frame);
     void style_element(CElem &elem, const Attributes &attributes, const Frame &frame);
+    void style_arrowheads(CElem &elem, const Style &s);
     void skip_out_of_range();
 };
 
@@ -773,11 +850,27 @@ double outline_width(const Frame &frame)
     return frame.style.stroke_width * frame.transform.scale();
 }
 
-int clamped_width(double width)
+double clamped_width(double width)
 {
-    if (!(width >= MIN_WIDTH))
-        return MIN_WIDTH;
-    return int(std::lround(std::min(width, double(MAX_WIDTH))));
+    return std::clamp(width, CElem::WIDTH_MIN, CElem::WIDTH_MAX);
+}
+
+/* The arrowhead that Pentari's marker of this id draws; other programs' markers are
+ * drawn as arrows. */
+uint8_t arrowhead_of(const std::string &id, bool *foreign)
+{
+    static const std::pair<const char *, uint8_t> ours[] = {
+        {"pentari-arrow-", CElem::ARROWHEAD_ARROW},
+        {"pentari-open-arrow-", CElem::ARROWHEAD_OPEN},
+        {"pentari-circle-", CElem::ARROWHEAD_CIRCLE},
+    };
+    if (id.empty())
+        return CElem::ARROWHEAD_NONE;
+    for (const auto &[prefix, arrowhead] : ours)
+        if (id.compare(0, strlen(prefix), prefix) == 0)
+            return arrowhead;
+    *foreign = true;
+    return CElem::ARROWHEAD_ARROW;
 }
 
 /* Pentari's exact colour in the attribute, when it has a readable one. */
@@ -795,6 +888,24 @@ bool rounds_to(tColor exact, tColor plain)
            channel(exact.blue) == plain.blue;
 }
 
+/* A polyline's points are in the file in list order, newest first: SVG's start is its end. */
+void Reader::style_arrowheads(CElem &elem, const Style &s)
+{
+    bool foreign = false;
+    uint8_t at_start = arrowhead_of(s.marker_start, &foreign);
+    uint8_t at_end = arrowhead_of(s.marker_end, &foreign);
+    if (!elem.isOpen()) {
+        if (at_start != CElem::ARROWHEAD_NONE || at_end != CElem::ARROWHEAD_NONE)
+            result.skipped["markers on closed shapes"]++;
+        return;
+    }
+    if (foreign)
+        result.skipped["markers of other shapes"]++;
+    bool reversed = elem.kind == CElem::KIND_LINES;
+    elem.arrow_start = reversed ? at_end : at_start;
+    elem.arrow_end = reversed ? at_start : at_end;
+}
+
 /*
  * The element's style from the SVG style.  In Pentari's files the namespace
  * refines a plain value only where the two agree: a value that another
@@ -810,12 +921,21 @@ void Reader::style_element(CElem &elem, const Attributes &attributes, const Fram
     elem.bg = fills ? s.fill.color : (elem.kind == CElem::KIND_LINES ? BLACK : WHITE);
     /* Without an outline in SVG, the outline takes the fill's colour. */
     elem.fg = s.stroke.type != SvgPaint::NONE ? s.stroke.color : (fills ? s.fill.color : BLACK);
-    elem.width = clamped_width(outline_width(frame));
-    elem.solid = s.dashed ? 0 : 1;
+    double width = outline_width(frame);
+    elem.stroked = s.stroke.type != SvgPaint::NONE && width > 0;
+    elem.width = clamped_width(width);
+    elem.dash = s.dash;
+    elem.cap = s.cap;
+    elem.join = s.join;
+    double opacity = s.ancestors_opacity * s.opacity;
+    elem.stroke_opacity = s.stroke_opacity * opacity;
+    elem.fill_opacity = s.fill_opacity * opacity;
+    style_arrowheads(elem, s);
     elem.visible = s.visible ? 1 : 0;
     tColor exact;
-    if (exact_color(attributes, "fg", &exact) && s.stroke.type == SvgPaint::COLOR &&
-        rounds_to(exact, s.stroke.color))
+    /* Without an outline, no plain colour can disagree with the exact one. */
+    if (exact_color(attributes, "fg", &exact) &&
+        (!elem.stroked || (s.stroke.type == SvgPaint::COLOR && rounds_to(exact, s.stroke.color))))
         elem.fg = exact;
     /* Unfilled, the fill colour is not shown, so no plain colour can disagree. */
     if (exact_color(attributes, "bg", &exact) && (!fills || rounds_to(exact, s.fill.color)))

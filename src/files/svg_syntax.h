@@ -20,7 +20,7 @@
 /* SVG's namespace, Pentari's, and the format version that this build writes. */
 extern const char SVG_NAMESPACE[];
 extern const char SVG_PENTARI_NAMESPACE[];
-enum { SVG_FORMAT_VERSION = 1 };
+enum { SVG_FORMAT_VERSION = 2 };
 
 /* ---- numbers and lengths ---- */
 

@@ -5,7 +5,9 @@
  * attributes already carry the exact geometry; Pentari's namespace adds only
  * what SVG cannot say: 16-bit colour channels that 8 bits do not hold, a fill
  * colour that is not shown, the group numbers, an ellipse's exact corner, a
- * polyline's filled flag, a text's exact anchor and font.
+ * polyline's filled flag, a text's exact anchor and font, and an outline's
+ * colour while the outline is off.  Arrowheads are markers defined in
+ * <defs> before the elements.
  *
  * Start reading at svg_write() at the end; write_element() is the one place
  * that knows how each kind is written.
@@ -15,9 +17,11 @@
 #include <algorithm>
 #include <cmath>
 #include <glib.h>
+#include <set>
 
 #include "model/CElem.h"
 #include "model/CElemText.h"
+#include "model/arrowhead.h"
 #include "files/export.h"
 #include "files/svg_syntax.h"
 
@@ -68,7 +72,178 @@ void append_points(std::string &out, const CElem &elem)
     out += '"';
 }
 
-/* Outline, fill, width, dashes and visibility, and in Pentari's namespace what they lose. */
+const char *const CAP_NAMES[] = {"butt", "round", "square"};
+const char *const JOIN_NAMES[] = {"miter", "round", "bevel"};
+/* Dash patterns in widths, on and off, as render.cpp draws them. */
+const double DASHED_WIDTHS[2] = {4, 4}, DOTTED_WIDTHS[2] = {1, 2};
+
+void append_dashes(std::string &out, const CElem &elem)
+{
+    if (elem.dash == CElem::DASH_SOLID)
+        return;
+    const double *widths = elem.dash == CElem::DASH_DOTTED ? DOTTED_WIDTHS : DASHED_WIDTHS;
+    out += " stroke-dasharray=\"";
+    svg_append_number(out, widths[0] * elem.width);
+    out += ' ';
+    svg_append_number(out, widths[1] * elem.width);
+    out += '"';
+}
+
+/* ---- arrowheads as SVG markers ---- */
+
+/*
+ * A marker takes its colour from where it is defined, not from the element
+ * that uses it, so each head is defined once per shape, end, colour and
+ * opacity it is drawn in; its id says all four, so that equal drawings give
+ * equal files.  markerUnits="strokeWidth" sizes it by the width, as the
+ * canvas does.
+ */
+struct Marker {
+    uint8_t arrowhead;
+    bool at_start; /* SVG's start: the head points against the outline's direction */
+    tColor colour;
+    double opacity;
+};
+
+const char *arrowhead_name(uint8_t arrowhead)
+{
+    switch (arrowhead) {
+    case CElem::ARROWHEAD_ARROW:
+        return "arrow";
+    case CElem::ARROWHEAD_OPEN:
+        return "open-arrow";
+    default:
+        return "circle";
+    }
+}
+
+std::string marker_id(const Marker &m)
+{
+    std::string id = "pentari-";
+    id += arrowhead_name(m.arrowhead);
+    id += m.at_start ? "-start-" : "-end-";
+    std::string colour;
+    svg_append_color(colour, m.colour);
+    id += colour.substr(1);
+    if (m.opacity != 1) {
+        id += '-';
+        svg_append_number(id, m.opacity);
+    }
+    return id;
+}
+
+/* SVG's start and end markers of an element that shows arrowheads: a polyline's points
+ * are written newest first, so its first point placed is SVG's end. */
+std::vector<Marker> markers_of(const CElem &elem)
+{
+    std::vector<Marker> markers;
+    if (!elem.isOpen())
+        return markers;
+    bool reversed = elem.kind == CElem::KIND_LINES;
+    uint8_t svg_start = reversed ? elem.arrow_end : elem.arrow_start;
+    uint8_t svg_end = reversed ? elem.arrow_start : elem.arrow_end;
+    if (svg_start != CElem::ARROWHEAD_NONE)
+        markers.push_back({svg_start, true, elem.fg, elem.stroke_opacity});
+    if (svg_end != CElem::ARROWHEAD_NONE)
+        markers.push_back({svg_end, false, elem.fg, elem.stroke_opacity});
+    return markers;
+}
+
+void append_mirrored_corners(std::string &out, const CElem::tPoint (&corners)[3], bool mirrored,
+                             bool closed)
+{
+    out += " d=\"";
+    for (int i = 0; i < 3; i++) {
+        out += i == 0 ? 'M' : 'L';
+        svg_append_number(out, mirrored ? -corners[i].x : corners[i].x);
+        out += ' ';
+        svg_append_number(out, corners[i].y);
+    }
+    if (closed)
+        out += 'Z';
+    out += '"';
+}
+
+void append_marker_paint(std::string &out, const char *paint, const Marker &m)
+{
+    out += ' ';
+    out += paint;
+    out += "=\"";
+    svg_append_color(out, m.colour);
+    out += '"';
+    if (m.opacity != 1)
+        append_attribute(out, (std::string(paint) + "-opacity").c_str(), m.opacity);
+}
+
+void write_marker(std::string &out, const Marker &m)
+{
+    out += "<marker id=\"" + marker_id(m) +
+           "\" markerUnits=\"strokeWidth\" orient=\"auto\" overflow=\"visible\">";
+    switch (m.arrowhead) {
+    case CElem::ARROWHEAD_ARROW:
+        out += "<path";
+        append_mirrored_corners(out, ARROW_TRIANGLE, m.at_start, true);
+        append_marker_paint(out, "fill", m);
+        out += " stroke=\"none\"/>";
+        break;
+    case CElem::ARROWHEAD_OPEN:
+        out += "<path";
+        append_mirrored_corners(out, OPEN_ARROW_CHEVRON, m.at_start, false);
+        out += " fill=\"none\"";
+        append_marker_paint(out, "stroke", m);
+        append_attribute(out, "stroke-width", OPEN_ARROW_PEN);
+        out += " stroke-linecap=\"round\" stroke-linejoin=\"round\"/>";
+        break;
+    default:
+        out += "<circle";
+        append_attribute(out, "r", ARROWHEAD_CIRCLE_RADIUS);
+        append_marker_paint(out, "fill", m);
+        out += " stroke=\"none\"/>";
+        break;
+    }
+    out += "</marker>\n";
+}
+
+/* Every marker the elements use, once each, in <defs>; nothing without arrowheads. */
+void write_marker_definitions(std::string &out, const std::vector<CElem *> &list)
+{
+    std::set<std::string> written;
+    for (const CElem *elem : list) {
+        for (const Marker &m : markers_of(*elem)) {
+            if (!written.insert(marker_id(m)).second)
+                continue;
+            if (written.size() == 1)
+                out += "<defs>\n";
+            write_marker(out, m);
+        }
+    }
+    if (!written.empty())
+        out += "</defs>\n";
+}
+
+void append_markers(std::string &out, const CElem &elem)
+{
+    for (const Marker &m : markers_of(elem)) {
+        out += m.at_start ? " marker-start=\"url(#" : " marker-end=\"url(#";
+        out += marker_id(m) + ")\"";
+    }
+}
+
+/* ---- the style of a shape ---- */
+
+/* An opacity other than full, under the name. */
+void append_opacity(std::string &out, const char *name, double opacity)
+{
+    if (opacity != 1)
+        append_attribute(out, name, opacity);
+}
+
+/*
+ * Outline, fill, width, opacities, caps, joins, dashes, arrowheads and
+ * visibility, and in Pentari's namespace what they lose.  The outline's
+ * width, dashes and opacity are written also when it is off, so that they
+ * come back with it.
+ */
 void append_style(std::string &out, const CElem &elem, bool with_namespace)
 {
     bool shows_fill = elem.kind != CElem::KIND_LINES && elem.filled;
@@ -78,17 +253,26 @@ void append_style(std::string &out, const CElem &elem, bool with_namespace)
     else
         out += "none";
     out += "\" stroke=\"";
-    svg_append_color(out, elem.fg);
+    if (elem.stroked)
+        svg_append_color(out, elem.fg);
+    else
+        out += "none";
     out += '"';
     if (elem.width != 1)
         append_attribute(out, "stroke-width", elem.width);
-    if (!elem.solid)
-        out += " stroke-dasharray=\"4 4\"";
+    append_opacity(out, "stroke-opacity", elem.stroke_opacity);
+    append_opacity(out, "fill-opacity", elem.fill_opacity);
+    if (elem.cap != CElem::CAP_ROUND)
+        out += std::string(" stroke-linecap=\"") + CAP_NAMES[elem.cap] + '"';
+    if (elem.join != CElem::JOIN_ROUND)
+        out += std::string(" stroke-linejoin=\"") + JOIN_NAMES[elem.join] + '"';
+    append_dashes(out, elem);
+    append_markers(out, elem);
     if (!elem.visible)
         out += " visibility=\"hidden\"";
     if (!with_namespace)
         return;
-    if (!svg_is_8_bit(elem.fg)) {
+    if (!elem.stroked || !svg_is_8_bit(elem.fg)) {
         append_pentari(out, "fg");
         svg_append_exact_color(out, elem.fg);
         out += '"';
@@ -301,7 +485,7 @@ void write_header(std::string &out, const ExportBox &box, CElem::tPoint corner, 
     out += ' ';
     svg_append_number(out, box.y1 - box.y0);
     out += '"';
-    /* The canvas draws every outline with round caps and joins. */
+    /* Round caps and joins unless an element says otherwise, as a new element has them. */
     out += " stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
 }
 
@@ -338,6 +522,7 @@ std::string svg_write(const std::vector<CElem *> &list, bool with_namespace)
     out.reserve(64 + list.size() * 96);
     ExportBox box = export_box(list);
     write_header(out, box, {box.x0, box.y0}, with_namespace);
+    write_marker_definitions(out, list);
     write_elements(out, list, with_namespace);
     out += "</svg>\n";
     return out;
@@ -355,6 +540,7 @@ std::string svg_write_picture(const std::vector<CElem *> &list)
     out += ' ';
     svg_append_number(out, -box.y0);
     out += ")\">\n";
+    write_marker_definitions(out, list);
     write_elements(out, list, false);
     out += "</g>\n</svg>\n";
     return out;

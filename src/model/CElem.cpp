@@ -94,7 +94,7 @@ void free_points(tPointNode *node)
 
 /* ---- snapshot encoding: little-endian whatever the host ---- */
 
-/* Offsets inside the 40-byte common block (snapshot bytes 4 to 43). */
+/* Offsets inside the 60-byte common block (snapshot bytes 4 to 63). */
 enum {
     COMMON_NPOINTS = 0,
     COMMON_RESERVED = 4,
@@ -103,10 +103,17 @@ enum {
     COMMON_GROUP = 12,
     COMMON_FG = 16,
     COMMON_BG = 22,
-    COMMON_WIDTH = 28,
-    COMMON_SOLID = 32,
+    COMMON_WIDTH = 28, /* a double */
     COMMON_FILLED = 36,
-    COMMON_SIZE = 40,
+    COMMON_STROKED = 37,
+    COMMON_DASH = 38,
+    COMMON_CAP = 39,
+    COMMON_JOIN = 40,
+    COMMON_ARROW_START = 41,
+    COMMON_ARROW_END = 42,
+    COMMON_STROKE_OPACITY = 44, /* a double */
+    COMMON_FILL_OPACITY = 52,   /* a double */
+    COMMON_SIZE = 60,
 };
 
 /* Offsets of one point record from its start; bytes 16 to 19 are the link
@@ -300,7 +307,9 @@ void move_points(CElem &elem, double dx, double dy)
 
 CElem::CElem()
     : points(nullptr), kind(0), npoints(0), reserved(0), selected(0), visible(1),
-      group(0), fg{0, 0, 0}, bg{0, 0, 0}, width(1), solid(1), filled(0)
+      group(0), fg{0, 0, 0}, bg{0, 0, 0}, width(1), stroked(1), filled(0), dash(DASH_SOLID),
+      cap(CAP_ROUND), join(JOIN_ROUND), arrow_start(ARROWHEAD_NONE), arrow_end(ARROWHEAD_NONE),
+      stroke_opacity(1), fill_opacity(1)
 {
     elemcnt++;
 }
@@ -409,9 +418,16 @@ void CElem::saveCommon(unsigned char *dst) const
     put_u32(dst + COMMON_GROUP, static_cast<uint32_t>(group));
     put_color(dst + COMMON_FG, fg);
     put_color(dst + COMMON_BG, bg);
-    put_u32(dst + COMMON_WIDTH, static_cast<uint32_t>(width));
-    put_u32(dst + COMMON_SOLID, static_cast<uint32_t>(solid));
+    put_double(dst + COMMON_WIDTH, width);
     dst[COMMON_FILLED] = filled ? 1 : 0;
+    dst[COMMON_STROKED] = stroked ? 1 : 0;
+    dst[COMMON_DASH] = dash;
+    dst[COMMON_CAP] = cap;
+    dst[COMMON_JOIN] = join;
+    dst[COMMON_ARROW_START] = arrow_start;
+    dst[COMMON_ARROW_END] = arrow_end;
+    put_double(dst + COMMON_STROKE_OPACITY, stroke_opacity);
+    put_double(dst + COMMON_FILL_OPACITY, fill_opacity);
 }
 
 /* Sets npoints but keeps the point list: the caller rebuilds it. */
@@ -424,9 +440,26 @@ void CElem::loadCommon(const unsigned char *src)
     group = static_cast<int32_t>(get_u32(src + COMMON_GROUP));
     fg = get_color(src + COMMON_FG);
     bg = get_color(src + COMMON_BG);
-    width = static_cast<int32_t>(get_u32(src + COMMON_WIDTH));
-    solid = static_cast<int32_t>(get_u32(src + COMMON_SOLID));
+    width = get_double(src + COMMON_WIDTH);
     filled = src[COMMON_FILLED] ? 1 : 0;
+    stroked = src[COMMON_STROKED] ? 1 : 0;
+    dash = src[COMMON_DASH];
+    cap = src[COMMON_CAP];
+    join = src[COMMON_JOIN];
+    arrow_start = src[COMMON_ARROW_START];
+    arrow_end = src[COMMON_ARROW_END];
+    stroke_opacity = get_double(src + COMMON_STROKE_OPACITY);
+    fill_opacity = get_double(src + COMMON_FILL_OPACITY);
+}
+
+/* A mitred corner reaches at most half the miter limit (4, as in SVG) times the width out. */
+double CElem::paintReach() const
+{
+    if (!stroked)
+        return 0;
+    double outline = join == JOIN_MITER ? 2 : cap == CAP_SQUARE ? M_SQRT1_2 : 0.5;
+    bool arrowheads = isOpen() && (arrow_start != ARROWHEAD_NONE || arrow_end != ARROWHEAD_NONE);
+    return width * std::max(outline, arrowheads ? ARROWHEAD_REACH : 0.0);
 }
 
 namespace
@@ -442,8 +475,6 @@ bool snapshot_point_count(const unsigned char *snapshot, size_t length, uint32_t
 }
 
 const double COORDINATE_LIMIT = CElem::COORDINATE_LIMIT; /* not a number is out of range */
-/* The outline widths the width field gives, world units. */
-const int32_t WIDTH_MIN = 1, WIDTH_MAX = 20;
 
 bool points_in_range(const unsigned char *record, uint32_t count)
 {
@@ -470,22 +501,37 @@ bool point_count_fits(int32_t kind, uint32_t count)
     }
 }
 
+/* Not a number is out of every range. */
+bool in_range(double value, double low, double high)
+{
+    return value >= low && value <= high;
+}
+
+/* The width, the opacities and the byte-sized style fields hold values the editor gives them. */
+bool plausible_style(const unsigned char *common)
+{
+    return in_range(get_double(common + COMMON_WIDTH), CElem::WIDTH_MIN, CElem::WIDTH_MAX) &&
+           in_range(get_double(common + COMMON_STROKE_OPACITY), 0, 1) &&
+           in_range(get_double(common + COMMON_FILL_OPACITY), 0, 1) && common[COMMON_FILLED] <= 1 &&
+           common[COMMON_STROKED] <= 1 && common[COMMON_DASH] <= CElem::DASH_DOTTED &&
+           common[COMMON_CAP] <= CElem::CAP_SQUARE && common[COMMON_JOIN] <= CElem::JOIN_BEVEL &&
+           common[COMMON_ARROW_START] <= CElem::ARROWHEAD_CIRCLE &&
+           common[COMMON_ARROW_END] <= CElem::ARROWHEAD_CIRCLE;
+}
+
 /*
  * Whether the common block and the points describe an element the editor
- * could have made: its kind's number of points, each within range, a width
- * of the width field and flags of 0 or 1.  The history and the clipboard
+ * could have made: its kind's number of points, each within range, a style
+ * the controls give and flags of 0 or 1.  The history and the clipboard
  * both load through here, so a paste cannot bring in what the editor would
  * never have drawn.
  */
 bool plausible_snapshot(const unsigned char *snapshot, uint32_t count)
 {
     const unsigned char *common = snapshot + 4;
-    int32_t width = static_cast<int32_t>(get_u32(common + COMMON_WIDTH));
-    uint32_t solid = get_u32(common + COMMON_SOLID);
     return point_count_fits(static_cast<int32_t>(get_u32(snapshot)), count) &&
-           points_in_range(snapshot + CElem::SNAPSHOT_HEADER, count) && width >= WIDTH_MIN &&
-           width <= WIDTH_MAX && solid <= 1 && common[COMMON_SELECTED] <= 1 &&
-           common[COMMON_VISIBLE] <= 1 && common[COMMON_FILLED] <= 1;
+           points_in_range(snapshot + CElem::SNAPSHOT_HEADER, count) && plausible_style(common) &&
+           common[COMMON_SELECTED] <= 1 && common[COMMON_VISIBLE] <= 1;
 }
 
 /* Records are in list order: each new node goes after the last. */

@@ -34,7 +34,22 @@ class CElem
     };
 
     enum { KIND_LINES = 0, KIND_ELLIPSE = 1, KIND_TEXT = 2, KIND_POLYGON = 3, KIND_PATH = 4 };
-    enum { SNAPSHOT_HEADER = 44, SNAPSHOT_POINT = 20 };
+    enum { SNAPSHOT_HEADER = 64, SNAPSHOT_POINT = 20 };
+    /* The outline's dash pattern; its lengths are multiples of the width (render.h). */
+    enum Dash : uint8_t { DASH_SOLID = 0, DASH_DASHED = 1, DASH_DOTTED = 2 };
+    enum Cap : uint8_t { CAP_BUTT = 0, CAP_ROUND = 1, CAP_SQUARE = 2 };
+    enum Join : uint8_t { JOIN_MITER = 0, JOIN_ROUND = 1, JOIN_BEVEL = 2 };
+    /* What an open element's end carries, sized by the width. */
+    enum Arrowhead : uint8_t {
+        ARROWHEAD_NONE = 0,
+        ARROWHEAD_ARROW = 1,
+        ARROWHEAD_OPEN = 2,
+        ARROWHEAD_CIRCLE = 3
+    };
+    /* Outline widths, world units: from the finest the width field gives to the widest. */
+    static constexpr double WIDTH_MIN = 0.1, WIDTH_MAX = 1000;
+    /* How far, in widths, an arrowhead reaches from its end point (arrowhead.h). */
+    static constexpr double ARROWHEAD_REACH = 4.5;
     /* World coordinates lie within +-COORDINATE_LIMIT: far beyond any drawing made by hand,
      * and where a double still keeps fractions of a unit exact.  moveElems() stops points
      * there; snapshots with points beyond it are refused. */
@@ -47,11 +62,18 @@ class CElem
     uint8_t selected;  /* picked: shows handles, commands act on it */
     uint8_t visible;   /* drawn and pickable */
     int32_t group;     /* 0: not grouped */
-    tColor fg;         /* outline colour */
+    tColor fg;         /* outline colour; a text's letters */
     tColor bg;         /* fill colour */
-    int32_t width;     /* outline width, world units */
-    int32_t solid;     /* 1 solid outline, 0 dashed */
+    double width;      /* outline width, world units: WIDTH_MIN to WIDTH_MAX */
+    uint8_t stroked;   /* the outline is painted with fg */
     uint8_t filled;    /* interior painted with bg */
+    uint8_t dash;      /* Dash */
+    uint8_t cap;       /* Cap: the ends of open outlines and of dashes */
+    uint8_t join;      /* Join: the corners */
+    /* Arrowhead at the first point placed and at the last; only open outlines show them. */
+    uint8_t arrow_start, arrow_end;
+    double stroke_opacity; /* 0 to 1, the outline's and its arrowheads' */
+    double fill_opacity;   /* 0 to 1 */
 
     static int32_t elemcnt; /* live elements of every kind */
 
@@ -81,10 +103,17 @@ class CElem
     /* Rebuilds this element from a snapshot of its own kind.  False, with the
      * element unchanged, when the kind differs, the length is short of the
      * point count the snapshot claims, the snapshot describes no element the
-     * editor makes (too few points, a point beyond 1e9, a width outside 1..20,
-     * a flag other than 0 or 1), or the points and what follows them are not
-     * what the kind makes (acceptsPoints, loadExtra). */
+     * editor makes (too few points, a point beyond 1e9, a width outside
+     * WIDTH_MIN..WIDTH_MAX, an opacity outside 0..1, a flag other than 0 or 1,
+     * a dash, cap, join or arrowhead the enums do not name), or the points and what follows them
+     * are not what the kind makes (acceptsPoints, loadExtra). */
     bool load(const unsigned char *snapshot, size_t length);
+    /* How far paint may reach beyond the points, world units: half the outline
+     * with its caps and mitred corners, and the arrowheads. */
+    double paintReach() const;
+    /* Whether the outline has two ends, which then carry the arrowheads. */
+    virtual bool isOpen() const { return false; }
+
     /* A new element of the snapshot's kind, or null when the snapshot is not valid. */
     static CElem *fromSnapshot(const unsigned char *snapshot, size_t length);
     /* The bytes a kind adds after the point records of its snapshot (none for
@@ -130,6 +159,7 @@ class CElemLines : public CElem
   public:
     explicit CElemLines(unsigned n);
     ~CElemLines() override;
+    bool isOpen() const override { return true; }
     tPoint *boundary(unsigned *count) const override;
     double distance(tPoint p) const override;
     bool inside(tPoint a, tPoint b, bool whole) const override;

@@ -176,6 +176,11 @@ bool CElemPath::lastSubpathOpen() const
     return !roles_.empty() && roles_[last_start_] == OPEN_START;
 }
 
+bool CElemPath::isOpen() const
+{
+    return lastSubpathOpen() && last_start_ == 0;
+}
+
 void CElemPath::moveTo(Point start)
 {
     last_start_ = roles_.size();

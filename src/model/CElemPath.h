@@ -58,6 +58,8 @@ class CElemPath : public CElem
     /* whole: the tight bounding box lies in the rectangle; otherwise: the
      * outline meets it. */
     bool inside(tPoint a, tPoint b, bool whole) const override;
+    /* One open subpath: its start and end carry the arrowheads. */
+    bool isOpen() const override;
 
     size_t extraSize() const override;
     void saveExtra(unsigned char *dst) const override;

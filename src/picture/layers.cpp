@@ -142,8 +142,12 @@ void add_element(Fingerprint &print, const CElem *elem, bool with_points)
               uint32_t(elem->group));
     print.add(elem->fg);
     print.add(elem->bg);
-    print.add(uint64_t(uint32_t(elem->width)) << 32 | uint32_t(elem->solid));
-    print.add(uint64_t(elem->filled));
+    print.add(elem->width);
+    print.add(elem->stroke_opacity);
+    print.add(elem->fill_opacity);
+    print.add(uint64_t(elem->filled) | uint64_t(elem->stroked) << 8 | uint64_t(elem->dash) << 16 |
+              uint64_t(elem->cap) << 24 | uint64_t(elem->join) << 32 |
+              uint64_t(elem->arrow_start) << 40 | uint64_t(elem->arrow_end) << 48);
     for (const tPointNode *node = elem->points; with_points && node != nullptr; node = node->next) {
         print.add(node->x);
         print.add(node->y);
@@ -247,14 +251,15 @@ void add_points(GdkRectangle *box, bool *empty, const CElem::tPoint *points, uns
     }
 }
 
-/* Every shape lies within the box of its handles; its pen and handles reach beyond it. */
+/* Every shape lies within the box of its handles; its paint (twice its reach, as a
+ * whole width stands for the half that a pen reaches) and handles reach beyond it. */
 void add_element_box(GdkRectangle *box, bool *empty, const CElem *elem)
 {
     unsigned count = 0;
     CElem::tPoint *handles = elem->boundary(&count);
     if (handles == nullptr)
         return;
-    add_points(box, empty, handles, count, zoom_thickness(elem->width) + HANDLE_REACH);
+    add_points(box, empty, handles, count, zoom_thickness(2 * elem->paintReach()) + HANDLE_REACH);
     delete[] handles;
 }
 

@@ -57,7 +57,7 @@ void snapToGrid(double wx, double wy, double *sx, double *sy)
     *sy = snapped_y;
 }
 
-int zoom_thickness(int width)
+int zoom_thickness(double width)
 {
     int pixels = static_cast<int>(width * zoom);
     return pixels > 0 ? pixels : 1;

@@ -33,7 +33,7 @@ void picture_to_world(int px, int py, double *wx, double *wy);
 /* Rounds to the 16-unit grid; the inputs may be the outputs. */
 void snapToGrid(double wx, double wy, double *sx, double *sy);
 /* A width in world units in whole pixels, at least 1: how far a pen reaches, for boxes. */
-int zoom_thickness(int width);
+int zoom_thickness(double width);
 /* The view of the canvas for render.h: the zoom and scroll, vertices on pixels. */
 RenderView canvas_view();
 

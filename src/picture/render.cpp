@@ -24,6 +24,7 @@
 #include "model/CElem.h"
 #include "model/CElemPath.h"
 #include "model/CElemText.h"
+#include "model/arrowhead.h"
 #include "model/geometry.h"
 
 namespace
@@ -31,8 +32,11 @@ namespace
 
 /* Device units from the origin beyond which shapes are clipped; far from any surface. */
 const double device_limit = 1 << 20;
-/* The dash pattern of every dashed outline, world units. */
-const double DASH_WORLD[2] = {4, 4};
+/* The dash patterns, on and off, in outline widths: dashed, then dotted. */
+const double DASHED_WIDTHS[2] = {4, 4};
+const double DOTTED_WIDTHS[2] = {1, 2};
+/* As SVG's default: a corner sharper than about 29 degrees is bevelled. */
+const double MITER_LIMIT = 4;
 
 /* Handle colours of picked elements, 16-bit channels. */
 const tColor HANDLE_GROUPED = {19200, 34816, 51968};
@@ -45,14 +49,30 @@ void set_colour(cairo_t *cr, tColor c)
     cairo_set_source_rgb(cr, c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0);
 }
 
+void set_paint(cairo_t *cr, tColor c, double opacity)
+{
+    cairo_set_source_rgba(cr, c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0, opacity);
+}
+
+void set_fill(cairo_t *cr, const CElem &elem)
+{
+    set_paint(cr, elem.bg, elem.fill_opacity);
+}
+
 /* ---- device geometry ---- */
 
 /* On pixel surfaces a pen is at least one pixel wide, so that thin outlines
  * still show when the view is zoomed far out. */
 double pen_width(const CElem &elem, const RenderView &view)
 {
-    double width = std::max(elem.width, 1) * view.scale;
+    double width = elem.width * view.scale;
     return view.on_pixels ? std::max(width, 1.0) : width;
+}
+
+/* How far, in device units, the element's paint may reach beyond its points. */
+double paint_reach(const CElem &elem, const RenderView &view)
+{
+    return std::max(pen_width(elem, view), elem.paintReach() * view.scale) + 1;
 }
 
 /* Half a pixel for outlines whose width is not an even number of pixels (see RenderView). */
@@ -195,14 +215,62 @@ void trace(cairo_t *cr, const std::vector<Point> &points, bool closed)
         cairo_close_path(cr);
 }
 
+/* The element's dash pattern in device units, on then off; false for a solid outline.
+ * It scales with the width the element has, not with the pen a pixel view widens. */
+bool dash_pattern(const CElem &elem, const RenderView &view, double dashes[2])
+{
+    if (elem.dash == CElem::DASH_SOLID)
+        return false;
+    const double *widths = elem.dash == CElem::DASH_DOTTED ? DOTTED_WIDTHS : DASHED_WIDTHS;
+    for (int i = 0; i < 2; i++)
+        dashes[i] = widths[i] * elem.width * view.scale;
+    return true;
+}
+
+cairo_line_cap_t cairo_cap(uint8_t cap)
+{
+    switch (cap) {
+    case CElem::CAP_BUTT:
+        return CAIRO_LINE_CAP_BUTT;
+    case CElem::CAP_SQUARE:
+        return CAIRO_LINE_CAP_SQUARE;
+    default:
+        return CAIRO_LINE_CAP_ROUND;
+    }
+}
+
+cairo_line_join_t cairo_join(uint8_t join)
+{
+    switch (join) {
+    case CElem::JOIN_MITER:
+        return CAIRO_LINE_JOIN_MITER;
+    case CElem::JOIN_BEVEL:
+        return CAIRO_LINE_JOIN_BEVEL;
+    default:
+        return CAIRO_LINE_JOIN_ROUND;
+    }
+}
+
 void set_pen(cairo_t *cr, const CElem &elem, const RenderView &view)
 {
     cairo_set_line_width(cr, pen_width(elem, view));
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    const double dashes[2] = {DASH_WORLD[0] * view.scale, DASH_WORLD[1] * view.scale};
-    cairo_set_dash(cr, dashes, elem.solid ? 0 : 2, 0);
-    set_colour(cr, elem.fg);
+    cairo_set_line_cap(cr, cairo_cap(elem.cap));
+    cairo_set_line_join(cr, cairo_join(elem.join));
+    cairo_set_miter_limit(cr, MITER_LIMIT);
+    double dashes[2];
+    cairo_set_dash(cr, dashes, dash_pattern(elem, view, dashes) ? 2 : 0, 0);
+    set_paint(cr, elem.fg, elem.stroke_opacity);
+}
+
+/* Strokes the current path with the element's pen, or drops it when the outline is off. */
+void stroke_outline(cairo_t *cr, const CElem &elem, const RenderView &view)
+{
+    if (!elem.stroked) {
+        cairo_new_path(cr);
+        return;
+    }
+    set_pen(cr, elem, view);
+    cairo_stroke(cr);
 }
 
 /*
@@ -213,7 +281,11 @@ void set_pen(cairo_t *cr, const CElem &elem, const RenderView &view)
 void stroke_clipped(cairo_t *cr, const CElem &elem, const RenderView &view,
                     const std::vector<Point> &points, bool closed)
 {
+    if (!elem.stroked)
+        return;
     set_pen(cr, elem, view);
+    double dashes[2];
+    bool dashed = dash_pattern(elem, view, dashes);
     double travelled = 0; /* along the outline to the current segment's first end */
     size_t segments = closed ? points.size() : points.size() - 1;
     for (size_t i = 0; i < segments; i++) {
@@ -221,8 +293,7 @@ void stroke_clipped(cairo_t *cr, const CElem &elem, const RenderView &view,
         double length = std::hypot(b[0] - a[0], b[1] - a[1]);
         Point start = a;
         if (clip_segment(a, b)) {
-            if (!elem.solid) {
-                const double dashes[2] = {DASH_WORLD[0] * view.scale, DASH_WORLD[1] * view.scale};
+            if (dashed) {
                 double skipped = std::hypot(a[0] - start[0], a[1] - start[1]);
                 cairo_set_dash(cr, dashes, 2,
                                std::fmod(travelled + skipped, dashes[0] + dashes[1]));
@@ -235,6 +306,76 @@ void stroke_clipped(cairo_t *cr, const CElem &elem, const RenderView &view,
     }
 }
 
+/* ---- arrowheads ---- */
+
+void trace_corners(cairo_t *cr, const CElem::tPoint (&corners)[3], bool closed)
+{
+    cairo_move_to(cr, corners[0].x, corners[0].y);
+    for (int i = 1; i < 3; i++)
+        cairo_line_to(cr, corners[i].x, corners[i].y);
+    if (closed)
+        cairo_close_path(cr);
+}
+
+/* One head at `end`, pointing along `angle`, in widths of the pen (arrowhead.h). */
+void draw_arrowhead(cairo_t *cr, uint8_t arrowhead, Point end, double angle, double pen)
+{
+    cairo_save(cr);
+    cairo_translate(cr, end[0], end[1]);
+    cairo_rotate(cr, angle);
+    cairo_scale(cr, pen, pen);
+    switch (arrowhead) {
+    case CElem::ARROWHEAD_ARROW:
+        trace_corners(cr, ARROW_TRIANGLE, true);
+        cairo_fill(cr);
+        break;
+    case CElem::ARROWHEAD_OPEN:
+        trace_corners(cr, OPEN_ARROW_CHEVRON, false);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        cairo_set_line_width(cr, OPEN_ARROW_PEN);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+        break;
+    case CElem::ARROWHEAD_CIRCLE:
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0, 0, ARROWHEAD_CIRCLE_RADIUS, 0, 2 * G_PI);
+        cairo_fill(cr);
+        break;
+    default:
+        break;
+    }
+    cairo_restore(cr);
+}
+
+/* The direction in which the outline leaves through the end at points[at]: from
+ * the nearest point before it (walking by `step`) that lies elsewhere; +x when none does. */
+double outward_angle(const std::vector<Point> &points, size_t at, int step)
+{
+    const Point &end = points[at];
+    for (size_t i = at + step; i < points.size(); i += step)
+        if (points[i] != end)
+            return std::atan2(end[1] - points[i][1], end[0] - points[i][0]);
+    return 0;
+}
+
+/* The heads of an open outline whose device points run from its start to its end. */
+void draw_arrowheads(cairo_t *cr, const CElem &elem, const RenderView &view,
+                     const std::vector<Point> &start_to_end)
+{
+    if (!elem.stroked || start_to_end.size() < 2)
+        return;
+    set_paint(cr, elem.fg, elem.stroke_opacity);
+    double pen = pen_width(elem, view);
+    size_t last = start_to_end.size() - 1;
+    if (elem.arrow_start != CElem::ARROWHEAD_NONE && within_limit(start_to_end[0]))
+        draw_arrowhead(cr, elem.arrow_start, start_to_end[0], outward_angle(start_to_end, 0, 1),
+                       pen);
+    if (elem.arrow_end != CElem::ARROWHEAD_NONE && within_limit(start_to_end[last]))
+        draw_arrowhead(cr, elem.arrow_end, start_to_end[last],
+                       outward_angle(start_to_end, last, -1), pen);
+}
+
 /* A closed shape through device points: the fill first, so that the outline covers its rim. */
 void draw_closed(cairo_t *cr, const CElem &elem, const RenderView &view,
                  const std::vector<Point> &points)
@@ -242,16 +383,15 @@ void draw_closed(cairo_t *cr, const CElem &elem, const RenderView &view,
     if (all_within_limit(points)) {
         trace(cr, points, true);
         if (elem.filled) {
-            set_colour(cr, elem.bg);
+            set_fill(cr, elem);
             cairo_fill_preserve(cr);
         }
-        set_pen(cr, elem, view);
-        cairo_stroke(cr);
+        stroke_outline(cr, elem, view);
         return;
     }
     if (elem.filled) {
         trace(cr, clip_polygon(points), true);
-        set_colour(cr, elem.bg);
+        set_fill(cr, elem);
         cairo_fill(cr);
     }
     stroke_clipped(cr, elem, view, points, true);
@@ -265,15 +405,17 @@ void draw_lines(cairo_t *cr, const CElem &elem, const RenderView &view)
         return;
     double width = pen_width(elem, view);
     std::vector<Point> points = device_points(elem, view, pen_offset(width, view));
-    if (!meets_clip(cr, points, width))
+    if (!meets_clip(cr, points, paint_reach(elem, view)))
         return;
-    if (!all_within_limit(points)) {
+    if (!all_within_limit(points))
         stroke_clipped(cr, elem, view, points, false);
-        return;
+    else {
+        trace(cr, points, false);
+        stroke_outline(cr, elem, view);
     }
-    trace(cr, points, false);
-    set_pen(cr, elem, view);
-    cairo_stroke(cr);
+    /* The list runs from the newest point: the last placed is the end. */
+    std::reverse(points.begin(), points.end());
+    draw_arrowheads(cr, elem, view, points);
 }
 
 void draw_polygon(cairo_t *cr, const CElem &elem, const RenderView &view)
@@ -282,7 +424,7 @@ void draw_polygon(cairo_t *cr, const CElem &elem, const RenderView &view)
         return;
     double width = pen_width(elem, view);
     std::vector<Point> points = device_points(elem, view, pen_offset(width, view));
-    if (meets_clip(cr, points, width))
+    if (meets_clip(cr, points, paint_reach(elem, view)))
         draw_closed(cr, elem, view, points);
 }
 
@@ -300,7 +442,7 @@ void draw_ellipse(cairo_t *cr, const CElem &elem, const RenderView &view)
     double width = pen_width(elem, view), offset = pen_offset(width, view);
     Point a = device_point(centre->x - rx, centre->y - ry, view, offset);
     Point b = device_point(centre->x + rx, centre->y + ry, view, offset);
-    if (!meets_clip(cr, {a, b}, width))
+    if (!meets_clip(cr, {a, b}, paint_reach(elem, view)))
         return;
     Point middle = {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2};
     double device_rx = (b[0] - a[0]) / 2, device_ry = (b[1] - a[1]) / 2;
@@ -311,8 +453,7 @@ void draw_ellipse(cairo_t *cr, const CElem &elem, const RenderView &view)
             return;
         }
         trace(cr, ends, false);
-        set_pen(cr, elem, view);
-        cairo_stroke(cr);
+        stroke_outline(cr, elem, view);
         return;
     }
     if (!within_limit(a) || !within_limit(b)) {
@@ -327,11 +468,10 @@ void draw_ellipse(cairo_t *cr, const CElem &elem, const RenderView &view)
     cairo_close_path(cr);
     cairo_restore(cr); /* the path stays; the pen is not scaled with it */
     if (elem.filled) {
-        set_colour(cr, elem.bg);
+        set_fill(cr, elem);
         cairo_fill_preserve(cr);
     }
-    set_pen(cr, elem, view);
-    cairo_stroke(cr);
+    stroke_outline(cr, elem, view);
 }
 
 /* Letters whose em is taller than this many device units are drawn as outlines:
@@ -491,7 +631,7 @@ void draw_far_path(cairo_t *cr, const CElemPath &elem, const Path &path, const R
     if (elem.filled) {
         for (const std::vector<Point> &outline : outlines)
             trace(cr, clip_polygon(outline), true);
-        set_colour(cr, elem.bg);
+        set_fill(cr, elem);
         cairo_fill(cr);
     }
     for (size_t i = 0; i < outlines.size(); i++)
@@ -504,8 +644,7 @@ void draw_path(cairo_t *cr, const CElemPath &elem, const RenderView &view)
     Path path = elem.subpaths();
     /* The curves stay inside the hull of their nodes and control points. */
     std::vector<Point> hull = device_points(elem, view, 0);
-    double width = pen_width(elem, view);
-    if (path.empty() || !meets_clip(cr, hull, width))
+    if (path.empty() || !meets_clip(cr, hull, paint_reach(elem, view)))
         return;
     cairo_set_fill_rule(cr, elem.fillRule() == FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD
                                                                   : CAIRO_FILL_RULE_WINDING);
@@ -514,11 +653,12 @@ void draw_path(cairo_t *cr, const CElemPath &elem, const RenderView &view)
     } else {
         trace_path(cr, path, view);
         if (elem.filled) {
-            set_colour(cr, elem.bg);
+            set_fill(cr, elem);
             cairo_fill_preserve(cr);
         }
-        set_pen(cr, elem, view);
-        cairo_stroke(cr);
+        stroke_outline(cr, elem, view);
+        if (elem.isOpen())
+            draw_arrowheads(cr, elem, view, flattened_subpath(path.front(), view));
     }
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
 }

@@ -3,10 +3,12 @@
  * surface, the canvas's back buffer and its layers as well as the PNG, PDF
  * and SVG exports, so that the canvas shows what the files hold.
  *
- * Outlines are round-capped and round-joined, their widths and the dashes
- * (4 on, 4 off) in world units, scaled with the view; a filled shape is
- * filled first and outlined over it; a text is laid out by Pango and drawn
- * by pango-cairo.  Start reading at render_elements().
+ * Outlines take the element's caps and joins (mitres as in SVG, limit 4),
+ * its width in world units, scaled with the view, and its dashes: dashed 4
+ * widths on and 4 off, dotted 1 on and 2 off.  A filled shape is filled
+ * first and outlined over it, each in its own opacity; an open outline
+ * carries its arrowheads (model/arrowhead.h) over it.  A text is laid out by
+ * Pango and drawn by pango-cairo.  Start reading at render_elements().
  */
 #ifndef PENTARI_RENDER_H
 #define PENTARI_RENDER_H

@@ -13,7 +13,6 @@
 #include "window/callbacks.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,8 @@
 #include "window/navigation.h"
 #include "picture/paint.h"
 #include "window/status.h"
+#include "window/style.h"
+#include "window/style_dialog.h"
 #include "window/textedit.h"
 #include "window/tools/common.h"
 #include "window/tools/tools.h"
@@ -407,99 +408,12 @@ void zoom_fit_clicked(GtkWidget *, gpointer)
 
 /* ---- style controls: each restyles every picked element ---- */
 
-static bool operator==(const tColor &a, const tColor &b)
-{
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-}
-
-/* One value that several elements may agree on: empty when none gave one or two differ. */
-template <typename T> class Agreement
-{
-  public:
-    void take(const T &value)
-    {
-        if (!seen_)
-            value_ = value;
-        else if (!(value_ == value))
-            agreed_ = false;
-        seen_ = true;
-    }
-    std::optional<T> agreed() const
-    {
-        return seen_ && agreed_ ? std::optional<T>(value_) : std::nullopt;
-    }
-
-  private:
-    T value_{};
-    bool seen_ = false, agreed_ = true;
-};
-
-static std::optional<GdkColor> to_gdk(const std::optional<tColor> &colour)
-{
-    if (!colour)
-        return std::nullopt;
-    return GdkColor{0, colour->red, colour->green, colour->blue};
-}
-
-/* A text's font as the font button names it, whose size stands for world units. */
-static std::string font_button_name(const CElemText &text)
-{
-    PangoFontDescription *font = pango_font_description_from_string(text.fontString().c_str());
-    pango_font_description_set_size(font, pango_font_description_get_size(font));
-    char *name = pango_font_description_to_string(font);
-    std::string result = name;
-    g_free(name);
-    pango_font_description_free(font);
-    return result;
-}
-
-/* A picked text, compared with another by its font alone, without building names. */
-struct FontOf {
-    const CElemText *text = nullptr;
-    bool operator==(const FontOf &other) const
-    {
-        return text->family() == other.text->family() && text->size() == other.text->size() &&
-               text->weight() == other.text->weight() && text->style() == other.text->style();
-    }
-};
-
-/* Each part of the style comes from the picked elements that show it: a polyline has
- * no fill, a text no outline width or dashes, and only a text has a font. */
-static ShownStyle style_of_picks()
-{
-    Agreement<tColor> outline, fill;
-    Agreement<bool> filled, dashed;
-    Agreement<int> width;
-    Agreement<FontOf> font;
-    for (const CElem *elem : elems) {
-        if (!elem->selected)
-            continue;
-        outline.take(elem->fg);
-        if (elem->kind != CElem::KIND_LINES) {
-            fill.take(elem->bg);
-            filled.take(elem->filled != 0);
-        }
-        if (elem->kind == CElem::KIND_TEXT) {
-            font.take({static_cast<const CElemText *>(elem)});
-        } else {
-            dashed.take(elem->solid == 0);
-            width.take(elem->width);
-        }
-    }
-    std::optional<FontOf> shared_font = font.agreed();
-    std::optional<std::string> font_name;
-    if (shared_font)
-        font_name = font_button_name(*shared_font->text);
-    return {to_gdk(outline.agreed()), to_gdk(fill.agreed()), filled.agreed(),
-            dashed.agreed(),          width.agreed(),        font_name};
-}
-
 /* The controls show the style the picks agree on, so that a click on one applies
  * what it shows; where they differ, or nothing is picked, a control keeps its value. */
 static void show_style_of_picks()
 {
     if (pick_color_fg != nullptr) /* null until the window is built */
-        show_style_in_controls(style_of_picks());
+        style_follow_picks();
 }
 
 void tool_color_set(GtkColorButton *, gpointer data)
@@ -508,50 +422,49 @@ void tool_color_set(GtkColorButton *, gpointer data)
     GdkColor color;
     gtk_color_button_get_color(GTK_COLOR_BUTTON(foreground ? pick_color_fg : pick_color_bg),
                                &color);
-    edit_begin_picked_change(foreground ? "Outline Colour" : "Fill Colour");
-    for (CElem *elem : elems) {
-        if (!elem->selected)
-            continue;
-        if (foreground)
-            elem->fg = to_color(color);
-        else
-            elem->bg = to_color(color);
-    }
-    edit_end_picked_change();
+    ElementStyle values;
+    values.outline = values.fill = to_color(color);
+    style_apply(foreground ? STYLE_OUTLINE_COLOUR : STYLE_FILL_COLOUR, values);
+    redraw();
+}
+
+void toggle_stroked(int flag)
+{
+    ElementStyle values;
+    values.stroked = flag != 0;
+    style_apply(STYLE_STROKED, values);
     redraw();
 }
 
 void toggle_filled(int flag)
 {
-    edit_begin_picked_change("Fill");
-    for (CElem *elem : elems)
-        if (elem->selected)
-            elem->filled = flag ? 1 : 0;
-    edit_end_picked_change();
+    ElementStyle values;
+    values.filled = flag != 0;
+    style_apply(STYLE_FILLED, values);
     redraw();
 }
 
-/* The active toggle means dashed; the element stores whether it is solid. */
+/* The toggle's two states are solid and dashed; the Style dialog also offers dotted. */
 void toggle_dashed(int flag)
 {
-    edit_begin_picked_change("Dash");
-    for (CElem *elem : elems)
-        if (elem->selected)
-            elem->solid = flag ? 0 : 1;
-    edit_end_picked_change();
+    ElementStyle values;
+    values.dash = flag ? CElem::DASH_DASHED : CElem::DASH_SOLID;
+    style_apply(STYLE_DASH, values);
     redraw();
 }
 
 void spin_width_change(GtkSpinButton *button, gpointer)
 {
-    int width = (int)gtk_spin_button_get_value(button);
+    ElementStyle values;
+    values.width = gtk_spin_button_get_value(button);
     /* The steps of one spin or one typed number merge into one. */
-    edit_begin_picked_change("Width", true);
-    for (CElem *elem : elems)
-        if (elem->selected)
-            elem->width = width;
-    edit_end_picked_change();
+    style_apply(STYLE_WIDTH, values);
     redraw();
+}
+
+void menu_style_clicked(GtkMenuItem *, gpointer)
+{
+    style_dialog_open(gtk_widget_get_toplevel(canvas));
 }
 
 /* Return in the width field: the field has taken its value, and the keys go back to the

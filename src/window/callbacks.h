@@ -55,9 +55,12 @@ enum ZoomStep { ZOOM_RESET = 0, ZOOM_OUT = 1, ZOOM_IN = 2 };
 void zoom_clicked(GtkWidget *widget, gpointer data);
 void zoom_fit_clicked(GtkWidget *widget, gpointer data);
 void tool_color_set(GtkColorButton *button, gpointer data);
+void toggle_stroked(int flag);
 void toggle_filled(int flag);
 void toggle_dashed(int flag);
 void spin_width_change(GtkSpinButton *button, gpointer data);
+/* Object > Style...: the Style dialog, opened or brought to the front. */
+void menu_style_clicked(GtkMenuItem *item, gpointer data);
 void spin_width_activate(GtkEntry *entry, gpointer data);
 gboolean scroll_change(GtkRange *range, GtkScrollType type, gdouble value, gpointer data);
 void scroll_settled(GtkAdjustment *adjustment, gpointer data);

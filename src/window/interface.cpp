@@ -33,22 +33,24 @@ GtkWidget *tool_undo, *tool_redo;              /* their tool buttons */
 GtkWidget *tool_zoomin, *tool_zoomout, *tool_zoom100; /* the zoom tool buttons */
 GtkWidget *pick_color_fg, *pick_color_bg;             /* outline and fill colour */
 GtkWidget *pick_font;                                 /* the font of new and picked texts */
-GtkWidget *spin_width;                                /* line width in world units, 1 to 20 */
-GtkWidget *toolbutton_whole, *toolbutton_filled, *toolbutton_dashed;
-GtkWidget *whole_img[2], *filled_img[2], *dashed_img[2]; /* [0] inactive, [1] active icon */
+GtkWidget *spin_width;                                /* line width in world units, 0.1 to 1000 */
+GtkWidget *toolbutton_whole, *toolbutton_stroked, *toolbutton_filled, *toolbutton_dashed;
+/* [0] inactive, [1] active icon */
+GtkWidget *whole_img[2], *stroked_img[2], *filled_img[2], *dashed_img[2];
 
 GtkWidget *zoom_fit1, *tool_zoomfit; /* zoom to fit: the View menu item and the tool button */
 
 /* The style controls' connections, blocked while the controls are set to show a style. */
-static gulong filled_handler, dashed_handler, width_handler;
+static gulong stroked_handler, filled_handler, dashed_handler, width_handler;
 
 /* Icon files of the two-icon toggles, by state: inactive, active. */
 static const char *const whole_files[2] = {"partial.png", "whole.png"};
+static const char *const stroked_files[2] = {"outline_no.png", "outline_yes.png"};
 static const char *const filled_files[2] = {"filled_no.png", "filled_yes.png"};
 static const char *const dashed_files[2] = {"dash_solid.png", "dash_dash.png"};
 
 /* Wide enough for every item of the command toolbar. */
-static const int DEFAULT_WIDTH = 760;
+static const int DEFAULT_WIDTH = 800;
 
 /* User data of the handlers that several controls share. */
 enum { GROUP = 0, UNGROUP = 1 };
@@ -140,6 +142,7 @@ static const MenuEntry object_entries[] = {
     {"lower1", "_Lower", "image34", "gtk-go-down", GDK_Page_Down, NO_MODIFIERS, nullptr},
     {"lower_to_bottom1", "Lower to _Bottom", "image35", "gtk-goto-bottom", GDK_End, NO_MODIFIERS,
      nullptr},
+    {"style1", "_Style...", nullptr, nullptr, GDK_f, CONTROL_SHIFT, nullptr},
 };
 static const MenuEntry view_entries[] = {
     {"zoom_in1", "Zoom _In", "image19", "gtk-zoom-in", 0, NO_MODIFIERS, &zoom_in1},
@@ -182,7 +185,7 @@ static const char *const registered_names[] = {
     "cut1", "image28", "copy1", "image29", "paste1", "image30", "duplicate1", "delete1", "image18",
     "separatormenuitem3", "select_all1", "image31",
     "menuitem8", "menuitem8_menu", "raise_to_top1", "image32", "raise1", "image33", "lower1",
-    "image34", "lower_to_bottom1", "image35",
+    "image34", "lower_to_bottom1", "image35", "style1",
     "zoom_in1", "image19", "zoom_out1", "image20", "zoom_reset1", "image21", "zoom_fit1", "image36",
     "menuitem6",
     "menuitem7", "menuitem7_menu", "about1",
@@ -303,15 +306,19 @@ static GtkWidget *new_toggle(GtkWidget *icon)
 }
 
 /*
- * A toggle that shows its state by its icon: it starts inactive with the
- * icon of slot 0, and the icon of slot 1 waits, shown but unplaced.
+ * A toggle that shows its state by its icon: it starts in the given state
+ * with the icon of its slot, and the icon of the other slot waits, shown but
+ * unplaced.
  */
 static GtkWidget *add_icon_toggle(WindowBuilder &b, GtkWidget *toolbar, GtkWidget *images[2],
-                                  const char *const files[2], const char *tooltip)
+                                  const char *const files[2], const char *tooltip,
+                                  bool active = false)
 {
     images[0] = shown(create_pixmap(b.window, files[0]));
     images[1] = shown(create_pixmap(b.window, files[1]));
-    return add_tool_item(b, toolbar, new_toggle(images[0]), tooltip);
+    GtkWidget *toggle = new_toggle(images[active ? 1 : 0]);
+    gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(toggle), active);
+    return add_tool_item(b, toolbar, toggle, tooltip);
 }
 
 static GtkWidget *new_color_button(guint16 level)
@@ -320,11 +327,18 @@ static GtkWidget *new_color_button(guint16 level)
     return gtk_color_button_new_with_color(&color);
 }
 
-/* Whole widths 1 to 20.  A spin button's adjustment has no page (the toolkit warns otherwise). */
+static const int WIDTH_FIELD_CHARS = 4;
+
+/* Widths of one decimal, the arrows a whole unit at a time.  A spin button's adjustment has
+ * no page (the toolkit warns otherwise). */
 static GtkWidget *new_width_spin()
 {
-    GtkObject *width = gtk_adjustment_new(1, 1, 20, 1, 4, 0);
-    return gtk_spin_button_new(GTK_ADJUSTMENT(width), 1, 0);
+    GtkObject *width = gtk_adjustment_new(1, CElem::WIDTH_MIN, CElem::WIDTH_MAX, 1, 10, 0);
+    GtkWidget *spin = gtk_spin_button_new(GTK_ADJUSTMENT(width), 1, 1);
+    /* As wide as the usual widths need, so that the toolbar keeps its size; a wider one
+     * scrolls in the field. */
+    gtk_entry_set_width_chars(GTK_ENTRY(spin), WIDTH_FIELD_CHARS);
+    return spin;
 }
 
 /* ---- The overflow menu of the command toolbar ------------------------------ */
@@ -384,20 +398,22 @@ static gboolean dialog_entry(GtkToolItem *item, gpointer label)
     return set_overflow_entry(item, entry);
 }
 
+/* The widths the overflow menu offers; the field itself takes any other. */
+static const int MENU_WIDTHS[] = {1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 20, 30, 50, 100};
+
 static void set_width_from_entry(GtkCheckMenuItem *entry, gpointer width)
 {
     if (gtk_check_menu_item_get_active(entry))
         gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin_width), GPOINTER_TO_INT(width));
 }
 
-/* The width field becomes a submenu of the widths it offers, the current one checked. */
+/* The width field becomes a submenu of common widths, the current one checked. */
 static gboolean width_entry(GtkToolItem *item, gpointer)
 {
-    GtkAdjustment *range = gtk_spin_button_get_adjustment(GTK_SPIN_BUTTON(spin_width));
-    int current = gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spin_width));
+    double current = gtk_spin_button_get_value(GTK_SPIN_BUTTON(spin_width));
     GtkWidget *widths = gtk_menu_new();
     GSList *group = nullptr;
-    for (int width = int(range->lower); width <= int(range->upper); width++) {
+    for (int width : MENU_WIDTHS) {
         gchar *label = g_strdup_printf("%d", width);
         GtkWidget *choice = gtk_radio_menu_item_new_with_label(group, label);
         g_free(label);
@@ -427,6 +443,7 @@ static void give_overflow_entries(const WindowBuilder &b)
     give_overflow_entry(pick_color_fg, G_CALLBACK(dialog_entry), "Outline Colour...");
     give_overflow_entry(pick_color_bg, G_CALLBACK(dialog_entry), "Fill Colour...");
     give_overflow_entry(pick_font, G_CALLBACK(dialog_entry), "Font...");
+    give_overflow_entry(toolbutton_stroked, G_CALLBACK(toggle_entry), "Outline");
     give_overflow_entry(toolbutton_filled, G_CALLBACK(toggle_entry), "Filled");
     give_overflow_entry(toolbutton_dashed, G_CALLBACK(toggle_entry), "Dashed");
     give_overflow_entry(spin_width, G_CALLBACK(width_entry), nullptr);
@@ -485,6 +502,9 @@ static GtkWidget *build_command_toolbar(WindowBuilder &b)
     keep_font_name_short(pick_font);
     add_separator(b, toolbar, nullptr, nullptr);
 
+    /* New elements have an outline. */
+    toolbutton_stroked =
+        add_icon_toggle(b, toolbar, stroked_img, stroked_files, "No outline / Outline", true);
     toolbutton_filled =
         add_icon_toggle(b, toolbar, filled_img, filled_files, "Transparent / Filled objects");
     toolbutton_dashed =
@@ -605,6 +625,7 @@ static void connect_menus(const WindowBuilder &b)
     connect(b.widget("lower1"), "activate", G_CALLBACK(menu_stack_clicked), STACK_DOWN);
     connect(b.widget("lower_to_bottom1"), "activate", G_CALLBACK(menu_stack_clicked),
             STACK_TO_BOTTOM);
+    connect(b.widget("style1"), "activate", G_CALLBACK(menu_style_clicked), 0);
     connect(zoom_in1, "activate", G_CALLBACK(zoom_clicked), ZOOM_IN);
     connect(zoom_out1, "activate", G_CALLBACK(zoom_clicked), ZOOM_OUT);
     connect(zoom_reset1, "activate", G_CALLBACK(zoom_clicked), ZOOM_RESET);
@@ -630,6 +651,7 @@ static void connect_command_toolbar(const WindowBuilder &b)
     width_handler = connect(spin_width, "value-changed", G_CALLBACK(spin_width_change), 0);
     /* After the field's own handler, which takes the typed value. */
     g_signal_connect_after(spin_width, "activate", G_CALLBACK(spin_width_activate), nullptr);
+    stroked_handler = connect(toolbutton_stroked, "toggled", G_CALLBACK(switch_stroked_icon), 0);
     filled_handler = connect(toolbutton_filled, "toggled", G_CALLBACK(switch_filled_icon), 0);
     dashed_handler = connect(toolbutton_dashed, "toggled", G_CALLBACK(switch_dashed_icon), 0);
     connect(toolbutton_whole, "toggled", G_CALLBACK(switch_whole_icon), 0);
@@ -742,6 +764,11 @@ static int show_state_icon(GtkWidget *button, GtkWidget *images[2], const char *
     return active;
 }
 
+void switch_stroked_icon(GtkToggleToolButton * /* button */, gpointer /* data */)
+{
+    toggle_stroked(show_state_icon(toolbutton_stroked, stroked_img, stroked_files));
+}
+
 void switch_filled_icon(GtkToggleToolButton * /* button */, gpointer /* data */)
 {
     toggle_filled(show_state_icon(toolbutton_filled, filled_img, filled_files));
@@ -782,10 +809,10 @@ static void show_toggle(GtkWidget *button, gulong handler, GtkWidget *images[2],
 }
 
 /* Only a change of the value sets the field, so that text typed into it stays. */
-static void show_width(int width)
+static void show_width(double width)
 {
     GtkAdjustment *range = gtk_spin_button_get_adjustment(GTK_SPIN_BUTTON(spin_width));
-    double value = CLAMP(double(width), range->lower, range->upper);
+    double value = CLAMP(width, range->lower, range->upper);
     if (gtk_spin_button_get_value(GTK_SPIN_BUTTON(spin_width)) == value)
         return;
     g_signal_handler_block(spin_width, width_handler);
@@ -801,20 +828,30 @@ static void show_font(const std::string &font)
 
 /* Setting a colour or a font button emits no "color-set" or "font-set": those come
  * from the user's choice alone. */
-void show_style_in_controls(const ShownStyle &style)
+static GdkColor to_gdk(tColor colour)
 {
-    if (style.outline)
-        show_colour(pick_color_fg, *style.outline);
-    if (style.fill)
-        show_colour(pick_color_bg, *style.fill);
-    if (style.filled)
-        show_toggle(toolbutton_filled, filled_handler, filled_img, filled_files, *style.filled);
-    if (style.dashed)
-        show_toggle(toolbutton_dashed, dashed_handler, dashed_img, dashed_files, *style.dashed);
-    if (style.width)
-        show_width(*style.width);
-    if (style.font)
-        show_font(*style.font);
+    return {0, colour.red, colour.green, colour.blue};
+}
+
+void show_style_in_controls(const ElementStyle &style, unsigned fields,
+                            const std::optional<std::string> &font)
+{
+    auto shows = [fields](StyleField field) { return (fields & style_field_bit(field)) != 0; };
+    if (shows(STYLE_OUTLINE_COLOUR))
+        show_colour(pick_color_fg, to_gdk(style.outline));
+    if (shows(STYLE_FILL_COLOUR))
+        show_colour(pick_color_bg, to_gdk(style.fill));
+    if (shows(STYLE_STROKED))
+        show_toggle(toolbutton_stroked, stroked_handler, stroked_img, stroked_files, style.stroked);
+    if (shows(STYLE_FILLED))
+        show_toggle(toolbutton_filled, filled_handler, filled_img, filled_files, style.filled);
+    if (shows(STYLE_DASH))
+        show_toggle(toolbutton_dashed, dashed_handler, dashed_img, dashed_files,
+                    style.dash != CElem::DASH_SOLID);
+    if (shows(STYLE_WIDTH))
+        show_width(style.width);
+    if (font)
+        show_font(*font);
 }
 
 /* ---- Zoom limits ---------------------------------------------------------- */

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "window/style.h"
+
 extern GtkWidget *canvas;
 extern GtkWidget *hscr, *vscr;
 extern GtkObject *hsa, *vsa;
@@ -20,28 +22,24 @@ extern GtkWidget *zoom_fit1, *tool_zoomfit;
 extern GtkWidget *pick_color_fg, *pick_color_bg;
 extern GtkWidget *pick_font;
 extern GtkWidget *spin_width;
-extern GtkWidget *toolbutton_whole, *toolbutton_filled, *toolbutton_dashed;
-/* Icon pairs of the three toggles: slot 0 inactive, slot 1 active. */
-extern GtkWidget *whole_img[2], *filled_img[2], *dashed_img[2];
+extern GtkWidget *toolbutton_whole, *toolbutton_stroked, *toolbutton_filled, *toolbutton_dashed;
+/* Icon pairs of the four toggles: slot 0 inactive, slot 1 active. */
+extern GtkWidget *whole_img[2], *stroked_img[2], *filled_img[2], *dashed_img[2];
 
 GtkWidget *create_main_window();
 
+void switch_stroked_icon(GtkToggleToolButton *button, gpointer data);
 void switch_filled_icon(GtkToggleToolButton *button, gpointer data);
 void switch_dashed_icon(GtkToggleToolButton *button, gpointer data);
 void switch_whole_icon(GtkToggleToolButton *button, gpointer data);
 /* Pixels per world unit, inclusive. */
 constexpr double ZOOM_MIN = 0.125, ZOOM_MAX = 8.0;
 
-/* A style for the style controls to show; an empty field keeps the control's value. */
-struct ShownStyle {
-    std::optional<GdkColor> outline, fill;
-    std::optional<bool> filled, dashed;
-    std::optional<int> width;
-    std::optional<std::string> font;
-};
-/* Sets the style controls to the style without running their handlers: nothing is
- * restyled and no step recorded. */
-void show_style_in_controls(const ShownStyle &style);
+/* Sets the toolbar's controls of the fields (style_field_bit()s) to the style, and the font
+ * button to the font when there is one, without running their handlers: nothing is
+ * restyled and no step recorded.  The dashed toggle shows any dashes, dotted too. */
+void show_style_in_controls(const ElementStyle &style, unsigned fields,
+                            const std::optional<std::string> &font);
 
 /* Clamps zoom to 0.125 .. 8 and greys the zoom controls at the limits. */
 void check_zoom_gray();

@@ -38,7 +38,7 @@ struct Extent {
 
 } // namespace
 
-/* The handles of every visible element, widened by half its line width. */
+/* The handles of every visible element, widened by the reach of its paint. */
 static Extent drawing_extent()
 {
     Extent extent;
@@ -47,7 +47,7 @@ static Extent drawing_extent()
             continue;
         unsigned count = 0;
         CElem::tPoint *handles = elem->boundary(&count);
-        double pad = elem->width / 2.0;
+        double pad = elem->paintReach();
         for (unsigned i = 0; handles != nullptr && i < count; i++) {
             extent.x0 = fmin(extent.x0, handles[i].x - pad);
             extent.y0 = fmin(extent.y0, handles[i].y - pad);

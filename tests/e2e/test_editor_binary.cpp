@@ -57,15 +57,16 @@ TEST(Binary, without_images_warns_once_per_file_in_build_order_and_still_shows_t
     EditorProcess editor(empty, true);
     ASSERT_NE(editor.wait_for_window(), "");
     const char *const files[] = {
-        "main.png",      "group.png",     "ungroup.png",    "partial.png",    "whole.png",
-        "grid.png",      "filled_no.png", "filled_yes.png", "dash_solid.png", "dash_dash.png",
-        "pointer.png",   "move.png",      "line.png",       "multiline.png",  "triangle.png",
-        "rectangle.png", "ellipse.png",   "text.png",       "polygon.png"};
+        "main.png",       "group.png",      "ungroup.png",     "partial.png",   "whole.png",
+        "grid.png",       "outline_no.png", "outline_yes.png", "filled_no.png", "filled_yes.png",
+        "dash_solid.png", "dash_dash.png",  "pointer.png",     "move.png",      "line.png",
+        "multiline.png",  "triangle.png",   "rectangle.png",   "ellipse.png",   "text.png",
+        "polygon.png"};
     std::vector<std::string> warnings;
     for (const std::string &line : lines_of(editor.standard_error()))
         if (line.find("Couldn't find pixmap file") != std::string::npos)
             warnings.push_back(line);
-    ASSERT_EQ(warnings.size(), 19u) << editor.standard_error();
+    ASSERT_EQ(warnings.size(), std::size(files)) << editor.standard_error();
     for (size_t i = 0; i < warnings.size(); i++)
         EXPECT_NE(warnings[i].find(std::string("Couldn't find pixmap file: ") + files[i]),
                   std::string::npos)

@@ -41,7 +41,7 @@ std::string seed_form()
     text->setFont("Serif", 24, PANGO_WEIGHT_BOLD, PANGO_STYLE_ITALIC);
     elements[1]->group = 3;
     elements[2]->width = 20;
-    elements[2]->solid = 0;
+    elements[2]->dash = CElem::DASH_DASHED;
     elements[2]->filled = 1;
     std::string bytes = elements_as_bytes(elements);
     for (CElem *elem : elements)

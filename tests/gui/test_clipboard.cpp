@@ -117,7 +117,7 @@ TEST_F(Clipboard, a_spoiled_exact_form_is_refused_whole_and_never_crashes)
             EXPECT_TRUE(read.empty());
         }
         for (CElem *elem : read) {
-            EXPECT_GE(elem->width, 1);
+            EXPECT_GE(elem->width, CElem::WIDTH_MIN);
             delete elem;
         }
         return ok;

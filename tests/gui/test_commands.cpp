@@ -117,11 +117,11 @@ TEST_F(Commands, style_controls_restyle_only_the_picked_elements)
     EXPECT_EQ(line->fg.green, 40000);
     EXPECT_EQ(line->bg.red, 30000) << "a polyline takes a fill colour it never draws";
     EXPECT_EQ(line->filled, 1);
-    EXPECT_EQ(line->solid, 0);
+    EXPECT_EQ(line->dash, CElem::DASH_DASHED);
     EXPECT_EQ(line->width, 7);
     EXPECT_EQ(triangle->fg.green, 0);
     EXPECT_EQ(triangle->filled, 0);
-    EXPECT_EQ(triangle->solid, 1);
+    EXPECT_EQ(triangle->dash, CElem::DASH_SOLID);
     EXPECT_EQ(triangle->width, 1);
     EXPECT_EQ(text->fg.green, 40000);
     EXPECT_EQ(text->bg.red, 30000);
@@ -130,7 +130,7 @@ TEST_F(Commands, style_controls_restyle_only_the_picked_elements)
 
     gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(toolbutton_dashed), FALSE);
     gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(toolbutton_filled), FALSE);
-    EXPECT_EQ(line->solid, 1);
+    EXPECT_EQ(line->dash, CElem::DASH_SOLID);
     EXPECT_EQ(line->filled, 0);
 }
 

@@ -355,12 +355,12 @@ TEST_F(Canvas, a_new_element_takes_the_current_style)
 
     ASSERT_EQ(elems.size(), 2u);
     const CElem *triangle = elems[0], *line = elems[1];
-    EXPECT_EQ(triangle->solid, 0);
+    EXPECT_EQ(triangle->dash, CElem::DASH_DASHED);
     EXPECT_EQ(triangle->filled, 1);
     EXPECT_EQ(triangle->width, 3);
     EXPECT_EQ(triangle->fg.red, 65535);
     EXPECT_EQ(triangle->bg.blue, 65535);
-    EXPECT_EQ(line->solid, 0);
+    EXPECT_EQ(line->dash, CElem::DASH_DASHED);
     EXPECT_EQ(line->width, 3);
     EXPECT_EQ(line->filled, 0) << "a polyline is never filled";
 }

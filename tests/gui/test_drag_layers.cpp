@@ -47,7 +47,7 @@ CElem *random_element(int index, std::mt19937 &random)
     elem->fg = random_colour(random);
     elem->bg = random_colour(random);
     elem->width = index % 4 == 0 ? 1 + index % 13 : 1;
-    elem->solid = index % 3 != 0;
+    elem->dash = index % 3 != 0 ? CElem::DASH_SOLID : CElem::DASH_DASHED;
     elem->filled = index % 2;
     elem->visible = index % 17 != 5;
     return elem;
@@ -241,7 +241,7 @@ void emit_scroll(GtkWidget *bar, double value)
 void resize_canvas()
 {
     int old_width = can_width;
-    gtk_window_resize(GTK_WINDOW(gtk_widget_get_toplevel(canvas)), 800, 640);
+    gtk_window_resize(GTK_WINDOW(gtk_widget_get_toplevel(canvas)), 860, 640);
     for (int tries = 0; tries < 200 && can_width == old_width; tries++) {
         run_pending_events();
         g_usleep(5000);
@@ -279,7 +279,8 @@ const Invalidation invalidations[] = {
     {"line_width_above", MOVE, [] { highest()->width = 14; }, false},
     {"dashed_and_filled_below", MOVE,
      [] {
-         lowest()->solid = !lowest()->solid;
+         lowest()->dash =
+             lowest()->dash == CElem::DASH_SOLID ? CElem::DASH_DASHED : CElem::DASH_SOLID;
          elems[1]->filled = !elems[1]->filled;
      },
      false},

@@ -114,7 +114,7 @@ TEST_F(MainWindow, is_titled_pentari_with_its_icon_at_the_default_size)
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Pentari");
     int width = 0, height = 0;
     gtk_window_get_default_size(GTK_WINDOW(window), &width, &height);
-    EXPECT_EQ(width, 760);
+    EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 480);
     EXPECT_NE(gtk_window_get_icon(GTK_WINDOW(window)), nullptr);
 }
@@ -185,7 +185,8 @@ const MenuCase menu_cases[] = {
      {{"raise_to_top1", "Raise to _Top", "gtk-goto-top", "image32"},
       {"raise1", "_Raise", "gtk-go-up", "image33"},
       {"lower1", "_Lower", "gtk-go-down", "image34"},
-      {"lower_to_bottom1", "Lower to _Bottom", "gtk-goto-bottom", "image35"}}},
+      {"lower_to_bottom1", "Lower to _Bottom", "gtk-goto-bottom", "image35"},
+      {"style1", "_Style...", "", nullptr}}},
     {"menuitem6",
      "_View",
      nullptr,
@@ -343,6 +344,8 @@ const ToolbarCase command_toolbar[] = {
     {nullptr, nullptr, ITEM, COLOR, "pick_color_bg", nullptr, "Background color"},
     {nullptr, nullptr, ITEM, FONT, "pick_font", nullptr, "Select font"},
     {nullptr, nullptr, ITEM, SEPARATOR, nullptr, nullptr, ""},
+    {nullptr, &toolbutton_stroked, TOGGLE, ICON_FILE, "outline_yes.png", nullptr,
+     "No outline / Outline"},
     {nullptr, &toolbutton_filled, TOGGLE, ICON_FILE, "filled_no.png", nullptr,
      "Transparent / Filled objects"},
     {nullptr, &toolbutton_dashed, TOGGLE, ICON_FILE, "dash_solid.png", nullptr,
@@ -489,7 +492,10 @@ TEST_F(MainWindow, the_style_controls_start_black_on_white_solid_unfilled_and_on
     EXPECT_EQ(fg.red | fg.green | fg.blue, 0);
     EXPECT_EQ(bg.red & bg.green & bg.blue, 65535);
     EXPECT_EQ(gtk_spin_button_get_value(GTK_SPIN_BUTTON(spin_width)), 1.0);
-    EXPECT_EQ(gtk_spin_button_get_digits(GTK_SPIN_BUTTON(spin_width)), 0u);
+    EXPECT_EQ(gtk_spin_button_get_digits(GTK_SPIN_BUTTON(spin_width)), 1u) << "one decimal";
+    EXPECT_TRUE(active(toolbutton_stroked)) << "with an outline";
+    EXPECT_EQ(icon_of(toolbutton_stroked), stroked_img[1]);
+    EXPECT_TRUE(shows_file(stroked_img[1], "outline_yes.png"));
 
     struct {
         GtkWidget *button;
@@ -535,7 +541,7 @@ struct AdjustmentCase {
 const AdjustmentCase adjustment_cases[] = {
     {"horizontal scroll", 0, -1500, 1500, 10, 100, 100},
     {"vertical scroll", 0, -1500, 1500, 10, 100, 100},
-    {"line width", 1, 1, 20, 1, 4, 0},
+    {"line width", 1, 0.1, 1000, 1, 10, 0},
 };
 
 } // namespace
@@ -559,15 +565,17 @@ TEST_F(MainWindow, the_scroll_bars_and_the_width_field_have_their_ranges)
     }
 }
 
-TEST_F(MainWindow, the_width_field_offers_every_width_from_one_to_twenty)
+TEST_F(MainWindow, the_width_field_offers_every_width_from_a_tenth_to_a_thousand)
 {
     GtkSpinButton *spin = GTK_SPIN_BUTTON(spin_width);
-    gtk_spin_button_set_value(spin, 20);
-    EXPECT_EQ(gtk_spin_button_get_value(spin), 20.0) << "the page size narrows nothing";
+    gtk_spin_button_set_value(spin, 1000);
+    EXPECT_EQ(gtk_spin_button_get_value(spin), 1000.0) << "the page size narrows nothing";
     gtk_spin_button_spin(spin, GTK_SPIN_STEP_FORWARD, 1);
-    EXPECT_EQ(gtk_spin_button_get_value(spin), 20.0);
+    EXPECT_EQ(gtk_spin_button_get_value(spin), 1000.0);
     gtk_spin_button_set_value(spin, 0);
-    EXPECT_EQ(gtk_spin_button_get_value(spin), 1.0);
+    EXPECT_DOUBLE_EQ(gtk_spin_button_get_value(spin), 0.1);
+    gtk_spin_button_set_value(spin, 2.5);
+    EXPECT_EQ(gtk_spin_button_get_value(spin), 2.5);
 }
 
 namespace
@@ -730,7 +738,7 @@ bool inside(const GtkAllocation &inner, const GtkAllocation &outer)
 
 TEST_F(MainWindow, every_item_of_both_toolbars_shows_at_the_default_size)
 {
-    ASSERT_EQ(window->allocation.width, 760);
+    ASSERT_EQ(window->allocation.width, 800);
     ASSERT_EQ(window->allocation.height, 480);
     for (const char *name : {"toolbar1", "toolbar2"}) {
         GtkWidget *toolbar = named(name);

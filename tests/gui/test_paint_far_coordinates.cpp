@@ -37,7 +37,7 @@ void draw_styled(CElem &&elem, const std::vector<CElem::tPoint> &points, int fil
     elem.fg = {outline.red, outline.green, outline.blue};
     elem.bg = {fill.red, fill.green, fill.blue};
     elem.width = 1;
-    elem.solid = solid;
+    elem.dash = solid ? CElem::DASH_SOLID : CElem::DASH_DASHED;
     elem.filled = filled;
     draw_one(elem);
 }

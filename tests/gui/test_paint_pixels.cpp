@@ -35,7 +35,7 @@ std::unique_ptr<CElem> styled(std::vector<CElem::tPoint> points, int filled = 0,
     elem->fg = {outline.red, outline.green, outline.blue};
     elem->bg = {fill.red, fill.green, fill.blue};
     elem->width = width;
-    elem->solid = solid;
+    elem->dash = solid ? CElem::DASH_SOLID : CElem::DASH_DASHED;
     elem->filled = filled;
     return elem;
 }

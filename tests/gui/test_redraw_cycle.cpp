@@ -107,7 +107,7 @@ CElem *dashed_wide_outline(const std::vector<CElem::tPoint> &corners)
     for (const CElem::tPoint &p : corners)
         outline->addPoint(outline->npoints, p.x, p.y);
     outline->width = 14;
-    outline->solid = 0;
+    outline->dash = CElem::DASH_DASHED;
     return outline;
 }
 

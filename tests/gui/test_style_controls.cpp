@@ -115,8 +115,8 @@ TEST_F(StyleControls, where_the_picks_differ_a_control_keeps_its_value)
     EXPECT_EQ(rgb(shown_colour(pick_color_fg)), rgb(RED)) << "both red";
     EXPECT_EQ(elems[0]->width, 3);
     EXPECT_EQ(elems[1]->width, 5);
-    EXPECT_EQ(elems[0]->solid, 1);
-    EXPECT_EQ(elems[1]->solid, 0);
+    EXPECT_EQ(elems[0]->dash, CElem::DASH_SOLID);
+    EXPECT_EQ(elems[1]->dash, CElem::DASH_DASHED);
     EXPECT_EQ(history_undo_count(), steps);
 
     shift_click(48, 48); /* unpicks the first: the second alone shows */

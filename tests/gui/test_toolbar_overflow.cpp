@@ -85,7 +85,7 @@ TEST_F(ToolbarOverflow, in_a_narrow_window_the_width_is_chosen_from_the_overflow
     real_button(entry);
     GtkWidget *widths = gtk_menu_item_get_submenu(GTK_MENU_ITEM(entry));
     GList *choices = gtk_container_get_children(GTK_CONTAINER(widths));
-    ASSERT_EQ(g_list_length(choices), 20u);
+    ASSERT_EQ(g_list_length(choices), 14u) << "1 to 6, 8, 10, 12, 16, 20, 30, 50 and 100";
     GtkWidget *six = GTK_WIDGET(g_list_nth_data(choices, 5));
     g_list_free(choices);
     ASSERT_TRUE(GTK_WIDGET_MAPPED(six));
@@ -106,7 +106,7 @@ TEST_F(ToolbarOverflow, the_toggles_in_the_overflow_menu_show_and_set_their_stat
     EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(dashed)));
     real_button(dashed);
     EXPECT_TRUE(gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(toolbutton_dashed)));
-    EXPECT_EQ(elems[0]->solid, 0);
+    EXPECT_EQ(elems[0]->dash, CElem::DASH_DASHED);
 
     real_button(overflow_arrow());
     dashed = overflow_entry(toolbutton_dashed);

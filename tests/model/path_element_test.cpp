@@ -184,7 +184,7 @@ TEST(PathSnapshot, LoadGivesBackWhatWasSaved)
         path->fg = {1, 2, 3};
         path->filled = 1;
         std::vector<unsigned char> bytes = snapshot_of(*path);
-        ASSERT_EQ(bytes.size(), 44 + 20 * path->npoints + 1 + path->npoints);
+        ASSERT_EQ(bytes.size(), CElem::SNAPSHOT_HEADER + 20 * path->npoints + 1 + path->npoints);
 
         std::unique_ptr<CElem> copy(CElem::fromSnapshot(bytes.data(), bytes.size()));
         ASSERT_NE(copy, nullptr);
@@ -217,7 +217,7 @@ TEST(PathSnapshot, ALoadedPathBuildsOnItsLastSubpath)
 }
 
 /* A closed subpath of a line and a curve, then an open one of a line: seven
- * points, so the roles start at byte 44 + 140 + 1. */
+ * points, so the roles start at byte SNAPSHOT_HEADER + 140 + 1. */
 class PathSnapshotRefusal : public testing::Test
 {
   protected:
@@ -230,9 +230,15 @@ class PathSnapshotRefusal : public testing::Test
     }
 
     /* The byte of the role of the point at a path position. */
-    static size_t role_byte(size_t position) { return 44 + 20 * 7 + 1 + (7 - 1 - position); }
+    static size_t role_byte(size_t position)
+    {
+        return CElem::SNAPSHOT_HEADER + 20 * 7 + 1 + (7 - 1 - position);
+    }
     /* The x of the point at a path position. */
-    static size_t x_bytes(size_t position) { return 44 + 20 * (7 - 1 - position); }
+    static size_t x_bytes(size_t position)
+    {
+        return CElem::SNAPSHOT_HEADER + 20 * (7 - 1 - position);
+    }
 
     std::unique_ptr<CElemPath> original;
     std::vector<unsigned char> bytes;
@@ -248,7 +254,7 @@ void put_double(std::vector<unsigned char> &bytes, size_t at, double value)
 
 TEST_F(PathSnapshotRefusal, SnapshotsTheEditorCouldNotMakeAreRefused)
 {
-    const size_t fill_byte = 44 + 20 * 7;
+    const size_t fill_byte = CElem::SNAPSHOT_HEADER + 20 * 7;
     struct Case {
         const char *what;
         void (*spoil)(std::vector<unsigned char> &);
@@ -273,7 +279,8 @@ TEST_F(PathSnapshotRefusal, SnapshotsTheEditorCouldNotMakeAreRefused)
         {"a point fewer than roles",
          [](std::vector<unsigned char> &b) {
              b[4] = 6;
-             b.erase(b.begin() + 44, b.begin() + 64); /* the last point's record */
+             b.erase(b.begin() + CElem::SNAPSHOT_HEADER,
+                     b.begin() + CElem::SNAPSHOT_HEADER + 20); /* the last point's record */
          }},
         {"a coordinate beyond 1e9",
          [](std::vector<unsigned char> &b) { put_double(b, x_bytes(3), 1.5e9); }},

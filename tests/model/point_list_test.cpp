@@ -144,7 +144,7 @@ TEST(ElementConstruction, StartsVisibleUnpickedUngroupedSolidAndOnePointWide)
         EXPECT_EQ(elem->visible, 1);
         EXPECT_EQ(elem->group, 0);
         EXPECT_EQ(elem->width, 1);
-        EXPECT_EQ(elem->solid, 1);
+        EXPECT_EQ(elem->dash, CElem::DASH_SOLID);
         EXPECT_EQ(elem->filled, 0);
     }
     EXPECT_EQ(CElemLines(0).kind, 0);

@@ -49,9 +49,16 @@ class Snapshot : public testing::Test
         elem.group = -2;
         elem.fg = {0x0102, 0x0304, 0x0506};
         elem.bg = {0xF1F2, 0xE3E4, 0xD5D6};
-        elem.width = 20;
-        elem.solid = 0;
+        elem.width = 20.25;
         elem.filled = 1;
+        elem.stroked = 0;
+        elem.dash = CElem::DASH_DOTTED;
+        elem.cap = CElem::CAP_SQUARE;
+        elem.join = CElem::JOIN_BEVEL;
+        elem.arrow_start = CElem::ARROWHEAD_OPEN;
+        elem.arrow_end = CElem::ARROWHEAD_CIRCLE;
+        elem.stroke_opacity = 0.25;
+        elem.fill_opacity = 0.75;
     }
 
     /* The snapshot, released after the test. */
@@ -65,11 +72,11 @@ class Snapshot : public testing::Test
     std::unique_ptr<unsigned char, decltype(&free)> bytes{nullptr, &free};
 };
 
-TEST_F(Snapshot, ElementWithoutPointsIsTheFortyFourByteHeader)
+TEST_F(Snapshot, ElementWithoutPointsIsTheSixtyFourByteHeader)
 {
     int length = -1;
     const unsigned char *s = save(&length);
-    ASSERT_EQ(length, 44);
+    ASSERT_EQ(length, 64);
 
     EXPECT_EQ(read_u32(s + 0), 3u) << "kind";
     EXPECT_EQ(read_u32(s + 4), 0u) << "npoints";
@@ -85,10 +92,17 @@ TEST_F(Snapshot, ElementWithoutPointsIsTheFortyFourByteHeader)
     EXPECT_EQ(read_u16(s + 26), 0xF1F2) << "bg red";
     EXPECT_EQ(read_u16(s + 28), 0xE3E4) << "bg green";
     EXPECT_EQ(read_u16(s + 30), 0xD5D6) << "bg blue";
-    EXPECT_EQ(read_u32(s + 32), 20u) << "width";
-    EXPECT_EQ(read_u32(s + 36), 0u) << "solid";
+    EXPECT_EQ(read_double(s + 32), 20.25) << "width";
     EXPECT_EQ(s[40], 1) << "filled";
-    EXPECT_EQ(read_le(s + 41, 3), 0u) << "filler";
+    EXPECT_EQ(s[41], 0) << "stroked";
+    EXPECT_EQ(s[42], CElem::DASH_DOTTED) << "dash";
+    EXPECT_EQ(s[43], CElem::CAP_SQUARE) << "cap";
+    EXPECT_EQ(s[44], CElem::JOIN_BEVEL) << "join";
+    EXPECT_EQ(s[45], CElem::ARROWHEAD_OPEN) << "start arrowhead";
+    EXPECT_EQ(s[46], CElem::ARROWHEAD_CIRCLE) << "end arrowhead";
+    EXPECT_EQ(s[47], 0) << "filler";
+    EXPECT_EQ(read_double(s + 48), 0.25) << "outline opacity";
+    EXPECT_EQ(read_double(s + 56), 0.75) << "fill opacity";
 }
 
 TEST_F(Snapshot, PointsFollowInListOrderWithZeroLinkWords)
@@ -99,40 +113,40 @@ TEST_F(Snapshot, PointsFollowInListOrderWithZeroLinkWords)
 
     int length = -1;
     const unsigned char *s = save(&length);
-    ASSERT_EQ(length, 44 + 20 * 4);
+    ASSERT_EQ(length, 64 + 20 * 4);
     EXPECT_EQ(read_u32(s + 4), 4u) << "npoints";
 
     const Points expected = {{7, 8}, {1.5, -2.25}, {1e10, 0}, {-0.0, 3}};
     for (size_t i = 0; i < expected.size(); i++) {
         SCOPED_TRACE(testing::Message() << "point " << i);
-        const unsigned char *record = s + 44 + 20 * i;
+        const unsigned char *record = s + 64 + 20 * i;
         EXPECT_EQ(read_double(record), expected[i].x);
         EXPECT_EQ(read_double(record + 8), expected[i].y);
         EXPECT_EQ(read_u32(record + 16), 0u) << "link word";
     }
-    EXPECT_TRUE(std::signbit(read_double(s + 44 + 60))) << "-0.0 keeps its sign";
+    EXPECT_TRUE(std::signbit(read_double(s + 64 + 60))) << "-0.0 keeps its sign";
 }
 
-TEST_F(Snapshot, ThreePointsMakeOneHundredAndFourBytesHeadFirst)
+TEST_F(Snapshot, ThreePointsMakeOneHundredAndTwentyFourBytesHeadFirst)
 {
     add_in_list_order(elem, {{10, 20}, {30, 40}, {50, 60}});
     int length = -1;
     const unsigned char *s = save(&length);
-    ASSERT_EQ(length, 104);
-    EXPECT_EQ(read_double(s + 44), 10);
-    EXPECT_EQ(read_double(s + 52), 20);
-    EXPECT_EQ(read_double(s + 84), 50);
-    EXPECT_EQ(read_double(s + 92), 60);
+    ASSERT_EQ(length, 124);
+    EXPECT_EQ(read_double(s + 64), 10);
+    EXPECT_EQ(read_double(s + 72), 20);
+    EXPECT_EQ(read_double(s + 104), 50);
+    EXPECT_EQ(read_double(s + 112), 60);
 }
 
 TEST_F(Snapshot, CommonBlockCarriesTheFieldsToAnotherElementButNotThePoints)
 {
     add_in_list_order(elem, {{1, 2}, {3, 4}});
-    unsigned char block[40];
+    unsigned char block[60];
     memset(block, 0xEE, sizeof block);
     elem.saveCommon(block);
     EXPECT_EQ(block[10], 0) << "filler";
-    EXPECT_EQ(block[39], 0) << "filler";
+    EXPECT_EQ(block[43], 0) << "filler";
 
     CElemLines copy(0);
     add_in_list_order(copy, {{9, 9}});
@@ -147,9 +161,16 @@ TEST_F(Snapshot, CommonBlockCarriesTheFieldsToAnotherElementButNotThePoints)
     EXPECT_EQ(copy.group, -2);
     EXPECT_EQ(copy.fg, elem.fg);
     EXPECT_EQ(copy.bg, elem.bg);
-    EXPECT_EQ(copy.width, 20);
-    EXPECT_EQ(copy.solid, 0);
+    EXPECT_EQ(copy.width, 20.25);
     EXPECT_EQ(copy.filled, 1);
+    EXPECT_EQ(copy.stroked, 0);
+    EXPECT_EQ(copy.dash, CElem::DASH_DOTTED);
+    EXPECT_EQ(copy.cap, CElem::CAP_SQUARE);
+    EXPECT_EQ(copy.join, CElem::JOIN_BEVEL);
+    EXPECT_EQ(copy.arrow_start, CElem::ARROWHEAD_OPEN);
+    EXPECT_EQ(copy.arrow_end, CElem::ARROWHEAD_CIRCLE);
+    EXPECT_EQ(copy.stroke_opacity, 0.25);
+    EXPECT_EQ(copy.fill_opacity, 0.75);
 }
 
 TEST_F(Snapshot, LoadRebuildsEveryFieldAndPointOfItsKind)
@@ -165,13 +186,6 @@ TEST_F(Snapshot, LoadRebuildsEveryFieldAndPointOfItsKind)
     ASSERT_EQ(copy_length, length);
     EXPECT_EQ(memcmp(again.get(), s, size_t(length)), 0) << "equal field by field";
     EXPECT_EQ(list_points(copy), (Points{{1.5, -2}, {3, 1e9}, {-0.25, -1e9}}));
-}
-
-/* Sets a little-endian 32-bit field of a snapshot. */
-void put_u32(std::vector<unsigned char> &bytes, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; i++)
-        bytes[at + size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 void put_double(std::vector<unsigned char> &bytes, size_t at, double value)
@@ -200,28 +214,42 @@ TEST_F(Snapshot, LoadRefusesWhatDoesNotFitAndChangesNothing)
     };
     const size_t last = size_t(length) - 20; /* the last point's record */
     const Case cases[] = {
-        {"shorter than the header", 43, nullptr},
+        {"shorter than the header", 63, nullptr},
         {"one byte short", size_t(length) - 1, nullptr},
         {"one byte long", size_t(length) + 1, nullptr},
         {"count larger than the points", size_t(length),
          [](std::vector<unsigned char> &b) { b[4] = 4; }},
         {"count far beyond", size_t(length), [](std::vector<unsigned char> &b) { b[7] = 0xff; }},
         {"not a number", size_t(length),
-         [](std::vector<unsigned char> &b) { b[44 + 7] = 0x7f, b[44 + 6] = 0xf8; }},
+         [](std::vector<unsigned char> &b) { b[64 + 7] = 0x7f, b[64 + 6] = 0xf8; }},
         /* Whole, but no element the editor makes. */
         {"a polygon of two points", last, [](std::vector<unsigned char> &b) { b[4] = 2; }},
         {"beyond 1e9", size_t(length),
-         [](std::vector<unsigned char> &b) { put_double(b, 44, 1.5e9); }},
+         [](std::vector<unsigned char> &b) { put_double(b, 64, 1.5e9); }},
         {"beyond -1e9", size_t(length),
-         [](std::vector<unsigned char> &b) { put_double(b, 52, -1e9 - 1); }},
+         [](std::vector<unsigned char> &b) { put_double(b, 72, -1e9 - 1); }},
         {"infinite", size_t(length),
-         [](std::vector<unsigned char> &b) { put_double(b, 52, INFINITY); }},
-        {"width 0", size_t(length), [](std::vector<unsigned char> &b) { put_u32(b, 32, 0); }},
-        {"width 21", size_t(length), [](std::vector<unsigned char> &b) { put_u32(b, 32, 21); }},
-        {"width negative", size_t(length),
-         [](std::vector<unsigned char> &b) { put_u32(b, 32, uint32_t(-5)); }},
-        {"solid 7", size_t(length), [](std::vector<unsigned char> &b) { put_u32(b, 36, 7); }},
+         [](std::vector<unsigned char> &b) { put_double(b, 72, INFINITY); }},
+        {"width 0", size_t(length), [](std::vector<unsigned char> &b) { put_double(b, 32, 0); }},
+        {"width below 0.1", size_t(length),
+         [](std::vector<unsigned char> &b) { put_double(b, 32, 0.0999); }},
+        {"width above 1000", size_t(length),
+         [](std::vector<unsigned char> &b) { put_double(b, 32, 1000.5); }},
+        {"width not a number", size_t(length),
+         [](std::vector<unsigned char> &b) { put_double(b, 32, NAN); }},
+        {"outline opacity above 1", size_t(length),
+         [](std::vector<unsigned char> &b) { put_double(b, 48, 1.01); }},
+        {"fill opacity negative", size_t(length),
+         [](std::vector<unsigned char> &b) { put_double(b, 56, -0.01); }},
+        {"fill opacity not a number", size_t(length),
+         [](std::vector<unsigned char> &b) { put_double(b, 56, NAN); }},
         {"filled 9", size_t(length), [](std::vector<unsigned char> &b) { b[40] = 9; }},
+        {"stroked 2", size_t(length), [](std::vector<unsigned char> &b) { b[41] = 2; }},
+        {"dash 3", size_t(length), [](std::vector<unsigned char> &b) { b[42] = 3; }},
+        {"cap 3", size_t(length), [](std::vector<unsigned char> &b) { b[43] = 3; }},
+        {"join 3", size_t(length), [](std::vector<unsigned char> &b) { b[44] = 3; }},
+        {"start arrowhead 4", size_t(length), [](std::vector<unsigned char> &b) { b[45] = 4; }},
+        {"end arrowhead 255", size_t(length), [](std::vector<unsigned char> &b) { b[46] = 255; }},
         {"visible 2", size_t(length), [](std::vector<unsigned char> &b) { b[13] = 2; }},
         {"selected 255", size_t(length), [](std::vector<unsigned char> &b) { b[12] = 255; }},
     };
@@ -281,7 +309,7 @@ TEST_F(Snapshot, FromSnapshotMakesTheKindTheSnapshotNames)
         EXPECT_EQ(copy->kind, original->kind);
         EXPECT_EQ(list_points(*copy), points);
     }
-    unsigned char unknown[44] = {2};
+    unsigned char unknown[64] = {2};
     EXPECT_EQ(CElem::fromSnapshot(unknown, sizeof unknown), nullptr) << "kind 2 names no class";
 }
 

@@ -39,10 +39,9 @@ class RandomDrawing
             CElem &elem = drawing.add(k, list, uniform(0, 3) == 0 ? 0 : uniform(1, 4));
             elem.fg = color();
             elem.bg = color();
-            elem.width = uniform(1, 20);
-            elem.solid = uniform(0, 1);
             elem.filled = uniform(0, 1);
             elem.visible = uniform(0, 9) != 0;
+            style(elem);
         }
     }
 
@@ -50,6 +49,38 @@ class RandomDrawing
     std::mt19937 random;
 
     int uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+    double real(double low, double high)
+    {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    }
+
+    /* Every outline field; arrowheads only where an open outline shows them. */
+    void style(CElem &elem)
+    {
+        elem.width = uniform(0, 2) == 0 ? uniform(1, 20) : real(CElem::WIDTH_MIN, CElem::WIDTH_MAX);
+        elem.stroked = uniform(0, 3) != 0;
+        elem.dash = uint8_t(uniform(CElem::DASH_SOLID, CElem::DASH_DOTTED));
+        elem.cap = uint8_t(uniform(CElem::CAP_BUTT, CElem::CAP_SQUARE));
+        elem.join = uint8_t(uniform(CElem::JOIN_MITER, CElem::JOIN_BEVEL));
+        elem.stroke_opacity = opacity();
+        elem.fill_opacity = opacity();
+        if (elem.isOpen()) {
+            elem.arrow_start = uint8_t(uniform(CElem::ARROWHEAD_NONE, CElem::ARROWHEAD_CIRCLE));
+            elem.arrow_end = uint8_t(uniform(CElem::ARROWHEAD_NONE, CElem::ARROWHEAD_CIRCLE));
+        }
+    }
+
+    double opacity()
+    {
+        switch (uniform(0, 3)) {
+        case 0:
+            return 1;
+        case 1:
+            return uniform(0, 1);
+        default:
+            return real(0, 1);
+        }
+    }
 
     double coordinate()
     {
@@ -97,8 +128,15 @@ void expect_same_element(const CElem &a, const CElem &b)
     EXPECT_EQ(a.bg.red, b.bg.red);
     EXPECT_EQ(a.bg.green, b.bg.green);
     EXPECT_EQ(a.bg.blue, b.bg.blue);
-    EXPECT_EQ(a.width, b.width);
-    EXPECT_EQ(a.solid, b.solid);
+    expect_same_bits(a.width, b.width);
+    EXPECT_EQ(a.stroked, b.stroked);
+    EXPECT_EQ(a.dash, b.dash);
+    EXPECT_EQ(a.cap, b.cap);
+    EXPECT_EQ(a.join, b.join);
+    EXPECT_EQ(a.arrow_start, b.arrow_start);
+    EXPECT_EQ(a.arrow_end, b.arrow_end);
+    expect_same_bits(a.stroke_opacity, b.stroke_opacity);
+    expect_same_bits(a.fill_opacity, b.fill_opacity);
     EXPECT_EQ(a.filled, b.filled);
     EXPECT_EQ(a.visible, b.visible);
     EXPECT_EQ(b.selected, 0) << "picks are not part of the document";
@@ -163,7 +201,7 @@ TEST(SvgDocument, a_separate_xml_tool_accepts_the_file_and_finds_the_elements)
     drawing.add(Kind::polygon, {{0, 0}, {32, 0}, {32, 16}, {0, 16}}, 1).filled = 1;
     drawing.add(Kind::lines, {{-1.5, 2.25}, {3, 4}}, 1);
     CElem &ellipse = drawing.add(Kind::ellipse, {{100, 100}, {80, 130}});
-    ellipse.solid = 0;
+    ellipse.dash = CElem::DASH_DASHED;
     ellipse.width = 3;
     std::string path = temp_file("pentari-check.svg", svg_write(drawing.list, true));
 
@@ -184,7 +222,8 @@ TEST(SvgDocument, a_separate_xml_tool_accepts_the_file_and_finds_the_elements)
     EXPECT_EQ(xpath("string(//*[local-name()=\"ellipse\"]/@rx)"), "20");
     EXPECT_EQ(xpath("string(//*[local-name()=\"ellipse\"]/@ry)"), "30");
     EXPECT_EQ(xpath("string(//*[local-name()=\"ellipse\"]/@stroke-width)"), "3");
-    EXPECT_EQ(xpath("string(//*[local-name()=\"ellipse\"]/@stroke-dasharray)"), "4 4");
+    EXPECT_EQ(xpath("string(//*[local-name()=\"ellipse\"]/@stroke-dasharray)"), "12 12")
+        << "dashes of 4 widths";
     EXPECT_EQ(xpath("string(//*[local-name()=\"g\"]/@*[namespace-uri()=\"urn:x-pentari:drawing\" "
                     "and local-name()=\"group\"])"),
               "1");
@@ -326,7 +365,7 @@ TEST(SvgDocument, bad_numbers_skip_the_element_and_absurd_widths_are_clamped)
     EXPECT_EQ(result.skipped["invalid values"], 3);
     ASSERT_EQ(drawing.list.size(), 2u);
     EXPECT_EQ(drawing.list[0]->width, 1);
-    EXPECT_EQ(drawing.list[1]->width, 20);
+    EXPECT_EQ(drawing.list[1]->width, CElem::WIDTH_MAX);
 }
 
 /* Beyond a billion units after the transforms, or overflowing: skipped, never kept as inf. */

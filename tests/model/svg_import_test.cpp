@@ -23,7 +23,7 @@ struct Expected {
     uint32_t fg = 0x000000; /* 8-bit 0xRRGGBB */
     int filled = 0;
     uint32_t bg = 0xffffff; /* when filled */
-    int width = 1;
+    double width = 1;
     int solid = 1;
     bool grouped = false;
 };
@@ -82,12 +82,12 @@ const ImportCase import_cases[] = {
     {"skew_y", "<line transform='skewY(45)' x1='10' y1='0' x2='0' y2='0' stroke='black'/>",
      {{L, {{10, 10}, {0, 0}}}}, {}},
     {"matrix_of_six_different_numbers", "<line transform='matrix(1 2 3 4 5 6)' x1='1' y1='1' x2='0' y2='2' stroke='black'/>",
-     {{L, {{9, 12}, {11, 14}}}}, {}},
+     {{L, {{9, 12}, {11, 14}}, 0x000000, 0, 0xffffff, M_SQRT2}}, {}},
     {"a_list_of_three_with_a_comma_applies_right_to_left",
      "<line transform='translate(10) , rotate(90) scale(2,3)' x1='1' y1='1' x2='0' y2='0' stroke='black'/>",
-     {{L, {{7, 2}, {10, 0}}, 0x000000, 0, 0xffffff, 2}}, {}},
+     {{L, {{7, 2}, {10, 0}}, 0x000000, 0, 0xffffff, std::sqrt(6.0)}}, {}},
     {"scaled_circle_stays_an_ellipse", "<circle transform='scale(2 1)' cx='10' cy='10' r='5' stroke='black' fill='none'/>",
-     {{E, {{20, 10}, {30, 15}}}}, {}},
+     {{E, {{20, 10}, {30, 15}}, 0x000000, 0, 0xffffff, M_SQRT2}}, {}},
     {"style_wins_over_attribute_and_both_inherit",
      "<g stroke='red' style='stroke-width:3'><g fill='blue'><polygon points='0,0 1,0 1,1' style='stroke:#00ff00; fill: yellow'/>"
      "<polygon points='0,0 1,0 1,1'/></g></g>",
@@ -160,8 +160,8 @@ TEST_P(Import, gives_the_expected_elements)
         if (want.filled) {
             EXPECT_EQ(rgb8(got.bg), want.bg);
         }
-        EXPECT_EQ(got.width, want.width);
-        EXPECT_EQ(got.solid, want.solid);
+        EXPECT_DOUBLE_EQ(got.width, want.width);
+        EXPECT_EQ(got.dash == CElem::DASH_SOLID ? 1 : 0, want.solid);
         EXPECT_EQ(got.group != 0, want.grouped);
         EXPECT_EQ(got.selected, 0);
     }

@@ -53,9 +53,18 @@ inline void expect_element_the_editor_makes(const CElem &elem)
     default:
         ADD_FAILURE() << "kind " << elem.kind;
     }
-    EXPECT_GE(elem.width, 1);
-    EXPECT_LE(elem.width, 20);
-    EXPECT_TRUE(elem.solid == 0 || elem.solid == 1);
+    EXPECT_GE(elem.width, CElem::WIDTH_MIN);
+    EXPECT_LE(elem.width, CElem::WIDTH_MAX);
+    EXPECT_GE(elem.stroke_opacity, 0);
+    EXPECT_LE(elem.stroke_opacity, 1);
+    EXPECT_GE(elem.fill_opacity, 0);
+    EXPECT_LE(elem.fill_opacity, 1);
+    EXPECT_LE(elem.dash, CElem::DASH_DOTTED);
+    EXPECT_LE(elem.cap, CElem::CAP_SQUARE);
+    EXPECT_LE(elem.join, CElem::JOIN_BEVEL);
+    EXPECT_LE(elem.arrow_start, CElem::ARROWHEAD_CIRCLE);
+    EXPECT_LE(elem.arrow_end, CElem::ARROWHEAD_CIRCLE);
+    EXPECT_LE(elem.stroked, 1);
     EXPECT_LE(elem.filled, 1);
     EXPECT_LE(elem.selected, 1);
     EXPECT_LE(elem.visible, 1);

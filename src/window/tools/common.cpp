@@ -15,15 +15,20 @@ static int toggle_state(GtkWidget *toggle)
     return gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(toggle)) ? 1 : 0;
 }
 
+static tColor button_colour(GtkWidget *button)
+{
+    GdkColor colour;
+    gtk_color_button_get_color(GTK_COLOR_BUTTON(button), &colour);
+    return to_color(colour);
+}
+
+/* The colours as their buttons show them: a button set by the program emits nothing, so the
+ * current style may not have heard of it. */
 CurrentStyle read_current_style()
 {
-    CurrentStyle style;
-    gtk_color_button_get_color(GTK_COLOR_BUTTON(pick_color_fg), &style.fg);
-    gtk_color_button_get_color(GTK_COLOR_BUTTON(pick_color_bg), &style.bg);
-    style.filled = toggle_state(toolbutton_filled);
-    style.width = (int)gtk_spin_button_get_value(GTK_SPIN_BUTTON(spin_width));
-    style.dashed = toggle_state(toolbutton_dashed);
-    style.whole = toggle_state(toolbutton_whole);
+    CurrentStyle style = {style_current(), toggle_state(toolbutton_whole)};
+    style.element.outline = button_colour(pick_color_fg);
+    style.element.fill = button_colour(pick_color_bg);
     return style;
 }
 
@@ -64,13 +69,7 @@ void start_element(CElem *elem, const CurrentStyle &style, int count, double wx,
 {
     edit_construction_started();
     unselect_all();
-    elem->fg = to_color(style.fg);
-    elem->width = style.width;
-    elem->solid = style.dashed ? 0 : 1;
-    if (elem->kind != CElem::KIND_LINES) {
-        elem->bg = to_color(style.bg);
-        elem->filled = (uint8_t)style.filled;
-    }
+    style_give(*elem, style.element);
     elem->selected = 1;
     for (int i = 0; i < count; i++)
         elem->addPoint(0, wx, wy);

@@ -16,6 +16,7 @@
 
 #include "main.h"
 #include "picture/layers.h"
+#include "window/style.h"
 
 /* Tool indices, as the global `pointer` holds them; 8 and 9 are empty entries. */
 enum {
@@ -39,11 +40,8 @@ extern bool drag_anchored;
 
 /* The style controls as a left release reads them. */
 struct CurrentStyle {
-    GdkColor fg, bg;
-    int filled;
-    int width; /* world units */
-    int dashed;
-    int whole;
+    ElementStyle element; /* what a new element takes */
+    int whole;            /* a rectangle picks what lies wholly inside it */
 };
 
 /* A left release on the canvas, as the tool gets it. */
