@@ -116,7 +116,9 @@ ExportBox export_box(const std::vector<CElem *> &list)
         x1 = std::max(x1, x);
         y1 = std::max(y1, y);
     };
+    double margin = EXPORT_MARGIN; /* and more where the paint reaches farther */
     for (const CElem *elem : list) {
+        margin = std::max(margin, elem->paintReach());
         const tPointNode *node = elem->points;
         if (elem->kind == CElem::KIND_ELLIPSE && node && node->next) {
             double rx = std::fabs(node->next->x - node->x), ry = std::fabs(node->next->y - node->y);
@@ -135,7 +137,7 @@ ExportBox export_box(const std::vector<CElem *> &list)
     }
     if (x0 > x1)
         x0 = y0 = x1 = y1 = 0;
-    return {x0 - EXPORT_MARGIN, y0 - EXPORT_MARGIN, x1 + EXPORT_MARGIN, y1 + EXPORT_MARGIN};
+    return {x0 - margin, y0 - margin, x1 + margin, y1 + margin};
 }
 
 bool export_render(const std::vector<CElem *> &list, ExportFormat format, double scale,

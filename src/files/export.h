@@ -19,11 +19,12 @@ class CElem;
 
 enum class ExportFormat { png, pdf, svg, unknown };
 
-/* The world rectangle a page shows: the drawing's extent plus EXPORT_MARGIN. */
+/* The world rectangle a page shows: the drawing's extent plus EXPORT_MARGIN, or plus the
+ * farthest that an element's paint reaches (CElem::paintReach()) when that is more. */
 struct ExportBox {
     double x0, y0, x1, y1;
 };
-const double EXPORT_MARGIN = 16; /* world units on every side; covers the widest outline */
+const double EXPORT_MARGIN = 16; /* world units on every side */
 enum {
     EXPORT_MAX_PIXELS = 32767, /* cairo's limit on either side of an image */
     EXPORT_MAX_AREA = 1 << 28, /* pixels of a PNG picture, width times height */

@@ -465,6 +465,7 @@ void spin_width_change(GtkSpinButton *button, gpointer)
 void menu_style_clicked(GtkMenuItem *, gpointer)
 {
     style_dialog_open(gtk_widget_get_toplevel(canvas));
+    show_style_of_picks();
 }
 
 /* Return in the width field: the field has taken its value, and the keys go back to the

@@ -724,6 +724,7 @@ static void register_named_widgets(const WindowBuilder &b)
 GtkWidget *create_main_window()
 {
     WindowBuilder b;
+    style_start();
     b.tooltips = gtk_tooltips_new();
     b.accel_group = gtk_accel_group_new();
 

@@ -213,6 +213,11 @@ void show_current(unsigned fields, const std::optional<std::string> &font)
 
 } // namespace
 
+void style_start()
+{
+    current = ElementStyle();
+}
+
 const ElementStyle &style_current()
 {
     return current;

@@ -45,6 +45,8 @@ constexpr unsigned style_field_bit(StyleField field)
     return 1u << field;
 }
 
+/* A new main window starts from the default style. */
+void style_start();
 /* The style the next element takes. */
 const ElementStyle &style_current();
 /* Gives a new element each field of the style that it shows. */

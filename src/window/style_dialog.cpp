@@ -155,9 +155,9 @@ void forget_dialog(GtkWidget *, gpointer)
 }
 
 /* Closing hides the dialog, so that it opens again as it was left. */
-void close_dialog(GtkDialog *dialog, gint, gpointer)
+void close_clicked(GtkButton *, gpointer)
 {
-    gtk_widget_hide(GTK_WIDGET(dialog));
+    gtk_widget_hide(controls.window);
 }
 
 gboolean hide_on_delete(GtkWidget *dialog, GdkEvent *, gpointer)
@@ -165,17 +165,43 @@ gboolean hide_on_delete(GtkWidget *dialog, GdkEvent *, gpointer)
     return gtk_widget_hide_on_delete(dialog);
 }
 
+/* The editor's keys (Ctrl+Z, Delete, ...) work while the dialog has the keyboard, and a
+ * focused number field gets its editing keys first, as in the main window. */
+void share_keys(GtkWidget *main_window)
+{
+    for (GSList *group = gtk_accel_groups_from_object(G_OBJECT(main_window)); group != nullptr;
+         group = group->next)
+        gtk_window_add_accel_group(GTK_WINDOW(controls.window), GTK_ACCEL_GROUP(group->data));
+    g_signal_connect(controls.window, "key_press_event", G_CALLBACK(main_window_key_press),
+                     nullptr);
+}
+
+/* A tool window beside the main one rather than a GtkDialog: it asks nothing and waits for
+ * no answer. */
 void build_dialog(GtkWidget *main_window)
 {
-    controls.window = gtk_dialog_new_with_buttons("Style", GTK_WINDOW(main_window),
-                                                  GTK_DIALOG_DESTROY_WITH_PARENT, GTK_STOCK_CLOSE,
-                                                  GTK_RESPONSE_CLOSE, nullptr);
-    gtk_window_set_resizable(GTK_WINDOW(controls.window), FALSE);
-    GtkWidget *content = GTK_DIALOG(controls.window)->vbox;
+    controls.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow *window = GTK_WINDOW(controls.window);
+    gtk_window_set_title(window, "Style");
+    gtk_window_set_transient_for(window, GTK_WINDOW(main_window));
+    gtk_window_set_destroy_with_parent(window, TRUE);
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_UTILITY);
+    gtk_window_set_resizable(window, FALSE);
+
+    GtkWidget *close = gtk_button_new_from_stock(GTK_STOCK_CLOSE);
+    GtkWidget *buttons = gtk_hbutton_box_new();
+    gtk_button_box_set_layout(GTK_BUTTON_BOX(buttons), GTK_BUTTONBOX_END);
+    gtk_container_set_border_width(GTK_CONTAINER(buttons), 8);
+    gtk_box_pack_start(GTK_BOX(buttons), close, FALSE, FALSE, 0);
+    GtkWidget *content = gtk_vbox_new(FALSE, 0);
     gtk_box_pack_start(GTK_BOX(content), build_table(), TRUE, TRUE, 0);
-    g_signal_connect(controls.window, "response", G_CALLBACK(close_dialog), nullptr);
+    gtk_box_pack_start(GTK_BOX(content), buttons, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(controls.window), content);
+
+    g_signal_connect(close, "clicked", G_CALLBACK(close_clicked), nullptr);
     g_signal_connect(controls.window, "delete-event", G_CALLBACK(hide_on_delete), nullptr);
     g_signal_connect(controls.window, "destroy", G_CALLBACK(forget_dialog), nullptr);
+    share_keys(main_window);
     gtk_widget_show_all(content);
 }
 

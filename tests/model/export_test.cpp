@@ -3,7 +3,9 @@
  * page of the drawing's size plus the margin, the SVG is a picture another
  * tool reads; no grid and no handles are drawn.
  */
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -236,4 +238,87 @@ TEST(Export, an_empty_drawing_is_a_blank_page)
     ASSERT_TRUE(picture.ok());
     EXPECT_EQ(picture.width(), 2 * int(EXPORT_MARGIN));
     EXPECT_EQ(picture.pixel(5, 5), WHITE);
+}
+
+namespace
+{
+
+/* Polylines with each arrowhead at both ends, wide, translucent and dashed among them. */
+void arrowhead_drawing(Drawing &drawing)
+{
+    const uint8_t heads[] = {CElem::ARROWHEAD_ARROW, CElem::ARROWHEAD_OPEN,
+                             CElem::ARROWHEAD_CIRCLE};
+    for (int i = 0; i < 3; i++) {
+        double y = 40.0 + 60 * i;
+        CElem &line = drawing.add(Kind::lines, {{200, y + 20}, {120, y}, {30, y}});
+        line.fg = {0, 0, 65535};
+        line.width = 6;
+        line.arrow_start = heads[i];
+        line.arrow_end = heads[(i + 1) % 3];
+        line.join = CElem::JOIN_MITER;
+        line.stroke_opacity = i == 2 ? 0.5 : 1;
+        line.dash = i == 1 ? CElem::DASH_DASHED : CElem::DASH_SOLID;
+    }
+}
+
+int channel_gap(uint32_t a, uint32_t b)
+{
+    int gap = 0;
+    for (int shift : {0, 8, 16})
+        gap = std::max(gap, std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff)));
+    return gap;
+}
+
+/* Pixels whose colours differ by more than antialiasing does. */
+int pixels_apart(const Picture &a, const Picture &b)
+{
+    int apart = 0;
+    for (int y = 0; y < a.height(); y++)
+        for (int x = 0; x < a.width(); x++)
+            apart += channel_gap(a.pixel(x, y), b.pixel(x, y)) > 96;
+    return apart;
+}
+
+} // namespace
+
+/* The exported SVG's markers, drawn by another program, look as the canvas's arrowheads do. */
+TEST(Export, another_program_draws_the_arrowheads_of_the_svg_as_pentari_does)
+{
+    Drawing drawing;
+    arrowhead_drawing(drawing);
+    std::string svg_path = testing::TempDir() + "pentari-arrowheads.svg";
+    std::string png_path = testing::TempDir() + "pentari-arrowheads.png";
+    std::ofstream(svg_path) << render(drawing, ExportFormat::svg);
+    ASSERT_EQ(shell_output("rsvg-convert --background-color=white -o '" + png_path + "' '" +
+                           svg_path + "' 2>&1 && echo drawn"),
+              "drawn\n");
+    std::ifstream file(png_path, std::ios::binary);
+    Picture theirs(std::string(std::istreambuf_iterator<char>(file), {}));
+    Picture ours(render(drawing, ExportFormat::png));
+    ASSERT_TRUE(theirs.ok());
+    ASSERT_TRUE(ours.ok());
+    ASSERT_EQ(theirs.width(), ours.width());
+    ASSERT_EQ(theirs.height(), ours.height());
+    EXPECT_LE(pixels_apart(ours, theirs), 12);
+
+    Drawing headless;
+    arrowhead_drawing(headless);
+    for (CElem *elem : headless.list)
+        elem->arrow_start = elem->arrow_end = CElem::ARROWHEAD_NONE;
+    Picture without(render(headless, ExportFormat::png));
+    EXPECT_GT(pixels_apart(ours, without), 500) << "the heads are drawn at all";
+    remove(svg_path.c_str());
+    remove(png_path.c_str());
+}
+
+/* The page grows with what reaches farther than the margin: here an arrowhead. */
+TEST(Export, the_page_takes_in_the_widest_arrowhead)
+{
+    Drawing drawing;
+    CElem &line = drawing.add(Kind::lines, {{100, 0}, {0, 0}});
+    line.width = 10;
+    line.arrow_end = CElem::ARROWHEAD_ARROW;
+    ExportBox box = export_box(drawing.list);
+    EXPECT_EQ(box.x1, 100 + CElem::ARROWHEAD_REACH * 10);
+    EXPECT_EQ(box.y0, -CElem::ARROWHEAD_REACH * 10);
 }

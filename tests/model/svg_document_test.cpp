@@ -558,3 +558,69 @@ TEST(SvgDocument, messages_quote_at_most_a_few_dozen_characters_of_the_file)
         EXPECT_TRUE(excerpt);
     }
 }
+
+/* A file of the previous format opens as it did: whole widths, dashes of 4 and 4 at any
+ * width, round caps and joins, everything opaque and outlined. */
+TEST(SvgDocument, a_drawing_of_format_1_opens_as_before_and_saves_as_format_2)
+{
+    std::ifstream file(std::string(PENTARI_SOURCE_DIR) + "/tests/model/fixtures/format-1.svg");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    Drawing drawing;
+    SvgReadResult result = read_text(text, drawing);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.skipped_count(), 0) << result.skipped_summary();
+    ASSERT_EQ(drawing.list.size(), 3u);
+    const CElem &polygon = *drawing.list[0], &polyline = *drawing.list[1];
+    EXPECT_EQ(polygon.width, 5);
+    EXPECT_EQ(polygon.dash, CElem::DASH_DASHED) << "not dotted, though its dashes are short";
+    EXPECT_EQ(polygon.filled, 1);
+    EXPECT_EQ(polyline.width, 20);
+    EXPECT_EQ(polyline.dash, CElem::DASH_SOLID);
+    for (const CElem *elem : drawing.list) {
+        EXPECT_EQ(elem->stroked, 1);
+        EXPECT_EQ(elem->cap, CElem::CAP_ROUND);
+        EXPECT_EQ(elem->join, CElem::JOIN_ROUND);
+        EXPECT_EQ(elem->stroke_opacity, 1);
+        EXPECT_EQ(elem->fill_opacity, 1);
+        EXPECT_EQ(elem->arrow_start, CElem::ARROWHEAD_NONE);
+        EXPECT_EQ(elem->arrow_end, CElem::ARROWHEAD_NONE);
+    }
+    EXPECT_NE(svg_write(drawing.list, true).find("pentari:version=\"2\""), std::string::npos);
+}
+
+/* Other programs' styles: stroke none, opacities with a group's opacity multiplied in,
+ * caps, joins, dash arrays by their look, markers, fractional widths. */
+TEST(SvgDocument, other_programs_styles_map_onto_the_fields)
+{
+    Drawing drawing;
+    SvgReadResult result = read_text(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\"><g opacity=\"0.5\">"
+        "<polygon points=\"0,0 9,0 9,9\" fill=\"red\" stroke=\"none\" fill-opacity=\"0.5\"/>"
+        "<polyline points=\"0,0 9,9\" stroke=\"blue\" stroke-width=\"0.25\" "
+        "style=\"stroke-linecap:square;stroke-linejoin:bevel;stroke-opacity:.8\" "
+        "stroke-dasharray=\"1,3\" marker-end=\"url(#theirs)\"/></g>"
+        "<polyline points=\"0,0 9,9\" stroke=\"blue\" stroke-dasharray=\"6 2\" opacity=\"2\" "
+        "marker-start=\"url(#pentari-circle-end-0000ff)\"/>"
+        "<polygon points=\"0,0 9,0 9,9\" stroke=\"blue\" marker-start=\"url(#a)\"/></svg>",
+        drawing);
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(drawing.list.size(), 4u);
+    const CElem &fill_only = *drawing.list[0], &thin = *drawing.list[1], &dashed = *drawing.list[2];
+    EXPECT_EQ(fill_only.stroked, 0);
+    EXPECT_EQ(fill_only.filled, 1);
+    EXPECT_EQ(fill_only.fill_opacity, 0.25);
+    EXPECT_EQ(thin.width, 0.25);
+    EXPECT_EQ(thin.cap, CElem::CAP_SQUARE);
+    EXPECT_EQ(thin.join, CElem::JOIN_BEVEL);
+    EXPECT_DOUBLE_EQ(thin.stroke_opacity, 0.4);
+    EXPECT_EQ(thin.dash, CElem::DASH_DOTTED);
+    EXPECT_EQ(thin.arrow_start, CElem::ARROWHEAD_ARROW) << "SVG's end is a polyline's start";
+    EXPECT_EQ(thin.arrow_end, CElem::ARROWHEAD_NONE);
+    EXPECT_EQ(dashed.dash, CElem::DASH_DASHED);
+    EXPECT_EQ(dashed.stroke_opacity, 1) << "clamped";
+    EXPECT_EQ(dashed.arrow_end, CElem::ARROWHEAD_CIRCLE);
+    EXPECT_EQ(dashed.cap, CElem::CAP_BUTT) << "SVG's initial value";
+    EXPECT_EQ(result.skipped["markers of other shapes"], 1);
+    EXPECT_EQ(result.skipped["markers on closed shapes"], 1);
+}
