@@ -37,6 +37,8 @@ static GtkWidget *document_window = nullptr; /* the main window; null once destr
 static std::string path_of_file;             /* "" until the drawing is saved or opened */
 /* What the reader left out of the file opened, by reason; empty once the drawing is saved. */
 static std::map<std::string, int> import_losses;
+/* The file opened was gzip (.svgz): Save writes plain SVG, so it goes to a new name. */
+static bool opened_compressed = false;
 
 static const char TITLE_SUFFIX[] = " \u2014 Pentari";
 static const char *const DOCUMENT_PATTERN = "*.svg";
@@ -99,6 +101,7 @@ void document_start_untitled()
 {
     path_of_file.clear();
     import_losses.clear();
+    opened_compressed = false;
     history_mark_saved();
     document_refresh_title();
     file_report_refresh();
@@ -118,6 +121,7 @@ void document_adopt(std::vector<CElem *> &list, const std::string &path,
     elems.swap(list);
     path_of_file = path;
     import_losses = skipped;
+    opened_compressed = false;
     history_clear();
     document_refresh_title();
     file_report_refresh();
@@ -413,6 +417,7 @@ bool document_save_to(const std::string &path, std::string *why)
         return false;
     path_of_file = path;
     import_losses.clear();
+    opened_compressed = false;
     history_mark_saved();
     document_refresh_title();
     file_report_refresh();
@@ -428,6 +433,7 @@ bool document_open_file(const std::string &path, std::string *why)
         return false;
     }
     document_adopt(list, path, result.skipped);
+    opened_compressed = result.compressed;
     return true;
 }
 
@@ -633,7 +639,7 @@ static bool save_or_explain(const std::string &path, bool offer_save_as)
 
 bool document_save()
 {
-    if (path_of_file.empty())
+    if (path_of_file.empty() || opened_compressed)
         return document_save_as();
     /* a read-only file is refused as such, without the question about losses first */
     if (document_imported_with_losses() && !document_file_is_read_only(path_of_file)) {
@@ -646,6 +652,22 @@ bool document_save()
     return save_or_explain(path_of_file, true);
 }
 
+/* Beside the compressed file, its name with .svg for .svgz, since Save writes plain SVG. */
+static void propose_plain_name(GtkWidget *chooser)
+{
+    gchar *folder = g_path_get_dirname(path_of_file.c_str());
+    gchar *name = g_path_get_basename(path_of_file.c_str());
+    std::string plain = name;
+    if (g_str_has_suffix(name, ".svgz"))
+        plain.pop_back();
+    else
+        plain += ".svg";
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), plain.c_str());
+    g_free(folder);
+    g_free(name);
+}
+
 bool document_save_as()
 {
     GtkWidget *chooser = new_chooser("Save As", GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_SAVE);
@@ -654,6 +676,8 @@ bool document_save_as()
     add_filter(chooser, "All files", "*", ".svg");
     if (path_of_file.empty())
         gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "Untitled.svg");
+    else if (opened_compressed)
+        propose_plain_name(chooser);
     else
         gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), path_of_file.c_str());
     std::string chosen = run_chooser(chooser);
@@ -666,6 +690,7 @@ void document_open()
         return;
     GtkWidget *chooser = new_chooser("Open", GTK_FILE_CHOOSER_ACTION_OPEN, GTK_STOCK_OPEN);
     add_filter(chooser, "Pentari drawings (*.svg)", DOCUMENT_PATTERN, nullptr);
+    add_filter(chooser, "Compressed drawings (*.svgz)", "*.svgz", nullptr);
     add_filter(chooser, "All files", "*", nullptr);
     std::string chosen = run_chooser(chooser);
     if (chosen.empty())

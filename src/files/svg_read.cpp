@@ -29,6 +29,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <gio/gio.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <new>
@@ -1352,6 +1353,134 @@ class TextDecoder
     }
 };
 
+/*
+ * The file's bytes as written: a gzip stream (known by its two magic bytes;
+ * what .svgz files hold) goes through GIO's zlib decompressor, anything else
+ * passes unchanged.  The decompressed bytes are bounded by SVG_MAX_BYTES as a
+ * plain file is, so that a small file that inflates to gigabytes is refused
+ * as soon as it passes the bound.  Bytes after the end of the gzip stream are
+ * ignored, as gzip itself does with trailing padding.
+ */
+class Unzip
+{
+  public:
+    using Sink = std::function<bool(const char *, size_t)>;
+
+    explicit Unzip(Sink to) : sink(std::move(to)) {}
+    ~Unzip()
+    {
+        if (converter)
+            g_object_unref(converter);
+    }
+    Unzip(const Unzip &) = delete;
+    Unzip &operator=(const Unzip &) = delete;
+
+    /* False when the bytes cannot be decompressed (the reason in `why`) or the sink stopped. */
+    bool feed(const char *data, size_t length, std::string *why)
+    {
+        if (state == State::undecided) {
+            held.append(data, length);
+            if (held.size() < 2)
+                return true;
+            return choose(why) && pass_held(why);
+        }
+        return pass(data, length, G_CONVERTER_NO_FLAGS, why);
+    }
+
+    /* After the last chunk; false when a gzip stream ends before its end. */
+    bool finish(std::string *why)
+    {
+        if (state == State::undecided && !(choose(why) && pass_held(why)))
+            return false;
+        return pass("", 0, G_CONVERTER_INPUT_AT_END, why);
+    }
+
+    bool compressed() const { return converter != nullptr; }
+
+  private:
+    enum class State { undecided, plain, inflating, ended } state = State::undecided;
+    Sink sink;
+    std::string held; /* the first byte, until the second tells whether it is gzip */
+    GConverter *converter = nullptr;
+    size_t inflated = 0; /* decompressed bytes so far */
+
+    bool choose(std::string *why)
+    {
+        if (held.compare(0, 2, "\x1f\x8b") != 0) {
+            state = State::plain;
+            return true;
+        }
+        converter = G_CONVERTER(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP));
+        if (!converter) {
+            *why = "the file is compressed, and GIO could not decompress it";
+            return false;
+        }
+        state = State::inflating;
+        return true;
+    }
+
+    bool pass_held(std::string *why)
+    {
+        std::string chunk;
+        chunk.swap(held);
+        return pass(chunk.data(), chunk.size(), G_CONVERTER_NO_FLAGS, why);
+    }
+
+    bool pass(const char *data, size_t length, GConverterFlags flags, std::string *why)
+    {
+        switch (state) {
+        case State::plain:
+            return length == 0 || sink(data, length);
+        case State::inflating:
+            return inflate(data, length, flags, why);
+        default:
+            return true;
+        }
+    }
+
+    /* Whether a failure only asks for the next chunk; the reason in `why` when it does not. */
+    static bool more_input_needed(GError *error, GConverterFlags flags, std::string *why)
+    {
+        bool partial = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT);
+        bool at_end = flags & G_CONVERTER_INPUT_AT_END;
+        if (!partial)
+            *why = "the compressed file is damaged (" + std::string(error->message) + ")";
+        else if (at_end)
+            *why = "the compressed file ends early";
+        g_error_free(error);
+        return partial && !at_end;
+    }
+
+    /* Decompresses the chunk, one buffer of output at a time. */
+    bool inflate(const char *data, size_t length, GConverterFlags flags, std::string *why)
+    {
+        char buffer[65536];
+        for (;;) {
+            gsize used = 0, made = 0;
+            GError *error = nullptr;
+            GConverterResult result = g_converter_convert(
+                converter, data, length, buffer, sizeof buffer, flags, &used, &made, &error);
+            if (result == G_CONVERTER_ERROR)
+                return more_input_needed(error, flags, why);
+            inflated += made;
+            if (inflated > SVG_MAX_BYTES) {
+                *why = "the file is larger than Pentari reads once decompressed";
+                return false;
+            }
+            if (made > 0 && !sink(buffer, made))
+                return false;
+            data += used;
+            length -= used;
+            if (result == G_CONVERTER_FINISHED) {
+                state = State::ended;
+                return true;
+            }
+            if (length == 0 && made == 0)
+                return true;
+        }
+    }
+};
+
 const char NOT_XML[] = "this is not an SVG drawing (it is not XML)";
 
 /* Feeds chunks through the decoder to GMarkup; owns the parse until finish(). */
@@ -1361,7 +1490,10 @@ class Parse
     Parse()
         : context(
               g_markup_parse_context_new(&markup_parser, GMarkupParseFlags(0), &reader, nullptr)),
-          decoder([this](const char *text, size_t length) { return parse(text, length); })
+          decoder([this](const char *text, size_t length) { return parse(text, length); }),
+          unzip([this](const char *text, size_t length) {
+              return decoded(decoder.decode(text, length, &refusal));
+          })
     {
     }
     ~Parse()
@@ -1376,17 +1508,18 @@ class Parse
 
     bool feed(const char *text, size_t length)
     {
-        return refusal.empty() && !error && decoded(decoder.decode(text, length, &refusal));
+        return refusal.empty() && !error && unzip.feed(text, length, &refusal);
     }
 
     /* Hands the elements over when everything parsed. */
     SvgReadResult finish(std::vector<CElem *> &out, const std::string &failure = "")
     {
-        bool ok = failure.empty() && refusal.empty() && !error &&
+        bool ok = failure.empty() && refusal.empty() && !error && unzip.finish(&refusal) &&
                   decoded(decoder.finish(&refusal)) &&
                   g_markup_parse_context_end_parse(context, &error) && reader.finish(&error);
         SvgReadResult result = reader.result;
         result.ok = ok;
+        result.compressed = unzip.compressed();
         if (!failure.empty())
             result.error = failure;
         else if (!refusal.empty())
@@ -1408,6 +1541,7 @@ class Parse
     std::string refusal;  /* why the decoder refused the bytes */
     bool at_start = true; /* no byte but white space has come yet */
     TextDecoder decoder;
+    Unzip unzip; /* before the decoder */
 
     /* Bytes that are not text before the first tag: not XML at all. */
     bool decoded(bool ok)
