@@ -13,11 +13,10 @@
  *   unsupported, containers); the limits (SVG_MAX_DEPTH, MAX_COORDINATE);
  *   the shapes (shape_readers, the one place that maps tags to kinds) and the
  *   texts;
- * - the bytes: GLib's GMarkup parses (it expands no entities; a DTD with an
- *   internal subset is refused), TextDecoder turns the file's encoding into
- *   UTF-8 for it, Parse joins the two; svg_read_file() reads the file.
- * The values of attributes (numbers, transforms, colours, path data) are
- * read by svg_syntax.
+ * - the bytes: GLib's GMarkup parses (it expands no entities; a DTD whose
+ *   internal subset declares more than attribute lists is refused), TextDecoder turns the file's
+ * encoding into UTF-8 for it, Parse joins the two; svg_read_file() reads the file. The values of
+ * attributes (numbers, transforms, colours, path data) are read by svg_syntax.
  *
  * Start reading at svg_read() near the end, then Reader::start_element().
  */
@@ -592,15 +591,71 @@ void Reader::end_element()
     frames.pop_back();
 }
 
-/* Comments and processing instructions pass; a DTD may not define entities. */
+/* Where the quoted string that opens at `at` ends, after its quote; npos when it does not. */
+size_t quoted_end(const std::string &text, size_t at)
+{
+    size_t close = text.find(text[at], at + 1);
+    return close == std::string::npos ? close : close + 1;
+}
+
+/* Where the declaration at `at` ends, after its '>' outside quotes; npos when it does not. */
+size_t declaration_end(const std::string &text, size_t at)
+{
+    for (size_t i = at; i < text.size() && i != std::string::npos;) {
+        if (text[i] == '"' || text[i] == '\'')
+            i = quoted_end(text, i);
+        else if (text[i] == '>')
+            return i + 1;
+        else
+            i++;
+    }
+    return std::string::npos;
+}
+
+/*
+ * Why a document type declaration is refused, or "" when it may pass: its
+ * internal subset may hold attribute lists (the header of Sodipodi's files
+ * and older clip art) and comments, which change nothing that the reader
+ * sees; entities and every other declaration are refused.
+ */
+std::string doctype_refusal(const std::string &doctype)
+{
+    size_t i = strlen("<!DOCTYPE");
+    while (i < doctype.size() && doctype[i] != '[')
+        i = doctype[i] == '"' || doctype[i] == '\'' ? quoted_end(doctype, i) : i + 1;
+    if (i >= doctype.size())
+        return "";
+    for (i++; i < doctype.size();) {
+        if (g_ascii_isspace(doctype[i])) {
+            i++;
+        } else if (doctype[i] == ']') {
+            return "";
+        } else if (doctype.compare(i, 4, "<!--") == 0) {
+            size_t close = doctype.find("-->", i + 4);
+            i = close == std::string::npos ? close : close + 3;
+        } else if (doctype.compare(i, 9, "<!ATTLIST") == 0) {
+            i = declaration_end(doctype, i);
+        } else if (doctype.compare(i, 8, "<!ENTITY") == 0 || doctype[i] == '%') {
+            return "the file defines entities, which Pentari does not accept";
+        } else {
+            break;
+        }
+    }
+    return "the file's document type declares more than attribute lists, which Pentari does "
+           "not accept";
+}
+
+/* Comments and processing instructions pass; a DTD may declare attribute lists only. */
 bool Reader::passthrough(const char *text, size_t length, GError **error)
 {
     std::string chunk(text, length);
-    if (chunk.compare(0, 9, "<!DOCTYPE") == 0 && chunk.find('[') != std::string::npos) {
-        set_error(error, "the file defines entities, which Pentari does not accept");
-        return false;
-    }
-    return true;
+    if (chunk.compare(0, 9, "<!DOCTYPE") != 0)
+        return true;
+    std::string refusal = doctype_refusal(chunk);
+    if (refusal.empty())
+        return true;
+    set_error(error, refusal);
+    return false;
 }
 
 /* Numbers the groups of other programs above Pentari's own; a group of one is no group. */
