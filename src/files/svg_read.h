@@ -19,6 +19,9 @@ class CElem;
 enum {
     SVG_MAX_DEPTH = 256,              /* nesting of elements */
     SVG_MAX_BYTES = 64 * 1024 * 1024, /* a whole document, after decompressing a gzip one */
+    /* steps of matching style rules to elements in a document (CssStylesheet::matching_work),
+       about a second of work */
+    SVG_MAX_STYLE_MATCHING = 50 * 1000 * 1000,
 };
 
 /* What a read gave back besides the elements. */

@@ -14,6 +14,7 @@
 
 #include "command_output.h"
 #include "model_fixtures.h"
+#include "files/css.h"
 #include "files/svg_read.h"
 #include "files/svg_syntax.h"
 #include "files/svg_write.h"
@@ -245,6 +246,20 @@ const std::string BILLION_LAUGHS =
 
 const std::string SVG_OPEN = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
 
+/* Every rule tried on every element: the selectors times their compounds times the depth
+   times the elements passes the document's bound on matching, though each part is allowed. */
+std::string costly_style_matching()
+{
+    std::string text = SVG_OPEN + "<style>";
+    for (int i = 0; i < CSS_MAX_SELECTORS; i++)
+        text += "svg * { fill: red }\n";
+    text += "</style>";
+    size_t per_element = size_t(CSS_MAX_SELECTORS) * 2 * 2;
+    for (size_t i = 0; i <= SVG_MAX_STYLE_MATCHING / per_element; i++)
+        text += "<rect/>";
+    return text + "</svg>";
+}
+
 const RefusedCase refused_cases[] = {
     {"empty", "", "empty"},
     {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not XML"},
@@ -257,6 +272,7 @@ const RefusedCase refused_cases[] = {
      "defines entities"},
     {"a_parameter_entity_reference", "<!DOCTYPE svg [ %outside; ]>" + SVG_OPEN + "</svg>",
      "defines entities"},
+    {"style_matching_beyond_the_bound", costly_style_matching(), "take more matching"},
     {"an_element_declaration", "<!DOCTYPE svg [ <!ELEMENT svg ANY> ]>" + SVG_OPEN + "</svg>",
      "more than attribute lists"},
     {"an_attribute_list_left_open",
