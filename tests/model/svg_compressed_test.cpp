@@ -153,6 +153,6 @@ TEST_P(BadCompressedStream, is_refused_with_its_reason_from_memory_and_from_a_fi
 }
 
 INSTANTIATE_TEST_SUITE_P(SvgCompressed, BadCompressedStream, testing::ValuesIn(bad_streams),
-                         [](const testing::TestParamInfo<BadStream> &info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<BadStream> &case_info) {
+                             return std::string(case_info.param.name);
                          });

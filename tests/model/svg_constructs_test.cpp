@@ -218,8 +218,9 @@ TEST_P(ForeignConstruct, reads_as_the_expected_elements)
         EXPECT_EQ(list_points(got), want[i].points);
         EXPECT_EQ(rgb8(got.fg), want[i].fg);
         EXPECT_EQ(got.filled, want[i].filled);
-        if (want[i].filled)
+        if (want[i].filled) {
             EXPECT_EQ(rgb8(got.bg), want[i].bg);
+        }
     }
 }
 
@@ -240,6 +241,6 @@ TEST_P(ForeignConstruct, exports_as_rsvg_convert_draws_the_fixture)
 }
 
 INSTANTIATE_TEST_SUITE_P(SvgConstructs, ForeignConstruct, testing::ValuesIn(constructs),
-                         [](const testing::TestParamInfo<Construct> &info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Construct> &case_info) {
+                             return std::string(case_info.param.name);
                          });
