@@ -75,12 +75,13 @@ double paint_reach(const CElem &elem, const RenderView &view)
     return std::max(pen_width(elem, view), elem.paintReach() * view.scale) + 1;
 }
 
-/* Half a pixel for outlines whose width is not an even number of pixels (see RenderView). */
-double pen_offset(double width, const RenderView &view)
+/* Half a pixel for outlines whose width is not an even number of pixels (see RenderView).
+ * Without an outline the vertices stay on pixel corners, so that a fill ends at whole pixels. */
+double pen_offset(const CElem &elem, const RenderView &view)
 {
-    if (!view.on_pixels)
+    if (!view.on_pixels || !elem.stroked)
         return 0;
-    return std::fmod(width, 2.0) == 0 ? 0 : 0.5;
+    return std::fmod(pen_width(elem, view), 2.0) == 0 ? 0 : 0.5;
 }
 
 /* A device point; `offset` is added after the vertex is put on its pixel. */
@@ -403,8 +404,7 @@ void draw_lines(cairo_t *cr, const CElem &elem, const RenderView &view)
 {
     if (elem.npoints < 2)
         return;
-    double width = pen_width(elem, view);
-    std::vector<Point> points = device_points(elem, view, pen_offset(width, view));
+    std::vector<Point> points = device_points(elem, view, pen_offset(elem, view));
     if (!meets_clip(cr, points, paint_reach(elem, view)))
         return;
     if (!all_within_limit(points))
@@ -422,8 +422,7 @@ void draw_polygon(cairo_t *cr, const CElem &elem, const RenderView &view)
 {
     if (elem.npoints < 3)
         return;
-    double width = pen_width(elem, view);
-    std::vector<Point> points = device_points(elem, view, pen_offset(width, view));
+    std::vector<Point> points = device_points(elem, view, pen_offset(elem, view));
     if (meets_clip(cr, points, paint_reach(elem, view)))
         draw_closed(cr, elem, view, points);
 }
@@ -439,7 +438,7 @@ void draw_ellipse(cairo_t *cr, const CElem &elem, const RenderView &view)
         return;
     const tPointNode *centre = elem.points, *corner = centre->next;
     double rx = std::fabs(corner->x - centre->x), ry = std::fabs(corner->y - centre->y);
-    double width = pen_width(elem, view), offset = pen_offset(width, view);
+    double offset = pen_offset(elem, view);
     Point a = device_point(centre->x - rx, centre->y - ry, view, offset);
     Point b = device_point(centre->x + rx, centre->y + ry, view, offset);
     if (!meets_clip(cr, {a, b}, paint_reach(elem, view)))

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "model/CElemPath.h"
 #include "model/CElemText.h"
 #include "files/export.h"
 
@@ -252,6 +253,61 @@ TEST_F(Primitives, FilledShapesPaintTheirInsideInTheFillColour)
     /* The curve bends within that pixel, so its one-pixel pen leaves a little of it uncovered. */
     EXPECT_TRUE(close_to(picture.at(34, 52), outline.shown(), 8)) << "the ellipse's right end";
     EXPECT_EQ(picture.at(37, 52), below);
+}
+
+/* Two squares, one inside the other and both the same way round: under even-odd the inner one
+ * is a hole that shows what lies below, under nonzero it is filled. */
+/* An empty filled path in the test's colours. */
+std::unique_ptr<CElemPath> styled_path(FillRule rule)
+{
+    auto path = std::make_unique<CElemPath>();
+    path->setFillRule(rule);
+    path->fg = {outline.red, outline.green, outline.blue};
+    path->bg = {fill.red, fill.green, fill.blue};
+    path->width = 1;
+    path->dash = CElem::DASH_SOLID;
+    path->filled = 1;
+    return path;
+}
+
+std::unique_ptr<CElemPath> square_with_inner_square(FillRule rule)
+{
+    auto path = styled_path(rule);
+    for (double from : {8.0, 24.0}) {
+        double to = 64 - from;
+        path->moveTo({from, from});
+        path->lineTo({to, from});
+        path->lineTo({to, to});
+        path->lineTo({from, to});
+        path->close();
+    }
+    return path;
+}
+
+TEST_F(Primitives, APathFillsUnderItsFillRule)
+{
+    draw_one(*square_with_inner_square(FillRule::even_odd));
+    Picture holed = read_back_buffer();
+    EXPECT_EQ(holed.at(32, 32), below) << "the hole";
+    EXPECT_EQ(holed.at(16, 32), fill.shown()) << "between the outlines";
+    EXPECT_EQ(holed.at(4, 32), below) << "outside";
+    make_back_buffer(side, side, below);
+    draw_one(*square_with_inner_square(FillRule::nonzero));
+    EXPECT_EQ(read_back_buffer().at(32, 32), fill.shown());
+}
+
+/* A curve bulges where its control points pull it, and its outline follows it there. */
+TEST_F(Primitives, APathCurveIsDrawnAlongTheCurve)
+{
+    auto path = styled_path(FillRule::nonzero);
+    path->width = 3; /* from y = 14.5 to 17.5 at the top: pixels 15 and 16 wholly */
+    path->moveTo({8, 40});
+    path->cubicTo({8, 8}, {56, 8}, {56, 40}); /* its top at y = 16 */
+    draw_one(*path);
+    Picture picture = read_back_buffer();
+    EXPECT_TRUE(close_to(picture.at(32, 16), outline.shown(), 8)) << "the top of the curve";
+    EXPECT_EQ(picture.at(32, 28), fill.shown()) << "under the curve";
+    EXPECT_EQ(picture.at(32, 10), below) << "above it";
 }
 
 /* The starts of the runs of full outline colour along a row. */
