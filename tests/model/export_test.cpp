@@ -301,12 +301,12 @@ TEST(Export, another_program_draws_the_arrowheads_of_the_svg_as_pentari_does)
     ASSERT_EQ(theirs.height(), ours.height());
     EXPECT_LE(pixels_apart(ours, theirs), 12);
 
-    Drawing headless;
-    arrowhead_drawing(headless);
-    for (CElem *elem : headless.list)
-        elem->arrow_start = elem->arrow_end = CElem::ARROWHEAD_NONE;
-    Picture without(render(headless, ExportFormat::png));
-    EXPECT_GT(pixels_apart(ours, without), 500) << "the heads are drawn at all";
+    /* The first line's start is at (30, 40), and its arrow points left, the tip 2 widths
+     * beyond: past the line's round cap, only the head is blue. */
+    ExportBox box = export_box(drawing.list);
+    int x = int(30 - 1.5 * 6 - box.x0), y = int(40 - box.y0);
+    EXPECT_EQ(ours.pixel(x, y), 0x0000ffu) << "the heads are drawn at all";
+    EXPECT_EQ(theirs.pixel(x, y), 0x0000ffu);
     remove(svg_path.c_str());
     remove(png_path.c_str());
 }
