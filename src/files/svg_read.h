@@ -19,6 +19,10 @@ class CElem;
 enum {
     SVG_MAX_DEPTH = 256,              /* nesting of elements */
     SVG_MAX_BYTES = 64 * 1024 * 1024, /* a whole document */
+    /* Points of all paths of a document, their control points counted: arcs make several
+     * cubics of a few bytes, so the bytes alone do not bound them.  A path that would pass
+     * the limit is left out ("paths too long"); Reader::read_path() keeps the count. */
+    SVG_MAX_PATH_POINTS = 1 << 22,
 };
 
 /* What a read gave back besides the elements. */
