@@ -18,7 +18,7 @@ namespace
 {
 
 const int POINTS = 10000;
-const double CENTRE = 5000, RADIUS = 4000, WOBBLE = 20;
+const double CENTRE = 5000, RADIUS = 4000, WOBBLE = 0.5;
 
 Point on_circle(double angle, double radius)
 {
@@ -36,7 +36,8 @@ void style(CElem &elem)
     elem.width = 2;
 }
 
-/* One subpath of cubics round the circle, its control points swinging in and out. */
+/* One subpath of cubics round the circle, its control points swinging in and out by up to
+ * WOBBLE world units: a gently wavy outline. */
 CElem *wavy_path()
 {
     std::mt19937 random(7);
