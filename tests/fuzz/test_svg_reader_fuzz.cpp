@@ -61,6 +61,15 @@ const char *const seed_corpus[] = {
     "fill=\"none\" stroke=\"#000000\" pentari:bg=\"#ffffff\"/>\n<g transform=\"rotate(20) "
     "scale(3 1)\" style=\"fill-rule:nonzero\"><path d=\"m1 1 h2 v2 H0 V5 c1 1 2 2 3 3 s1 1 2 0 "
     "q3 3 6 0 t6 0 a5 3 30 1 0 10 10 A0 1 0 00 1 2 zl1.5.5-1e-3 2\"/></g></svg>",
+    /* Style sheets, a document type of attribute lists, and fonts inherited by a text. */
+    "<!DOCTYPE svg [ <!ATTLIST svg a CDATA \"x\"> <!-- c --> ]>"
+    "<svg xmlns=\"http://www.w3.org/2000/svg\"><style type=\"text/css\"><![CDATA["
+    "g > .a, #b rect { fill: red !important; stroke: blue } * { stroke-width: 2 }]]></style>"
+    "<style>@media print { rect { fill: none } } rect:hover { fill: lime }</style>"
+    "<g class=\"a\" id=\"b\" style=\"font-size: 20; font-family: Serif; display: inline\">"
+    "<rect class=\"a b\" x=\"1\" y=\"1\" width=\"5\" height=\"5\" style=\"fill: green\"/>"
+    "<text x=\"1\" y=\"30\">t</text><g style=\"display: none\"><rect width=\"1\" "
+    "height=\"1\"/></g></g></svg>",
 };
 
 /* Pieces that steer mutations toward the reader's corners. */
@@ -105,6 +114,18 @@ const char *const tokens[] = {
     "\u2028",
     "\u2029",
     "\r",
+    "<style>",
+    "</style>",
+    "{",
+    "}",
+    "!important",
+    " > ",
+    "class=\"a\"",
+    "style=\"",
+    "<!ATTLIST svg a CDATA 'x'>",
+    "<!ENTITY",
+    "]>",
+    "\x1f\x8b",
 };
 
 void expect_valid(const CElem &elem)
