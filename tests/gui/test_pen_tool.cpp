@@ -185,7 +185,7 @@ TEST_F(BackBufferTest, a_path_looks_on_the_canvas_as_rsvg_draws_its_file)
     std::vector<CElem *> list = {path};
     make_back_buffer(320, 260, 0xffffff);
     draw_one(*path);
-    Picture canvas = read_back_buffer();
+    Picture drawn = read_back_buffer();
 
     ExportBox box = export_box(list);
     std::string file = testing::TempDir() + "pentari-pen-path.svg";
@@ -197,14 +197,14 @@ TEST_F(BackBufferTest, a_path_looks_on_the_canvas_as_rsvg_draws_its_file)
     int channels = gdk_pixbuf_get_n_channels(rsvg), stride = gdk_pixbuf_get_rowstride(rsvg);
     const guchar *pixels = gdk_pixbuf_get_pixels(rsvg);
     int compared = 0, differing = 0;
-    for (int y = 0; y < canvas.height(); y++) {
-        for (int x = 0; x < canvas.width(); x++) {
+    for (int y = 0; y < drawn.height(); y++) {
+        for (int x = 0; x < drawn.width(); x++) {
             int rx = x - int(box.x0), ry = y - int(box.y0);
             if (rx < 0 || ry < 0 || rx >= gdk_pixbuf_get_width(rsvg) ||
                 ry >= gdk_pixbuf_get_height(rsvg))
                 continue;
             const guchar *p = pixels + ry * stride + rx * channels;
-            guint32 c = canvas.at(x, y);
+            guint32 c = drawn.at(x, y);
             int difference = std::abs(int(c >> 16) - p[0]) + std::abs(int(c >> 8 & 0xff) - p[1]) +
                              std::abs(int(c & 0xff) - p[2]);
             compared++;
@@ -219,6 +219,6 @@ TEST_F(BackBufferTest, a_path_looks_on_the_canvas_as_rsvg_draws_its_file)
     /* Antialiasing differs along the edges only: far fewer pixels than the outline's length. */
     EXPECT_LT(differing, 60) << differing << " of " << compared << " pixels differ";
     /* The hole of the even-odd fill shows the page, the ring around it the fill. */
-    EXPECT_EQ(canvas.at(140, 120), 0xffffffu);
-    EXPECT_EQ(canvas.at(200, 150), fill.shown());
+    EXPECT_EQ(drawn.at(140, 120), 0xffffffu);
+    EXPECT_EQ(drawn.at(200, 150), fill.shown());
 }

@@ -123,8 +123,8 @@ TEST_P(PathData, reads_into_the_expected_subpaths)
 }
 
 INSTANTIATE_TEST_SUITE_P(SvgPath, PathData, testing::ValuesIn(parse_cases),
-                         [](const testing::TestParamInfo<ParseCase> &info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ParseCase> &case_info) {
+                             return std::string(case_info.param.name);
                          });
 
 TEST(SvgPath, arc_flags_may_touch_the_numbers_after_them)
