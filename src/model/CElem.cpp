@@ -839,10 +839,30 @@ bool paints_inside(const CElem &elem)
     return elem.kind == CElem::KIND_TEXT || elem.filled;
 }
 
+/* Whether p lies within margin of the box of the element's points, which holds all its
+ * paint but the outline's width and, for an ellipse, the half of its box beyond the centre
+ * from the corner point, and for a text the box hanging from its anchor.  A cheap test that
+ * spares most elements of a large drawing the exact one. */
+bool near_points(const CElem &elem, CElem::tPoint p, double margin)
+{
+    if (elem.kind == CElem::KIND_TEXT)
+        return true; /* its box is known to the text alone */
+    Bounds box;
+    for (const tPointNode *node = elem.points; node; node = node->next)
+        box.add(Point{node->x, node->y});
+    if (elem.kind == CElem::KIND_ELLIPSE && elem.points && elem.points->next)
+        box.add(Point{2 * elem.points->x - elem.points->next->x,
+                      2 * elem.points->y - elem.points->next->y});
+    return !box.empty() && box.min_x - margin <= p.x && p.x <= box.max_x + margin &&
+           box.min_y - margin <= p.y && p.y <= box.max_y + margin;
+}
+
 /* World units from p to where the element is painted, 0 on the paint; +inf when the
  * element is painted farther than the reach. */
 double drawn_distance(const CElem &elem, CElem::tPoint p, double reach)
 {
+    if (!near_points(elem, p, reach + half_width(elem)))
+        return positive_infinity();
     if (paints_inside(elem) && elem.fillContains(p))
         return 0;
     double beyond = std::max(std::sqrt(elem.outlineDistance(p)) - half_width(elem), 0.0);
