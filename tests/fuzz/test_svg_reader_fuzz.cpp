@@ -55,6 +55,15 @@ const char *const seed_corpus[] = {
     "<svg xmlns=\"http://www.w3.org/2000/svg\"><text xml:space=\"preserve\" x=\"1\" y=\"9\">"
     "a&#13;b&#13;\nc\u2028d\u2029e&#x2028;&#x2029;<tspan y=\"30\">f&#13;</tspan>\r\ng</text>"
     "<text x=\"0\" y=\"50\">\u2029&#13;&#13;\u2028</text></svg>",
+    /* Style sheets, a document type of attribute lists, and fonts inherited by a text. */
+    "<!DOCTYPE svg [ <!ATTLIST svg a CDATA \"x\"> <!-- c --> ]>"
+    "<svg xmlns=\"http://www.w3.org/2000/svg\"><style type=\"text/css\"><![CDATA["
+    "g > .a, #b rect { fill: red !important; stroke: blue } * { stroke-width: 2 }]]></style>"
+    "<style>@media print { rect { fill: none } } rect:hover { fill: lime }</style>"
+    "<g class=\"a\" id=\"b\" style=\"font-size: 20; font-family: Serif; display: inline\">"
+    "<rect class=\"a b\" x=\"1\" y=\"1\" width=\"5\" height=\"5\" style=\"fill: green\"/>"
+    "<text x=\"1\" y=\"30\">t</text><g style=\"display: none\"><rect width=\"1\" "
+    "height=\"1\"/></g></g></svg>",
 };
 
 /* Pieces that steer mutations toward the reader's corners. */
@@ -89,13 +98,26 @@ const char *const tokens[] = {
     "\u2028",
     "\u2029",
     "\r",
+    "<style>",
+    "</style>",
+    "{",
+    "}",
+    "!important",
+    " > ",
+    "class=\"a\"",
+    "style=\"",
+    "<!ATTLIST svg a CDATA 'x'>",
+    "<!ENTITY",
+    "]>",
+    "\x1f\x8b",
 };
 
 void expect_valid(const CElem &elem)
 {
     expect_element_the_editor_makes(elem);
-    if (elem.kind == CElem::KIND_TEXT)
+    if (elem.kind == CElem::KIND_TEXT) {
         EXPECT_FALSE(static_cast<const CElemText &>(elem).text().empty());
+    }
     EXPECT_EQ(elem.selected, 0);
     EXPECT_GE(elem.group, 0);
 }
