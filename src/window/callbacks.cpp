@@ -281,6 +281,14 @@ void menu_stack_clicked(GtkWidget *, gpointer data)
     redraw();
 }
 
+void menu_arrange_clicked(GtkWidget *, gpointer data)
+{
+    check_elem_completion();
+    bool to_first = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(align_to_first1));
+    edit_arrange(GPOINTER_TO_INT(data), to_first);
+    redraw_after_drawing_change();
+}
+
 void menu_quit_clicked(GtkWidget *, gpointer)
 {
     /* The window can also be destroyed when no main loop runs (at exit, in tests). */

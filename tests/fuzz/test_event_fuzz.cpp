@@ -412,7 +412,7 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
          * last rectangle it drew stays until the next redraw. */
         if (pointer == 0 && left_mouse_hold == 1 && !button1)
             return;
-        bool band = pointer == 0 && button1 && left_mouse_hold == 1 && drag_anchored;
+        bool band = button1 && rubber_band_in_progress();
         double wx, wy;
         picture_to_world(px, py, &wx, &wy);
         bool cached = layers_cached();

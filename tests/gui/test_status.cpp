@@ -40,8 +40,10 @@ class StatusBar : public EditorWindow
 
 TEST_F(StatusBar, starts_with_the_zoom_the_counts_and_the_select_hint)
 {
-    EXPECT_EQ(shown(), "Zoom 100%  |  0 elements, 0 picked  |  Select: click an element to pick it "
-                       "or drag a rectangle; Shift adds to the picks");
+    EXPECT_EQ(shown(),
+              "Zoom 100%  |  0 elements, 0 picked  |  Select: click an element to pick it, "
+              "drag it to move the picks, or drag a rectangle; Shift adds, Alt picks the "
+              "one below");
 }
 
 TEST_F(StatusBar, the_pointer_position_is_the_snapped_one_under_a_construction_tool)
@@ -126,7 +128,9 @@ const HintCase hint_cases[] = {
     {2, 1, "Multiline: click the next point; right click or Return finishes"},
     {6, 0, "Text: click to write a new text or to edit one"},
     {6, 1, "Text: type; Return starts a new line, Escape ends"},
-    {0, 0, "Select: click an element to pick it or drag a rectangle; Shift adds to the picks"},
+    {0, 0,
+     "Select: click an element to pick it, drag it to move the picks, or drag a rectangle; Shift "
+     "adds, Alt picks the one below"},
 };
 
 TEST_F(StatusBar, the_hint_follows_the_tool_and_its_clicks)

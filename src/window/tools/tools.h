@@ -97,6 +97,9 @@ void check_elem_completion();
 /* An element is being drawn: a construction tool has had its first click. */
 bool construction_in_progress();
 void unselect_all();
+/* The Select tool is dragging a rectangle from the press point lx, ly: the press was on
+ * empty canvas (or held Shift or Alt) and the left button is still down. */
+bool rubber_band_in_progress();
 /* At every left release: a drag's scrolling stops and the keyboard it held is let go,
  * also when a tool key switched tools during the drag. */
 void end_drag_hold(guint32 time);
