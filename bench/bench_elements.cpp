@@ -16,7 +16,8 @@ namespace
 {
 
 const double WORLD_SIZE = 10000; /* the drawing spans 0 to this on both axes */
-const double TOLERANCE = 100;    /* the select tool's squared pick distance */
+/* The select tool's reach at zoom 1: drawn within 5 units, a pick point within 10. */
+const CElem::tPickReach REACH = {5, 100};
 
 /* Owns count elements cycling through the kinds the tools make: a line (2
  * points), a multiline (6), a triangle (3), a rectangle (4), an ellipse (2)
@@ -74,8 +75,7 @@ void BM_SelectElems(benchmark::State &state)
 {
     MixedDrawing drawing(state.range(0), false);
     for (auto _ : state) {
-        int marked =
-            CElem::selectElems(drawing.list, WORLD_SIZE / 2, WORLD_SIZE / 2, false, TOLERANCE);
+        int marked = CElem::selectElems(drawing.list, WORLD_SIZE / 2, WORLD_SIZE / 2, false, REACH);
         benchmark::DoNotOptimize(marked);
     }
     report_per_element(state);

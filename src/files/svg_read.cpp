@@ -12,9 +12,9 @@
  * - the element walk (Reader): a stack of frames carries the inherited
  *   style, the transform and the group of each open element; the namespaces
  *   in scope (NamespaceScope); what is skipped and why (not_rendered,
- *   unsupported, containers); the limits (SVG_MAX_DEPTH, MAX_COORDINATE);
- *   the shapes (shape_readers, the one place that maps tags to kinds) and the
- *   texts;
+ *   unsupported, containers); the limits (SVG_MAX_DEPTH, MAX_COORDINATE,
+ *   SVG_MAX_PATH_POINTS); the shapes (shape_readers, the one place that
+ *   maps tags to kinds) and the texts;
  * - the bytes: GLib's GMarkup parses (it expands no entities; a DTD whose
  *   internal subset declares more than attribute lists is refused), TextDecoder turns the file's
  * encoding into UTF-8 for it, Parse joins the two; svg_read_file() reads the file. The values of
@@ -41,6 +41,7 @@
 #include <utility>
 
 #include "model/CElem.h"
+#include "model/CElemPath.h"
 #include "model/CElemText.h"
 #include "files/css.h"
 #include "files/svg_syntax.h"
@@ -63,11 +64,11 @@ int SvgReadResult::skipped_count() const
 
 namespace
 {
-/* Reasons are recorded in the plural; a count of one reads "1 curve". */
+/* Reasons are recorded in the plural; a count of one reads "1 image". */
 std::string reason_for_count(const std::string &plural, int count)
 {
     static const std::map<std::string, std::string> singulars = {
-        {"curves", "curve"},
+        {"paths too long", "path too long"},
         {"images", "image"},
         {"references", "reference"},
         {"unknown elements", "unknown element"},
@@ -125,6 +126,7 @@ struct Style {
     uint8_t dash = CElem::DASH_SOLID;
     std::string marker_start, marker_end; /* the marker's id; empty: none */
     bool visible = true;
+    FillRule fill_rule = FillRule::nonzero;
     /* The font properties as written; "" for the default.  Texts read them. */
     std::string font_family, font_size, font_weight, font_style;
 };
@@ -227,6 +229,9 @@ void apply_property(Style &style, const std::string &name, const std::string &ra
         style.marker_end = marker_of(value);
     } else if (name == "visibility") {
         style.visible = value == "visible";
+    } else if (name == "fill-rule") {
+        if (value == "nonzero" || value == "evenodd")
+            style.fill_rule = value == "evenodd" ? FillRule::even_odd : FillRule::nonzero;
     } else if (std::string *font = font_property(style, name)) {
         *font = value;
     }
@@ -432,6 +437,7 @@ class Reader
     size_t style_depth = 0;           /* the frames open at a <style> being read; 0 outside */
     std::string sheet_text;           /* its text so far */
     int foreign_groups = 0;
+    size_t path_points = 0; /* of all paths read so far, against SVG_MAX_PATH_POINTS */
 
     /* The <text> being read: its lines so far, its attributes, its frame's depth. */
     struct PendingText {
@@ -475,6 +481,7 @@ class Reader
                      double rx, double ry);
     bool add_shape(int kind, std::vector<CElem::tPoint> points, const Attributes &attributes,
                    const Frame &frame);
+    bool add_path(const Path &path, const Attributes &attributes, const Frame &frame);
     void style_element(CElem &elem, const Attributes &attributes, const Frame &frame);
     void style_arrowheads(CElem &elem, const Style &s);
     void skip_out_of_range();
@@ -1021,25 +1028,41 @@ bool Reader::add_ellipse(const Attributes &attributes, const Frame &frame, CElem
     return add_shape(CElem::KIND_POLYGON, std::move(outline), attributes, frame);
 }
 
+/* How far, in world units, the cubics of an arc may stray from it. */
+const double ARC_TOLERANCE = 0.01;
+
+/* How far the transform stretches a length at the most: its largest singular value. */
+double largest_stretch(const SvgMatrix &m)
+{
+    double sum = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d;
+    double determinant = m.a * m.d - m.b * m.c;
+    double spread = std::sqrt(std::max(0.0, sum * sum - 4 * determinant * determinant));
+    return std::sqrt((sum + spread) / 2);
+}
+
+/*
+ * All subpaths of the data in one path element, drawn as far as the data is
+ * correct.  Arcs become cubics within ARC_TOLERANCE world units of the true
+ * arc, whatever the transform.
+ */
 bool Reader::read_path(const Attributes &attributes, const Frame &frame)
 {
     const char *data = attributes.get("d");
     if (!data)
         return false;
-    std::vector<SvgSubpath> subpaths;
-    bool curves = false;
-    if (!svg_parse_path(data, subpaths, &curves)) {
-        if (!curves)
-            return false;
-        result.skipped["curves"]++;
+    double stretch = largest_stretch(frame.transform);
+    double tolerance =
+        stretch > 0 && std::isfinite(stretch) ? ARC_TOLERANCE / stretch : ARC_TOLERANCE;
+    Path path;
+    SvgPathRead parsed = svg_parse_path(data, path, tolerance, SVG_MAX_PATH_POINTS - path_points);
+    if (parsed.too_long) {
+        result.skipped["paths too long"]++;
         return true;
     }
-    bool all = true;
-    for (SvgSubpath &s : subpaths) {
-        int kind = s.closed ? CElem::KIND_POLYGON : CElem::KIND_LINES;
-        all = add_shape(kind, std::move(s.points), attributes, frame) && all;
-    }
-    return all;
+    if (path.empty())
+        return false;
+    path_points += parsed.points;
+    return add_path(path, attributes, frame);
 }
 
 /*
@@ -1217,6 +1240,41 @@ bool Reader::add_shape(int kind, std::vector<CElem::tPoint> points, const Attrib
     /* Pushing at the head from the last point keeps the order and the time linear. */
     for (auto it = points.rbegin(); it != points.rend(); ++it)
         elem->addPoint(0, it->x, it->y);
+    style_element(*elem, attributes, frame);
+    read.push_back({elem, frame.group_key});
+    return true;
+}
+
+/* The path with its points transformed, or counted out of range; false when it has none. */
+bool Reader::add_path(const Path &path, const Attributes &attributes, const Frame &frame)
+{
+    auto *elem = new (std::nothrow) CElemPath();
+    if (elem == nullptr)
+        error(2, "svg", __LINE__);
+    bool points_in_range = true;
+    auto placed = [&](Point p) {
+        CElem::tPoint moved = frame.transform.apply({p.x, p.y});
+        points_in_range = points_in_range && in_range(moved.x) && in_range(moved.y);
+        return Point{moved.x, moved.y};
+    };
+    for (const Subpath &subpath : path) {
+        elem->moveTo(placed(subpath.start));
+        for (const PathSegment &segment : subpath.segments) {
+            if (segment.curve)
+                elem->cubicTo(placed(segment.control1), placed(segment.control2),
+                              placed(segment.end));
+            else
+                elem->lineTo(placed(segment.end));
+        }
+        if (subpath.closed)
+            elem->close();
+    }
+    if (!points_in_range || !in_range(outline_width(frame))) {
+        delete elem;
+        skip_out_of_range();
+        return true;
+    }
+    elem->setFillRule(frame.style.fill_rule);
     style_element(*elem, attributes, frame);
     read.push_back({elem, frame.group_key});
     return true;

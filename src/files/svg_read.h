@@ -22,6 +22,10 @@ enum {
     /* steps of matching style rules to elements in a document (CssStylesheet::matching_work),
        about a second of work */
     SVG_MAX_STYLE_MATCHING = 50 * 1000 * 1000,
+    /* Points of all paths of a document, their control points counted: arcs make several
+     * cubics of a few bytes, so the bytes alone do not bound them.  A path that would pass
+     * the limit is left out ("paths too long"); Reader::read_path() keeps the count. */
+    SVG_MAX_PATH_POINTS = 1 << 22,
 };
 
 /* What a read gave back besides the elements. */

@@ -6,8 +6,9 @@
  * what SVG cannot say: 16-bit colour channels that 8 bits do not hold, a fill
  * colour that is not shown, the group numbers, an ellipse's exact corner, a
  * polyline's filled flag, a text's exact anchor and font, and an outline's
- * colour while the outline is off.  Arrowheads are markers defined in
- * <defs> before the elements.
+ * colour while the outline is off.  A path's data says what each of its
+ * points is (M, L, C, Z), so it needs nothing more.  Arrowheads are markers
+ * defined in <defs> before the elements.
  *
  * Start reading at svg_write() at the end; write_element() is the one place
  * that knows how each kind is written.
@@ -20,6 +21,7 @@
 #include <set>
 
 #include "model/CElem.h"
+#include "model/CElemPath.h"
 #include "model/CElemText.h"
 #include "model/arrowhead.h"
 #include "files/export.h"
@@ -306,6 +308,41 @@ void append_ellipse_geometry(std::string &out, const std::vector<CElem::tPoint> 
     }
 }
 
+void append_pair(std::string &out, Point p)
+{
+    svg_append_number(out, p.x);
+    out += ',';
+    svg_append_number(out, p.y);
+}
+
+/* The subpaths in absolute commands only, M L C and Z, the fill rule when it is even-odd. */
+void append_path_data(std::string &out, const CElemPath &elem)
+{
+    out += " d=\"";
+    const char *separator = "";
+    for (const Subpath &subpath : elem.subpaths()) {
+        out += separator;
+        out += 'M';
+        append_pair(out, subpath.start);
+        for (const PathSegment &segment : subpath.segments) {
+            out += segment.curve ? " C" : " L";
+            if (segment.curve) {
+                append_pair(out, segment.control1);
+                out += ' ';
+                append_pair(out, segment.control2);
+                out += ' ';
+            }
+            append_pair(out, segment.end);
+        }
+        if (subpath.closed)
+            out += " Z";
+        separator = " ";
+    }
+    out += '"';
+    if (elem.fillRule() == FillRule::even_odd)
+        out += " fill-rule=\"evenodd\"";
+}
+
 /* XML turns a CR and a CR LF into an LF when it reads them; a reference keeps the CR. */
 void append_escaped(std::string &out, const std::string &text)
 {
@@ -446,6 +483,12 @@ void write_element(std::string &out, const CElem &elem, bool with_namespace)
             return;
         out += "<ellipse";
         append_ellipse_geometry(out, points_of(elem), with_namespace);
+        break;
+    case CElem::KIND_PATH:
+        if (elem.npoints == 0)
+            return;
+        out += "<path";
+        append_path_data(out, static_cast<const CElemPath &>(elem));
         break;
     case CElem::KIND_TEXT:
         write_text(out, static_cast<const CElemText &>(elem), with_namespace);

@@ -22,6 +22,7 @@
 #include "model/CElemPath.h"
 #include "model/CElemText.h"
 #include "model/algebra.h"
+#include "model/geometry.h"
 #include "main.h"
 
 int32_t CElem::elemcnt = 0;
@@ -222,6 +223,33 @@ double nearest_vertex(const tPointNode *node, CElem::tPoint p)
             nearest = d;
     }
     return nearest;
+}
+
+/* Squared distance to the polyline through the nodes, closed back to the first
+ * when `closed`; the lone node of a one-point list; +inf without nodes. */
+double nearest_on_polyline(const tPointNode *node, CElem::tPoint p, bool closed)
+{
+    if (!node)
+        return positive_infinity();
+    const Point target = {p.x, p.y}, first = {node->x, node->y};
+    double nearest = squared_length(target - first);
+    Point previous = first;
+    for (node = node->next; node; node = node->next) {
+        Point next = {node->x, node->y};
+        nearest = std::min(nearest, squared_distance_to_segment(target, previous, next));
+        previous = next;
+    }
+    if (closed)
+        nearest = std::min(nearest, squared_distance_to_segment(target, previous, first));
+    return nearest;
+}
+
+std::vector<Point> polygon_of(const tPointNode *node)
+{
+    std::vector<Point> polygon;
+    for (; node; node = node->next)
+        polygon.push_back({node->x, node->y});
+    return polygon;
 }
 
 /* whole: every vertex in the rectangle; otherwise at least one.  Never
@@ -642,6 +670,16 @@ double CElemLines::distance(tPoint p) const
     return nearest_vertex(points, p);
 }
 
+double CElemLines::outlineDistance(tPoint p) const
+{
+    return nearest_on_polyline(points, p, false);
+}
+
+bool CElemLines::fillContains(tPoint) const
+{
+    return false; /* a polyline is never filled */
+}
+
 bool CElemLines::inside(tPoint a, tPoint b, bool whole) const
 {
     return vertices_inside(points, a, b, whole);
@@ -691,6 +729,17 @@ CElem::tPoint *CElemPolygon::boundary(unsigned *count) const
 double CElemPolygon::distance(tPoint p) const
 {
     return nearest_vertex(points, p);
+}
+
+double CElemPolygon::outlineDistance(tPoint p) const
+{
+    return nearest_on_polyline(points, p, true);
+}
+
+/* The renderer fills by the nonzero rule. */
+bool CElemPolygon::fillContains(tPoint p) const
+{
+    return npoints >= 3 && point_in_polygon({p.x, p.y}, polygon_of(points), FillRule::nonzero);
 }
 
 bool CElemPolygon::inside(tPoint a, tPoint b, bool whole) const
@@ -775,6 +824,24 @@ double CElemEllipse::distance(tPoint p) const
     return nearest;
 }
 
+double CElemEllipse::outlineDistance(tPoint p) const
+{
+    if (!points)
+        return positive_infinity();
+    if (!points->next)
+        return squared_distance(p, points->x, points->y);
+    tEllipse e = ellipse_of(points);
+    return squared_distance_to_ellipse({p.x, p.y}, {{e.cx, e.cy}, e.rx, e.ry});
+}
+
+bool CElemEllipse::fillContains(tPoint p) const
+{
+    if (!points || !points->next)
+        return false;
+    tEllipse e = ellipse_of(points);
+    return point_in_ellipse({p.x, p.y}, {{e.cx, e.cy}, e.rx, e.ry});
+}
+
 /* Tests the centre, then the four axis ends: with whole set the ellipse is
  * inside when its bounding box is. */
 bool CElemEllipse::inside(tPoint a, tPoint b, bool whole) const
@@ -803,17 +870,140 @@ bool CElemEllipse::inside(tPoint a, tPoint b, bool whole) const
 
 /* ======== operations over a whole element list ======== */
 
-/* tolerance is a squared distance; a hit must lie strictly below it.
- * Returns one marking per element picked by each hit. */
-int CElem::selectElems(std::vector<CElem *> &list, double x, double y, bool add, double tolerance)
+namespace
+{
+
+/* How far the outline's paint reaches to either side of the line it is drawn along. */
+double half_width(const CElem &elem)
+{
+    return std::max(double(elem.width), 1.0) / 2;
+}
+
+/* A text's letters fill its box; the other kinds paint inside only when filled. */
+bool paints_inside(const CElem &elem)
+{
+    return elem.kind == CElem::KIND_TEXT || elem.filled;
+}
+
+/* Whether p lies within margin of the box of the element's points, which holds all its
+ * paint but the outline's width and, for an ellipse, the half of its box beyond the centre
+ * from the corner point, and for a text the box hanging from its anchor.  A cheap test that
+ * spares most elements of a large drawing the exact one. */
+bool near_points(const CElem &elem, CElem::tPoint p, double margin)
+{
+    if (elem.kind == CElem::KIND_TEXT)
+        return true; /* its box is known to the text alone */
+    Bounds box;
+    for (const tPointNode *node = elem.points; node; node = node->next)
+        box.add(Point{node->x, node->y});
+    if (elem.kind == CElem::KIND_ELLIPSE && elem.points && elem.points->next)
+        box.add(Point{2 * elem.points->x - elem.points->next->x,
+                      2 * elem.points->y - elem.points->next->y});
+    return !box.empty() && box.min_x - margin <= p.x && p.x <= box.max_x + margin &&
+           box.min_y - margin <= p.y && p.y <= box.max_y + margin;
+}
+
+/* World units from p to where the element is painted, 0 on the paint; +inf when the
+ * element is painted farther than the reach. */
+double drawn_distance(const CElem &elem, CElem::tPoint p, double reach)
+{
+    if (!near_points(elem, p, reach + half_width(elem)))
+        return positive_infinity();
+    if (paints_inside(elem) && elem.fillContains(p))
+        return 0;
+    double beyond = std::max(std::sqrt(elem.outlineDistance(p)) - half_width(elem), 0.0);
+    return beyond <= reach ? beyond : positive_infinity();
+}
+
+bool vertex_hit(const CElem &elem, CElem::tPoint p, const CElem::tPickReach &reach)
+{
+    return elem.distance(p) < reach.vertex_squared;
+}
+
+/* The visible elements at p, topmost first: drawn there or with a pick point in reach. */
+std::vector<CElem *> elems_at(const std::vector<CElem *> &list, CElem::tPoint p,
+                              const CElem::tPickReach &reach)
+{
+    std::vector<CElem *> hits;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        CElem *elem = *it;
+        if (elem->visible && (vertex_hit(*elem, p, reach) ||
+                              drawn_distance(*elem, p, reach.outline) < positive_infinity()))
+            hits.push_back(elem);
+    }
+    return hits;
+}
+
+} // namespace
+
+/* One pass from the top: the first element drawn at the point is the topmost one, and
+ * the nearest pick point is searched in the same pass. */
+CElem *CElem::elemAt(const std::vector<CElem *> &list, double x, double y, const tPickReach &reach)
+{
+    const tPoint p = {x, y};
+    CElem *drawn = nullptr, *nearest_vertex_elem = nullptr;
+    double drawn_at = positive_infinity(), vertex_at = reach.vertex_squared;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        CElem *elem = *it;
+        if (!elem->visible)
+            continue;
+        if (drawn == nullptr) {
+            drawn_at = drawn_distance(*elem, p, reach.outline);
+            if (drawn_at < positive_infinity())
+                drawn = elem;
+        }
+        double vertex = elem->distance(p);
+        if (vertex < vertex_at) {
+            vertex_at = vertex;
+            nearest_vertex_elem = elem;
+        }
+    }
+    if (nearest_vertex_elem != nullptr && (drawn == nullptr || std::sqrt(vertex_at) < drawn_at))
+        return nearest_vertex_elem;
+    return drawn;
+}
+
+CElem *CElem::elemBelowPicks(const std::vector<CElem *> &list, double x, double y,
+                             const tPickReach &reach)
+{
+    std::vector<CElem *> hits = elems_at(list, {x, y}, reach);
+    size_t lowest_picked = hits.size();
+    for (size_t i = 0; i < hits.size(); i++)
+        if (hits[i]->selected)
+            lowest_picked = i;
+    if (lowest_picked == hits.size())
+        return elemAt(list, x, y, reach);
+    for (size_t step = 1; step < hits.size(); step++) {
+        CElem *next = hits[(lowest_picked + step) % hits.size()];
+        if (!next->selected)
+            return next;
+    }
+    return hits[lowest_picked]; /* every element there is picked */
+}
+
+int CElem::selectElem(std::vector<CElem *> &list, CElem *elem, bool add)
 {
     if (!add)
         unpick_all(list);
-    int marked = 0;
-    for (CElem *elem : list)
-        if (elem->visible && elem->distance({x, y}) < tolerance)
-            marked += pick_with_group(list, elem);
-    return marked;
+    return elem != nullptr ? pick_with_group(list, elem) : 0;
+}
+
+int CElem::unselectElem(std::vector<CElem *> &list, const CElem *elem)
+{
+    int unpicked = 0;
+    for (CElem *member : list) {
+        if (member == elem || (elem->group != 0 && member->group == elem->group)) {
+            unpicked += member->selected;
+            member->selected = 0;
+        }
+    }
+    return unpicked;
+}
+
+int CElem::selectElems(std::vector<CElem *> &list, double x, double y, bool add,
+                       const tPickReach &reach)
+{
+    return selectElem(list, elemAt(list, x, y, reach), add);
 }
 
 int CElem::selectElemsInside(std::vector<CElem *> &list, double x1, double y1, double x2, double y2,

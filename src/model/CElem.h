@@ -82,10 +82,22 @@ class CElem
     CElem &operator=(const CElem &) = delete;
     virtual ~CElem();
 
+    /* How near a click must come to an element to pick it. */
+    struct tPickReach {
+        double outline;        /* world units beyond the drawn outline's edge */
+        double vertex_squared; /* squared world units to a pick point, as distance() measures */
+    };
+
     /* Handle points, or null without points; the caller delete[]s the array. */
     virtual tPoint *boundary(unsigned *count) const = 0;
     /* Squared world distance to the nearest pick point; +inf without points. */
     virtual double distance(tPoint p) const = 0;
+    /* Squared world distance to the line the outline is drawn along (a text: to its
+     * box, 0 inside); +inf without points.  The outline's width does not count. */
+    virtual double outlineDistance(tPoint p) const = 0;
+    /* Whether p lies in the area the outline closes (a text: its box), filled or not;
+     * never for an open polyline. */
+    virtual bool fillContains(tPoint p) const = 0;
     virtual bool inside(tPoint a, tPoint b, bool whole) const = 0;
 
     void addPoint(unsigned index, double x, double y);
@@ -131,8 +143,28 @@ class CElem
         return true;
     }
 
+    /*
+     * The element a click at (x, y) picks, or null: the topmost visible element
+     * drawn there, whose outline passes within reach.outline of the point (half
+     * its width added) or whose paint inside the outline holds it (a filled
+     * shape, a text's box); but a pick point of any visible element within
+     * reach.vertex_squared that lies nearer than that outline wins.
+     */
+    static CElem *elemAt(const std::vector<CElem *> &list, double x, double y,
+                         const tPickReach &reach);
+    /* The next element below at (x, y): of the elements there, top to bottom, the
+     * first unpicked one below the lowest picked one, from the top again past the
+     * bottom; elemAt() when none of them is picked, null when there are none. */
+    static CElem *elemBelowPicks(const std::vector<CElem *> &list, double x, double y,
+                                 const tPickReach &reach);
+    /* Picks elem with its group, after unpicking everything unless add; a null elem
+     * picks nothing.  Returns one marking per element picked. */
+    static int selectElem(std::vector<CElem *> &list, CElem *elem, bool add);
+    /* Unpicks elem with its group; returns how many elements that unpicked. */
+    static int unselectElem(std::vector<CElem *> &list, const CElem *elem);
+    /* selectElem() of elemAt(). */
     static int selectElems(std::vector<CElem *> &list, double x, double y, bool add,
-                           double tolerance);
+                           const tPickReach &reach);
     static int selectElemsInside(std::vector<CElem *> &list, double x1, double y1, double x2,
                                  double y2, bool add, bool whole);
     static int groupElems(std::vector<CElem *> &list);
@@ -162,6 +194,8 @@ class CElemLines : public CElem
     bool isOpen() const override { return true; }
     tPoint *boundary(unsigned *count) const override;
     double distance(tPoint p) const override;
+    double outlineDistance(tPoint p) const override;
+    bool fillContains(tPoint p) const override;
     bool inside(tPoint a, tPoint b, bool whole) const override;
 };
 
@@ -173,6 +207,8 @@ class CElemEllipse : public CElem
     ~CElemEllipse() override;
     tPoint *boundary(unsigned *count) const override;
     double distance(tPoint p) const override;
+    double outlineDistance(tPoint p) const override;
+    bool fillContains(tPoint p) const override;
     bool inside(tPoint a, tPoint b, bool whole) const override;
 };
 
@@ -184,6 +220,8 @@ class CElemPolygon : public CElem
     ~CElemPolygon() override;
     tPoint *boundary(unsigned *count) const override;
     double distance(tPoint p) const override;
+    double outlineDistance(tPoint p) const override;
+    bool fillContains(tPoint p) const override;
     bool inside(tPoint a, tPoint b, bool whole) const override;
 };
 

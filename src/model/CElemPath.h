@@ -83,9 +83,9 @@ class CElemPath : public CElem
     /* The smallest box around the outline, curves tightly; empty without points. */
     Bounds bounds() const;
     /* Squared world distance to the nearest point of the outline; +inf without points. */
-    double outlineDistance(tPoint p) const;
+    double outlineDistance(tPoint p) const override;
     /* Whether p lies in the fill under the fill rule, every subpath closed. */
-    bool fillContains(tPoint p) const;
+    bool fillContains(tPoint p) const override;
     void transform(const Affine &m);
 
   private:

@@ -441,6 +441,22 @@ double CElemText::distance(tPoint p) const
     return nearest; /* the anchor is the first corner */
 }
 
+/* The box is the text's outline: 0 inside it, the distance to its edge outside. */
+double CElemText::outlineDistance(tPoint p) const
+{
+    if (points == nullptr)
+        return 1.0 / double_zero_zero;
+    tPoint a = anchor();
+    double dx = std::max({a.x - p.x, 0.0, p.x - (a.x + boxWidth())});
+    double dy = std::max({a.y - p.y, 0.0, p.y - (a.y + boxHeight())});
+    return dx * dx + dy * dy;
+}
+
+bool CElemText::fillContains(tPoint p) const
+{
+    return points != nullptr && contains(p);
+}
+
 bool CElemText::inside(tPoint a, tPoint b, bool whole) const
 {
     if (points == nullptr)

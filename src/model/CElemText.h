@@ -40,6 +40,9 @@ class CElemText : public CElem
     tPoint *boundary(unsigned *count) const override;
     /* Nearest of the anchor and the four box corners. */
     double distance(tPoint p) const override;
+    double outlineDistance(tPoint p) const override;
+    /* contains() */
+    bool fillContains(tPoint p) const override;
     /* whole: the box lies in the rectangle; otherwise: the box meets it. */
     bool inside(tPoint a, tPoint b, bool whole) const override;
 

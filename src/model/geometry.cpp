@@ -401,6 +401,85 @@ double squared_distance_to_segment(Point p, Point a, Point b)
     return squared_length(p - (a + t * along));
 }
 
+namespace
+{
+
+/*
+ * The root s of (r0 z0 / (s + r0))^2 + (z1 / (s + 1))^2 = 1 between z1 - 1 and
+ * |(r0 z0, z1)| - 1, by bisection down to the last bit; g is the left side
+ * at s = 0, minus 1.  The function falls as s grows, so the root is unique.
+ */
+double ellipse_root(double r0, double z0, double z1, double g)
+{
+    double n0 = r0 * z0;
+    double s0 = z1 - 1, s1 = g < 0 ? 0 : std::hypot(n0, z1) - 1;
+    double s = 0;
+    for (int i = 0; i < 1100; i++) { /* more halvings than a double has bits to lose */
+        s = 0.5 * (s0 + s1);
+        if (s == s0 || s == s1)
+            break;
+        double ratio0 = n0 / (s + r0), ratio1 = z1 / (s + 1);
+        g = ratio0 * ratio0 + ratio1 * ratio1 - 1;
+        if (g > 0)
+            s0 = s;
+        else if (g < 0)
+            s1 = s;
+        else
+            break;
+    }
+    return s;
+}
+
+/*
+ * The squared distance from (x0, y0), both at least 0, to the ellipse with
+ * the semi-axes e0 >= e1 > 0 about the origin.  The nearest point lies in
+ * the same quadrant, where the normal through it passes through the point;
+ * ellipse_root() finds where along that normal.
+ */
+double quadrant_distance(double e0, double e1, double x0, double y0)
+{
+    if (y0 > 0) {
+        if (x0 > 0) {
+            double z0 = x0 / e0, z1 = y0 / e1;
+            double g = z0 * z0 + z1 * z1 - 1;
+            if (g == 0)
+                return 0;
+            double r0 = (e0 / e1) * (e0 / e1);
+            double s = ellipse_root(r0, z0, z1, g);
+            double x = r0 * x0 / (s + r0), y = y0 / (s + 1);
+            return (x - x0) * (x - x0) + (y - y0) * (y - y0);
+        }
+        return (y0 - e1) * (y0 - e1);
+    }
+    /* On the long axis: inside its evolute the nearest point is off the axis. */
+    double numerator = e0 * x0, denominator = e0 * e0 - e1 * e1;
+    if (numerator < denominator) {
+        double xde0 = numerator / denominator;
+        double x = e0 * xde0, y = e1 * std::sqrt(1 - xde0 * xde0);
+        return (x - x0) * (x - x0) + y * y;
+    }
+    return (x0 - e0) * (x0 - e0);
+}
+
+} // namespace
+
+double squared_distance_to_ellipse(Point p, const Ellipse &ellipse)
+{
+    double a = std::fabs(ellipse.rx), b = std::fabs(ellipse.ry);
+    double x = std::fabs(p.x - ellipse.centre.x), y = std::fabs(p.y - ellipse.centre.y);
+    if (a == 0 || b == 0) /* drawn as the line between its ends */
+        return squared_distance_to_segment({x, y}, {0, 0}, {a, b});
+    return a >= b ? quadrant_distance(a, b, x, y) : quadrant_distance(b, a, y, x);
+}
+
+bool point_in_ellipse(Point p, const Ellipse &ellipse)
+{
+    if (ellipse.rx == 0 || ellipse.ry == 0)
+        return false;
+    double u = (p.x - ellipse.centre.x) / ellipse.rx, v = (p.y - ellipse.centre.y) / ellipse.ry;
+    return u * u + v * v <= 1;
+}
+
 /* The flattened curve is within tolerance of the curve both ways, so the
  * distance to it is within tolerance of the distance to the curve. */
 double squared_distance_to_cubic(Point p, const Cubic &curve, double tolerance)

@@ -170,6 +170,19 @@ double squared_distance_to_segment(Point p, Point a, Point b);
  * within tolerance. */
 double squared_distance_to_cubic(Point p, const Cubic &curve, double tolerance);
 
+/* An upright ellipse: its centre and its two radii, of either sign. */
+struct Ellipse {
+    Point centre;
+    double rx = 0, ry = 0;
+};
+
+/* The squared distance from p to the nearest point of the ellipse's outline.  An
+ * ellipse without width or height is the line between its ends. */
+double squared_distance_to_ellipse(Point p, const Ellipse &ellipse);
+
+/* Whether p lies inside the ellipse or on it; never for one without width or height. */
+bool point_in_ellipse(Point p, const Ellipse &ellipse);
+
 /* How a point is found inside outlines that overlap or cross themselves. */
 enum class FillRule { nonzero, even_odd };
 

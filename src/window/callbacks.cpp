@@ -92,7 +92,7 @@ void tool_toggled(GtkToolButton *, gpointer data)
     drag_anchored = false;
     for (int tool = 0; tool < TOOL_COUNT; tool++) {
         if (togbut[tool] == nullptr)
-            continue; /* tools 8 and 9 have no button */
+            continue; /* tool 9 has no button */
         /* Setting the state emits "clicked"; blocked, it cannot re-enter here. */
         g_signal_handler_block(togbut[tool], toghandlers[tool]);
         gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(togbut[tool]), tool == pointer);
@@ -280,6 +280,14 @@ void menu_stack_clicked(GtkWidget *, gpointer data)
     check_elem_completion();
     edit_restack(GPOINTER_TO_INT(data));
     redraw();
+}
+
+void menu_arrange_clicked(GtkWidget *, gpointer data)
+{
+    check_elem_completion();
+    bool to_first = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(align_to_first1));
+    edit_arrange(GPOINTER_TO_INT(data), to_first);
+    redraw_after_drawing_change();
 }
 
 void menu_quit_clicked(GtkWidget *, gpointer)

@@ -38,6 +38,8 @@ void menu_duplicate_clicked(GtkWidget *widget, gpointer data);
 void menu_select_all_clicked(GtkWidget *widget, gpointer data);
 /* data: the StackMove of edit.h */
 void menu_stack_clicked(GtkWidget *widget, gpointer data);
+/* data: the ArrangeCommand of edit.h */
+void menu_arrange_clicked(GtkWidget *widget, gpointer data);
 void menu_quit_clicked(GtkWidget *widget, gpointer data);
 void menu_about_clicked(GtkWidget *widget, gpointer data);
 /* The File menu; each asks about unsaved changes where the drawing would go. */

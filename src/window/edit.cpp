@@ -20,6 +20,7 @@
 
 #include "model/CElem.h"
 #include "model/CElemText.h"
+#include "model/arrange.h"
 #include "window/callbacks.h"
 #include "files/clipboard.h"
 #include "model/history.h"
@@ -421,5 +422,61 @@ void edit_restack(int move)
     }
     if (changed > 0)
         history_record_reorder(from, picked_positions());
+    history_commit();
+}
+
+namespace
+{
+
+const char *const arrange_labels[ARRANGE_COMMAND_COUNT] = {
+    "Flip Horizontal",
+    "Flip Vertical",
+    "Rotate Clockwise",
+    "Rotate Anticlockwise",
+    "Align Left",
+    "Align Centre",
+    "Align Right",
+    "Align Top",
+    "Align Middle",
+    "Align Bottom",
+    "Distribute Horizontally",
+    "Distribute Vertically",
+};
+
+void arrange(int command, bool to_first)
+{
+    static const Align aligns[] = {Align::left, Align::centre, Align::right,
+                                   Align::top,  Align::middle, Align::bottom};
+    switch (command) {
+    case ARRANGE_FLIP_HORIZONTAL:
+    case ARRANGE_FLIP_VERTICAL:
+        flip_picked(elems, command == ARRANGE_FLIP_HORIZONTAL ? Flip::horizontal : Flip::vertical);
+        break;
+    case ARRANGE_TURN_CLOCKWISE:
+    case ARRANGE_TURN_ANTICLOCKWISE:
+        turn_picked(elems,
+                    command == ARRANGE_TURN_CLOCKWISE ? Turn::clockwise : Turn::anticlockwise);
+        break;
+    case ARRANGE_DISTRIBUTE_HORIZONTALLY:
+    case ARRANGE_DISTRIBUTE_VERTICALLY:
+        distribute_picked(elems, command == ARRANGE_DISTRIBUTE_HORIZONTALLY ? Spread::horizontal
+                                                                            : Spread::vertical);
+        break;
+    default:
+        align_picked(elems, aligns[command - ARRANGE_ALIGN_LEFT], to_first);
+        break;
+    }
+}
+
+} // namespace
+
+/* A command that moves nothing (one pick to align, two to distribute) records no step. */
+void edit_arrange(int command, bool to_first)
+{
+    if (command < 0 || command >= ARRANGE_COMMAND_COUNT)
+        return;
+    history_begin(arrange_labels[command]);
+    history_note_picked_changes();
+    arrange(command, to_first);
     history_commit();
 }

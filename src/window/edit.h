@@ -1,7 +1,8 @@
 /*
  * The edit commands on the drawing and the recording of every change as one
  * history step: drawing, moving, restyling, grouping, deleting, New, the
- * clipboard commands, duplicate, select all, nudge and the stacking order.
+ * clipboard commands, duplicate, select all, nudge, the stacking order and the
+ * arranging commands (flips, quarter turns, alignment, distribution).
  * The handlers of callbacks.cpp call these and then redraw.
  */
 #ifndef PENTARI_EDIT_H
@@ -60,5 +61,24 @@ void edit_nudge(int x_direction, int y_direction, bool large);
 
 enum StackMove { STACK_TO_TOP = 0, STACK_UP = 1, STACK_DOWN = 2, STACK_TO_BOTTOM = 3 };
 void edit_restack(int move);
+
+/* The Object menu's arranging commands, each one step. */
+enum ArrangeCommand {
+    ARRANGE_FLIP_HORIZONTAL,
+    ARRANGE_FLIP_VERTICAL,
+    ARRANGE_TURN_CLOCKWISE,
+    ARRANGE_TURN_ANTICLOCKWISE,
+    ARRANGE_ALIGN_LEFT,
+    ARRANGE_ALIGN_CENTRE,
+    ARRANGE_ALIGN_RIGHT,
+    ARRANGE_ALIGN_TOP,
+    ARRANGE_ALIGN_MIDDLE,
+    ARRANGE_ALIGN_BOTTOM,
+    ARRANGE_DISTRIBUTE_HORIZONTALLY,
+    ARRANGE_DISTRIBUTE_VERTICALLY,
+    ARRANGE_COMMAND_COUNT
+};
+/* to_first: align to the first picked element instead of the picks' common box. */
+void edit_arrange(int command, bool to_first);
 
 #endif

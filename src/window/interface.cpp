@@ -39,6 +39,7 @@ GtkWidget *toolbutton_whole, *toolbutton_stroked, *toolbutton_filled, *toolbutto
 GtkWidget *whole_img[2], *stroked_img[2], *filled_img[2], *dashed_img[2];
 
 GtkWidget *zoom_fit1, *tool_zoomfit; /* zoom to fit: the View menu item and the tool button */
+GtkWidget *align_to_first1;          /* whether Align lines up with the first picked element */
 
 /* The style controls' connections, blocked while the controls are set to show a style. */
 static gulong stroked_handler, filled_handler, dashed_handler, width_handler;
@@ -90,6 +91,7 @@ struct MenuEntry {
     guint accel_key; /* 0: no accelerator */
     GdkModifierType accel_mods;
     GtkWidget **global; /* where the handlers find the item, if they need it */
+    bool check = false; /* a check item (no image) */
 };
 
 /* A top item of the menu bar and its submenu (unregistered when the name is null). */
@@ -142,6 +144,27 @@ static const MenuEntry object_entries[] = {
     {"lower1", "_Lower", "image34", "gtk-go-down", GDK_Page_Down, NO_MODIFIERS, nullptr},
     {"lower_to_bottom1", "Lower to _Bottom", "image35", "gtk-goto-bottom", GDK_End, NO_MODIFIERS,
      nullptr},
+    {"separatormenuitem4", nullptr, nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
+    {"flip_horizontal1", "Flip _Horizontal", nullptr, nullptr, GDK_h, NO_MODIFIERS, nullptr},
+    {"flip_vertical1", "Flip _Vertical", nullptr, nullptr, GDK_v, NO_MODIFIERS, nullptr},
+    {"rotate_clockwise1", "Rotate 90\u00b0 _Clockwise", nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
+    {"rotate_anticlockwise1", "Rotate 90\u00b0 _Anticlockwise", nullptr, nullptr, 0, NO_MODIFIERS,
+     nullptr},
+    {"separatormenuitem5", nullptr, nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
+    {"align_left1", "Align L_eft", nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
+    {"align_centre1", "Align Ce_ntre", nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
+    {"align_right1", "Align Ri_ght", nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
+    {"align_top1", "Align To_p", nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
+    {"align_middle1", "Align _Middle", nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
+    {"align_bottom1", "Align B_ottom", nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
+    {"align_to_first1", "Relative to _First Picked", nullptr, nullptr, 0, NO_MODIFIERS,
+     &align_to_first1, true},
+    {"separatormenuitem6", nullptr, nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
+    {"distribute_horizontally1", "_Distribute Horizontally", nullptr, nullptr, 0, NO_MODIFIERS,
+     nullptr},
+    {"distribute_vertically1", "Distribute Vert_ically", nullptr, nullptr, 0, NO_MODIFIERS,
+     nullptr},
+    {"separatormenuitem7", nullptr, nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
     {"style1", "_Style...", nullptr, nullptr, GDK_f, CONTROL_SHIFT, nullptr},
 };
 static const MenuEntry view_entries[] = {
@@ -173,6 +196,7 @@ static const ToolButton tool_buttons[] = {
     {5, "toolbutton_ellipse", "ellipse.png", "Ellipse (E)"},
     {6, "toolbutton_text", "text.png", "Text (X)"},
     {7, "toolbutton_polygon", "polygon.png", "Polygon (P)"},
+    {8, "toolbutton_pen", "pen.png", "Pen (B)"},
 };
 
 /* The names under which the window carries its widgets, in the order they are registered. */
@@ -185,7 +209,11 @@ static const char *const registered_names[] = {
     "cut1", "image28", "copy1", "image29", "paste1", "image30", "duplicate1", "delete1", "image18",
     "separatormenuitem3", "select_all1", "image31",
     "menuitem8", "menuitem8_menu", "raise_to_top1", "image32", "raise1", "image33", "lower1",
-    "image34", "lower_to_bottom1", "image35", "style1",
+    "image34", "lower_to_bottom1", "image35", "separatormenuitem4", "flip_horizontal1",
+    "flip_vertical1", "rotate_clockwise1", "rotate_anticlockwise1", "separatormenuitem5",
+    "align_left1", "align_centre1", "align_right1", "align_top1", "align_middle1", "align_bottom1",
+    "align_to_first1", "separatormenuitem6", "distribute_horizontally1", "distribute_vertically1", "separatormenuitem7",
+    "style1",
     "zoom_in1", "image19", "zoom_out1", "image20", "zoom_reset1", "image21", "zoom_fit1", "image36",
     "menuitem6",
     "menuitem7", "menuitem7_menu", "about1",
@@ -194,7 +222,7 @@ static const char *const registered_names[] = {
     "tool_zoomfit", "toolitem2", "vseparator2", "pick_color_fg", "pick_color_bg", "pick_font",
     "hbox1", "toolbar2", "toolbutton_select", "toolbutton_move", "toolbutton_line",
     "toolbutton_multiline", "toolbutton_triangle", "toolbutton_rectangle", "toolbutton_ellipse",
-    "toolbutton_text", "toolbutton_polygon", "hscr", "vscr", "canvas", "statusbar1",
+    "toolbutton_text", "toolbutton_polygon", "toolbutton_pen", "hscr", "vscr", "canvas", "statusbar1",
 };
 // clang-format on
 
@@ -217,6 +245,8 @@ static void add_menu_entry(WindowBuilder &b, GtkWidget *menu, const MenuEntry &e
     GtkWidget *item;
     if (entry.label == nullptr)
         item = gtk_separator_menu_item_new();
+    else if (entry.check)
+        item = gtk_check_menu_item_new_with_mnemonic(entry.label);
     else if (entry.image_name == nullptr)
         item = gtk_menu_item_new_with_mnemonic(entry.label);
     else
@@ -599,6 +629,27 @@ static gulong connect(GtkWidget *widget, const char *signal, GCallback handler, 
     return g_signal_connect(widget, signal, handler, GINT_TO_POINTER(data));
 }
 
+/* The Object menu's arranging items, in the order of ArrangeCommand. */
+static void connect_arrange_items(const WindowBuilder &b)
+{
+    static const char *const items[ARRANGE_COMMAND_COUNT] = {
+        "flip_horizontal1",
+        "flip_vertical1",
+        "rotate_clockwise1",
+        "rotate_anticlockwise1",
+        "align_left1",
+        "align_centre1",
+        "align_right1",
+        "align_top1",
+        "align_middle1",
+        "align_bottom1",
+        "distribute_horizontally1",
+        "distribute_vertically1",
+    };
+    for (int command = 0; command < ARRANGE_COMMAND_COUNT; command++)
+        connect(b.widget(items[command]), "activate", G_CALLBACK(menu_arrange_clicked), command);
+}
+
 static void connect_menus(const WindowBuilder &b)
 {
     connect(b.window, "destroy", G_CALLBACK(menu_quit_clicked), 0);
@@ -625,6 +676,7 @@ static void connect_menus(const WindowBuilder &b)
     connect(b.widget("lower1"), "activate", G_CALLBACK(menu_stack_clicked), STACK_DOWN);
     connect(b.widget("lower_to_bottom1"), "activate", G_CALLBACK(menu_stack_clicked),
             STACK_TO_BOTTOM);
+    connect_arrange_items(b);
     connect(b.widget("style1"), "activate", G_CALLBACK(menu_style_clicked), 0);
     connect(zoom_in1, "activate", G_CALLBACK(zoom_clicked), ZOOM_IN);
     connect(zoom_out1, "activate", G_CALLBACK(zoom_clicked), ZOOM_OUT);

@@ -322,6 +322,7 @@ TEST_F(Document, a_file_read_without_complaint_takes_down_an_older_message)
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)), "1 element could not be read (1 image)");
     ASSERT_TRUE(document_open_file(dir + "/plain.svg", &why)) << why;
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)), "Zoom 100%  |  1 element, 0 picked  |  "
-                                                       "Select: click an element to pick it or "
-                                                       "drag a rectangle; Shift adds to the picks");
+                                                       "Select: click an element to pick it, drag "
+                                                       "it to move the picks, or drag a rectangle; "
+                                                       "Shift adds, Alt picks the one below");
 }

@@ -4,6 +4,7 @@
  * shows the back buffer although only the changed part of it is copied.
  * Real pointer motion and real buttons through XTest, as a user drags.
  */
+#include <X11/keysym.h>
 #include <functional>
 #include <random>
 
@@ -109,12 +110,19 @@ class DragLayers : public EditorWindow
         redraw();
     }
 
-    /* Starts the drag of a tool at picture (x, y): the button held, or the first clicks. */
+    /* Starts the drag of a tool at picture (x, y): the button held, or the first clicks.
+     * A Select press with Shift starts a rectangle also where an element lies. */
     static void start_drag(int tool, int x, int y)
     {
         choose_tool(tool);
         move_to(x, y);
-        if (tool == SELECT || tool == MOVE) {
+        if (tool == SELECT) {
+            x_key(XK_Shift_L, true);
+            x_pointer_button(1, true);
+            x_key(XK_Shift_L, false);
+            return;
+        }
+        if (tool == MOVE) {
             x_pointer_button(1, true);
             return;
         }

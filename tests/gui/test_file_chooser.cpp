@@ -42,6 +42,32 @@ GtkWidget *button_labelled(GtkWidget *dialog, const char *label)
     return found;
 }
 
+void find_entry(GtkWidget *widget, gpointer found)
+{
+    if (*static_cast<GtkWidget **>(found) != nullptr)
+        return;
+    if (GTK_IS_ENTRY(widget) && gtk_widget_get_visible(widget))
+        *static_cast<GtkWidget **>(found) = widget;
+    else if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(GTK_CONTAINER(widget), find_entry, found);
+}
+
+/* The name the chooser proposes: its name entry's text without the part that inline
+ * completion has added, selected, after it. */
+std::string proposed_name(GtkWidget *chooser)
+{
+    GtkWidget *entry = nullptr;
+    find_entry(chooser, &entry);
+    if (entry == nullptr)
+        return "";
+    std::string text = gtk_entry_get_text(GTK_ENTRY(entry));
+    gint start = 0, end = 0;
+    if (gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end) &&
+        end == gint(g_utf8_strlen(text.c_str(), -1)))
+        text.resize(size_t(g_utf8_offset_to_pointer(text.c_str(), start) - text.c_str()));
+    return text;
+}
+
 /* Fills in the file chooser: the folder, the typed name (none keeps the proposed one) and
    the filter by its name, then accepts it. Each message dialog gets the next of the given
    answers and its text is kept. The chooser, shown again after a question, is cancelled. */
@@ -62,6 +88,7 @@ class ChooserUser
     std::vector<std::string> questions;
     std::vector<std::string> details; /* the secondary text of each message dialog */
     int choosers_shown = 0;
+    std::string proposed; /* the name the first chooser proposed */
 
   private:
     std::string folder, name, filter;
@@ -99,8 +126,10 @@ class ChooserUser
             }
             return;
         }
-        if (choosers_shown == 0)
+        if (choosers_shown == 0) {
             choosers_shown = 1;
+            proposed = proposed_name(dialog);
+        }
         if (!folder_loaded(chooser)) {
             /* A folder the dialog was still loading can take over again: ask anew now and
              * then, and give up rather than wait for ever. */
@@ -415,9 +444,11 @@ TEST_F(FileChooser, save_of_a_compressed_drawing_proposes_plain_svg_beside_it)
     ASSERT_TRUE(document_open_file(dir + "/plan.svgz", &why)) << why;
     draw_line();
 
-    ChooserUser user(dir, "", "Pentari drawings (*.svg)", {});
+    /* The name is typed as proposed: the entry's completion may offer plan.svgz meanwhile. */
+    ChooserUser user(dir, "plan.svg", "Pentari drawings (*.svg)", {});
     EXPECT_TRUE(document_save());
     EXPECT_EQ(user.choosers_shown, 1);
+    EXPECT_EQ(user.proposed, "plan.svg");
     EXPECT_EQ(document_path(), dir + "/plan.svg");
     EXPECT_EQ(read_all(dir + "/plan.svgz"), packed) << "the compressed file is left as it was";
     EXPECT_EQ(read_all(dir + "/plan.svg").compare(0, 5, "<?xml"), 0);

@@ -93,6 +93,26 @@ class HistoryProperty : public RealEditor, public ::testing::WithParamInterface<
 
     void ctrl(unsigned key) { real_keys({XK_Control_L, key}); }
 
+    /* One of the Object menu's arranging commands, now and then relative to the first pick. */
+    void arrange_by_menu()
+    {
+        static const char *const items[] = {"flip_horizontal1",
+                                            "flip_vertical1",
+                                            "rotate_clockwise1",
+                                            "rotate_anticlockwise1",
+                                            "align_left1",
+                                            "align_centre1",
+                                            "align_right1",
+                                            "align_top1",
+                                            "align_middle1",
+                                            "align_bottom1",
+                                            "distribute_horizontally1",
+                                            "distribute_vertically1",
+                                            "align_to_first1"};
+        GtkWidget *item = lookup_widget(canvas, items[uniform(0, G_N_ELEMENTS(items) - 1)]);
+        gtk_menu_item_activate(GTK_MENU_ITEM(item));
+    }
+
     /* Undo and redo end a construction themselves; as an action of its own it is seen here. */
     void undo_or_redo()
     {
@@ -148,8 +168,11 @@ class HistoryProperty : public RealEditor, public ::testing::WithParamInterface<
             break;
         }
         case 10: {
-            const unsigned keys[] = {XK_Home, XK_End, XK_Page_Up, XK_Page_Down};
-            real_keys({keys[uniform(0, 3)]});
+            const unsigned keys[] = {XK_Home, XK_End, XK_Page_Up, XK_Page_Down, XK_h, XK_v};
+            if (uniform(0, 2) == 0)
+                arrange_by_menu();
+            else
+                real_keys({keys[uniform(0, 5)]});
             break;
         }
         case 11:

@@ -186,6 +186,23 @@ const MenuCase menu_cases[] = {
       {"raise1", "_Raise", "gtk-go-up", "image33"},
       {"lower1", "_Lower", "gtk-go-down", "image34"},
       {"lower_to_bottom1", "Lower to _Bottom", "gtk-goto-bottom", "image35"},
+      {"separatormenuitem4", "", "", nullptr},
+      {"flip_horizontal1", "Flip _Horizontal", "", nullptr},
+      {"flip_vertical1", "Flip _Vertical", "", nullptr},
+      {"rotate_clockwise1", "Rotate 90\u00b0 _Clockwise", "", nullptr},
+      {"rotate_anticlockwise1", "Rotate 90\u00b0 _Anticlockwise", "", nullptr},
+      {"separatormenuitem5", "", "", nullptr},
+      {"align_left1", "Align L_eft", "", nullptr},
+      {"align_centre1", "Align Ce_ntre", "", nullptr},
+      {"align_right1", "Align Ri_ght", "", nullptr},
+      {"align_top1", "Align To_p", "", nullptr},
+      {"align_middle1", "Align _Middle", "", nullptr},
+      {"align_bottom1", "Align B_ottom", "", nullptr},
+      {"align_to_first1", "Relative to _First Picked", "", nullptr},
+      {"separatormenuitem6", "", "", nullptr},
+      {"distribute_horizontally1", "_Distribute Horizontally", "", nullptr},
+      {"distribute_vertically1", "Distribute Vert_ically", "", nullptr},
+      {"separatormenuitem7", "", "", nullptr},
       {"style1", "_Style...", "", nullptr}}},
     {"menuitem6",
      "_View",
@@ -268,6 +285,8 @@ const AcceleratorCase accelerator_cases[] = {
     {"raise1", GDK_Page_Up, GdkModifierType(0)},
     {"lower1", GDK_Page_Down, GdkModifierType(0)},
     {"lower_to_bottom1", GDK_End, GdkModifierType(0)},
+    {"flip_horizontal1", GDK_h, GdkModifierType(0)},
+    {"flip_vertical1", GDK_v, GdkModifierType(0)},
     {"zoom_fit1", GDK_5, GdkModifierType(0)},
 };
 
@@ -365,6 +384,7 @@ const ToolbarCase tool_toolbar[] = {
     {"toolbutton_ellipse", &togbut[5], TOGGLE, ICON_FILE, "ellipse.png", nullptr, "Ellipse (E)"},
     {"toolbutton_text", &togbut[6], TOGGLE, ICON_FILE, "text.png", nullptr, "Text (X)"},
     {"toolbutton_polygon", &togbut[7], TOGGLE, ICON_FILE, "polygon.png", nullptr, "Polygon (P)"},
+    {"toolbutton_pen", &togbut[8], TOGGLE, ICON_FILE, "pen.png", nullptr, "Pen (B)"},
 };
 
 GType type_of(ItemKind kind)
@@ -515,7 +535,8 @@ TEST_F(MainWindow, the_style_controls_start_black_on_white_solid_unfilled_and_on
 TEST_F(MainWindow, only_the_separators_and_the_idle_undo_controls_start_insensitive)
 {
     for (const char *name :
-         {"separatormenuitem2", "separatormenuitem3", "undo1", "redo1", "tool_undo", "tool_redo"})
+         {"separatormenuitem2", "separatormenuitem3", "separatormenuitem4", "separatormenuitem5",
+          "separatormenuitem6", "undo1", "redo1", "tool_undo", "tool_redo"})
         EXPECT_FALSE(GTK_WIDGET_SENSITIVE(named(name))) << name;
     for (const char *name : {"cut1", "copy1", "paste1", "duplicate1", "select_all1",
                              "raise_to_top1", "raise1", "lower1", "lower_to_bottom1"})
@@ -590,7 +611,10 @@ const char *const registered_names[] = {
     "cut1", "image28", "copy1", "image29", "paste1", "image30", "duplicate1", "delete1", "image18",
     "separatormenuitem3", "select_all1", "image31",
     "menuitem8", "menuitem8_menu", "raise_to_top1", "image32", "raise1", "image33", "lower1",
-    "image34", "lower_to_bottom1", "image35",
+    "image34", "lower_to_bottom1", "image35", "separatormenuitem4", "flip_horizontal1",
+    "flip_vertical1", "rotate_clockwise1", "rotate_anticlockwise1", "separatormenuitem5",
+    "align_left1", "align_centre1", "align_right1", "align_top1", "align_middle1", "align_bottom1",
+    "align_to_first1", "separatormenuitem6", "distribute_horizontally1", "distribute_vertically1",
     "zoom_in1", "image19", "zoom_out1", "image20", "zoom_reset1", "image21", "zoom_fit1", "image36",
     "menuitem6",
     "menuitem7", "menuitem7_menu", "about1",
@@ -599,7 +623,7 @@ const char *const registered_names[] = {
     "tool_zoomfit", "toolitem2", "vseparator2", "pick_color_fg", "pick_color_bg", "pick_font",
     "hbox1", "toolbar2", "toolbutton_select", "toolbutton_move", "toolbutton_line",
     "toolbutton_multiline", "toolbutton_triangle", "toolbutton_rectangle", "toolbutton_ellipse",
-    "toolbutton_text", "toolbutton_polygon", "hscr", "vscr", "canvas", "statusbar1",
+    "toolbutton_text", "toolbutton_polygon", "toolbutton_pen", "hscr", "vscr", "canvas", "statusbar1",
 };
 // clang-format on
 
@@ -607,7 +631,7 @@ const char *const registered_names[] = {
 
 TEST_F(MainWindow, carries_every_named_widget_under_its_name)
 {
-    ASSERT_EQ(G_N_ELEMENTS(registered_names), 91u);
+    ASSERT_EQ(G_N_ELEMENTS(registered_names), 108u);
     for (const char *name : registered_names) {
         GtkWidget *widget = named(name);
         ASSERT_TRUE(GTK_IS_WIDGET(widget)) << name;
@@ -624,7 +648,7 @@ TEST_F(MainWindow, carries_every_named_widget_under_its_name)
 TEST_F(MainWindow, each_tool_button_keeps_the_id_of_its_connection)
 {
     for (int tool = 0; tool < TOOL_COUNT; tool++) {
-        bool has_button = tool != 8 && tool != 9;
+        bool has_button = tool != 9;
         SCOPED_TRACE(tool);
         if (!has_button) {
             EXPECT_EQ(togbut[tool], nullptr);

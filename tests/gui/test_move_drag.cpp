@@ -1,7 +1,8 @@
 /*
- * The Move drag beyond its plain motion: Escape or the right button puts the
- * elements back where the drag found them, with no step, and a drag past the
- * edge of the canvas scrolls the view while the button is held.  Real
+ * The drag of the picks, by the Move tool or by the Select tool pressed on a
+ * picked element, beyond its plain motion: Escape or the right button puts
+ * the elements back where the drag found them, with no step, and a drag past
+ * the edge of the canvas scrolls the view while the button is held.  Real
  * pointer motion, buttons and keys through XTest.
  */
 #include <X11/keysym.h>
@@ -12,7 +13,7 @@
 namespace
 {
 
-enum { MOVE = 10 };
+enum { SELECT = 0, MOVE = 10 };
 
 class MoveDrag : public RealEditor
 {
@@ -59,6 +60,7 @@ class MoveDrag : public RealEditor
 
 struct CancelCase {
     const char *name;
+    int tool;
     bool snapping;
     bool by_escape; /* else by the right button */
 };
@@ -70,6 +72,7 @@ class CancelledDrag : public MoveDrag, public ::testing::WithParamInterface<Canc
 TEST_P(CancelledDrag, puts_the_elements_back_with_no_step)
 {
     const CancelCase &c = GetParam();
+    real_tool(c.tool);
     snap_to_grid = c.snapping;
     std::vector<std::string> before = drawing_state();
     size_t redo_steps = history_redo_count();
@@ -96,10 +99,13 @@ TEST_P(CancelledDrag, puts_the_elements_back_with_no_step)
 }
 
 const CancelCase cancel_cases[] = {
-    {"escape_free", false, true},
-    {"escape_snapped", true, true},
-    {"right_button_free", false, false},
-    {"right_button_snapped", true, false},
+    {"escape_free", MOVE, false, true},
+    {"escape_snapped", MOVE, true, true},
+    {"right_button_free", MOVE, false, false},
+    {"right_button_snapped", MOVE, true, false},
+    {"select_escape_free", SELECT, false, true},
+    {"select_escape_snapped", SELECT, true, true},
+    {"select_right_button_snapped", SELECT, true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ways, CancelledDrag, ::testing::ValuesIn(cancel_cases),
@@ -107,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, CancelledDrag, ::testing::ValuesIn(cancel_cases),
 
 struct EdgeCase {
     const char *name;
+    int tool;
     int x, y;   /* the pointer's place beyond the canvas, canvas pixels; -1: can_width + 20 */
     int dx, dy; /* the direction the view scrolls */
 };
@@ -119,6 +126,7 @@ class EdgeScroll : public MoveDrag, public ::testing::WithParamInterface<EdgeCas
 TEST_P(EdgeScroll, the_view_scrolls_towards_the_pointer_and_the_elements_follow_it)
 {
     const EdgeCase &c = GetParam();
+    real_tool(c.tool);
     snap_to_grid = 0;
     zoom = 2;
     zoom_clicked(nullptr, GINT_TO_POINTER(-1));
@@ -161,11 +169,13 @@ TEST_P(EdgeScroll, the_view_scrolls_towards_the_pointer_and_the_elements_follow_
 }
 
 const EdgeCase edge_cases[] = {
-    {"right", -1, 150, 1, 0},
-    {"left", -25, 150, -1, 0},
-    {"below", 200, -1, 0, 1},
-    {"above", 200, -30, 0, -1},
-    {"beyond_the_bottom_right_corner", -1, -1, 1, 1},
+    {"right", MOVE, -1, 150, 1, 0},
+    {"left", MOVE, -25, 150, -1, 0},
+    {"below", MOVE, 200, -1, 0, 1},
+    {"above", MOVE, 200, -30, 0, -1},
+    {"beyond_the_bottom_right_corner", MOVE, -1, -1, 1, 1},
+    {"select_left", SELECT, -25, 150, -1, 0},
+    {"select_below", SELECT, 200, -1, 0, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sides, EdgeScroll, ::testing::ValuesIn(edge_cases),

@@ -55,9 +55,11 @@ TEST_F(Picking, a_click_near_a_vertex_picks_that_element_only)
     EXPECT_EQ(picks(), (Picks{true, false, false}));
 }
 
-TEST_F(Picking, a_click_in_the_middle_of_a_segment_picks_nothing)
+TEST_F(Picking, a_click_on_a_segment_picks_it_and_one_beside_it_picks_nothing)
 {
-    drag(40, 20, 40, 20);
+    drag(40, 24, 40, 24);
+    EXPECT_EQ(picks(), (Picks{true, false, false}));
+    drag(40, 30, 40, 30); /* 6 pixels from a 1-pixel outline: half a pixel too far */
     EXPECT_EQ(picks(), (Picks{false, false, false}));
 }
 
@@ -164,7 +166,8 @@ class PickRadius : public Picking, public ::testing::WithParamInterface<RadiusCa
 {
 };
 
-/* At zoom 8 a pixel is an eighth of a world unit: clicks just either side of ten units. */
+/* At zoom 8 a pixel is an eighth of a world unit: clicks just either side of ten units,
+ * away from the segment, which runs to the right. */
 TEST_P(PickRadius, a_click_picks_what_lies_closer_than_ten_world_units)
 {
     zoom = 8;
@@ -175,9 +178,9 @@ TEST_P(PickRadius, a_click_picks_what_lies_closer_than_ten_world_units)
 }
 
 INSTANTIATE_TEST_SUITE_P(AtZoomEight, PickRadius,
-                         ::testing::Values(RadiusCase{"JustInsideToTheRight", 9.875, 0, true},
-                                           RadiusCase{"ExactlyTenToTheRight", 10, 0, false},
-                                           RadiusCase{"JustOutsideToTheRight", 10.125, 0, false},
+                         ::testing::Values(RadiusCase{"JustInsideToTheLeft", -9.875, 0, true},
+                                           RadiusCase{"ExactlyTenToTheLeft", -10, 0, false},
+                                           RadiusCase{"JustOutsideToTheLeft", -10.125, 0, false},
                                            RadiusCase{"JustInsideAbove", 0, -9.875, true},
                                            RadiusCase{"JustOutsideBelow", 0, 10.125, false},
                                            RadiusCase{"JustInsideDiagonally", 7, 7.125, true},

@@ -40,8 +40,10 @@ class StatusBar : public EditorWindow
 
 TEST_F(StatusBar, starts_with_the_zoom_the_counts_and_the_select_hint)
 {
-    EXPECT_EQ(shown(), "Zoom 100%  |  0 elements, 0 picked  |  Select: click an element to pick it "
-                       "or drag a rectangle; Shift adds to the picks");
+    EXPECT_EQ(shown(),
+              "Zoom 100%  |  0 elements, 0 picked  |  Select: click an element to pick it, "
+              "drag it to move the picks, or drag a rectangle; Shift adds, Alt picks the "
+              "one below");
 }
 
 TEST_F(StatusBar, the_pointer_position_is_the_snapped_one_under_a_construction_tool)
@@ -119,10 +121,16 @@ const HintCase hint_cases[] = {
     {5, 1, "Ellipse: click a corner of the bounding box"},
     {7, 0, "Polygon: click the first corner"},
     {7, 3, "Polygon: click the next corner; right click or Return finishes"},
+    {8, 0, "Pen: click a corner, or press and drag for a smooth point"},
+    {8, 2,
+     "Pen: click or drag the next point; click the first point to close it, right click or "
+     "Return ends it"},
     {2, 1, "Multiline: click the next point; right click or Return finishes"},
     {6, 0, "Text: click to write a new text or to edit one"},
     {6, 1, "Text: type; Return starts a new line, Escape ends"},
-    {0, 0, "Select: click an element to pick it or drag a rectangle; Shift adds to the picks"},
+    {0, 0,
+     "Select: click an element to pick it, drag it to move the picks, or drag a rectangle; Shift "
+     "adds, Alt picks the one below"},
 };
 
 TEST_F(StatusBar, the_hint_follows_the_tool_and_its_clicks)

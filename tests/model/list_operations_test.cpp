@@ -12,7 +12,8 @@
 namespace
 {
 
-const double TOLERANCE = 100; /* the select tool's: within 10 world units */
+/* The Select tool's at zoom 1: drawn within 5 units, or a pick point within 10. */
+const CElem::tPickReach REACH = {5, 100};
 
 /* Three upright lines 40 long, far apart, at x = 0, 100 and 200; the first
  * one is picked. */
@@ -40,7 +41,7 @@ class ThreeLines : public testing::Test
 TEST(EmptyDrawing, EveryOperationReturnsZero)
 {
     Drawing drawing;
-    EXPECT_EQ(CElem::selectElems(drawing.list, 0, 0, false, TOLERANCE), 0);
+    EXPECT_EQ(CElem::selectElems(drawing.list, 0, 0, false, REACH), 0);
     EXPECT_EQ(CElem::selectElemsInside(drawing.list, -1e9, -1e9, 1e9, 1e9, false, false), 0);
     EXPECT_EQ(CElem::groupElems(drawing.list), 0);
     EXPECT_EQ(CElem::ungroupElems(drawing.list), 0);
@@ -63,23 +64,23 @@ TEST_F(ThreeLines, ClickPicksWhatIsStrictlyWithinTheTolerance)
         {"on a vertex", 100, 40, false, 1, {false, true, false, false}},
         {"just within reach", 209.99, 40, false, 1, {false, false, true, false}},
         {"exactly at the tolerance", 10, 0, false, 0, {false, false, false, false}},
-        {"segment middle, far from vertices", 100, 20, false, 0, {false, false, false, false}},
+        {"segment middle, far from vertices", 100, 20, false, 1, {false, true, false, false}},
         {"nothing hit unpicks everything", 50, 50, false, 0, {false, false, false, false}},
         {"additive hit keeps the others", 200, 0, true, 1, {true, false, true, false}},
         {"additive miss changes nothing", 50, 50, true, 0, {true, false, false, false}},
         {"near a text's anchor", 302, 3, false, 1, {false, false, false, true}},
         {"near a text's far corner", right - 3, bottom + 2, false, 1, {false, false, false, true}},
-        {"a text's middle is no pick point",
+        {"a text's middle is in its box",
          (300 + right) / 2,
          bottom / 2,
          false,
-         0,
-         {false, false, false, false}},
+         1,
+         {false, false, false, true}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         reset_picks();
-        EXPECT_EQ(CElem::selectElems(drawing.list, c.x, c.y, c.add, TOLERANCE), c.marked);
+        EXPECT_EQ(CElem::selectElems(drawing.list, c.x, c.y, c.add, REACH), c.marked);
         EXPECT_EQ(drawing.picks(), c.picks);
     }
 }
@@ -88,7 +89,7 @@ TEST_F(ThreeLines, InvisibleElementIsNotHitButANonAdditivePickUnpicksIt)
 {
     drawing.list[1]->visible = 0;
     drawing.list[1]->selected = 1;
-    EXPECT_EQ(CElem::selectElems(drawing.list, 100, 0, false, TOLERANCE), 0);
+    EXPECT_EQ(CElem::selectElems(drawing.list, 100, 0, false, REACH), 0);
     EXPECT_EQ(drawing.picks(), (std::vector<bool>{false, false, false}));
 
     EXPECT_EQ(CElem::selectElemsInside(drawing.list, 90, -5, 110, 45, false, true), 0);
@@ -102,19 +103,19 @@ TEST_F(ThreeLines, ClickOnOneMemberPicksTheWholeGroupInvisibleMembersToo)
         drawing.list[i]->group = 7;
     drawing.list[3]->visible = 0;
 
-    EXPECT_EQ(CElem::selectElems(drawing.list, 0, 0, false, TOLERANCE), 3);
+    EXPECT_EQ(CElem::selectElems(drawing.list, 0, 0, false, REACH), 3);
     EXPECT_EQ(drawing.picks(), (std::vector<bool>{true, false, true, true}));
 
-    EXPECT_EQ(CElem::selectElems(drawing.list, 100, 0, false, TOLERANCE), 1);
+    EXPECT_EQ(CElem::selectElems(drawing.list, 100, 0, false, REACH), 1);
     EXPECT_EQ(drawing.picks(), (std::vector<bool>{false, true, false, false}));
 }
 
-TEST(GroupPicking, GroupHitThroughTwoMembersCountsEachMemberTwice)
+TEST(GroupPicking, GroupHitThroughTwoMembersCountsEachMemberOnce)
 {
     Drawing drawing;
     drawing.add(Kind::lines, {{0, 0}, {50, 0}}, 3);
     drawing.add(Kind::lines, {{5, 0}, {50, 50}}, 3);
-    EXPECT_EQ(CElem::selectElems(drawing.list, 2, 0, false, TOLERANCE), 4);
+    EXPECT_EQ(CElem::selectElems(drawing.list, 2, 0, false, REACH), 2);
     EXPECT_EQ(drawing.picks(), (std::vector<bool>{true, true}));
 }
 

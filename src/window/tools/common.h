@@ -13,6 +13,8 @@
  * click, and a click picks what has a pick point closer than 10 units. */
 static const double CLICK_BOUND = 9.0;
 static const double PICK_TOLERANCE = 100.0;
+/* A click picks what is drawn within this many canvas pixels of it, at every zoom. */
+static const double PICK_PIXELS = 5.0;
 
 CurrentStyle read_current_style();
 tColor to_color(const GdkColor &color);
@@ -38,5 +40,6 @@ extern const Tool select_tool, move_tool;
 extern const Tool line_tool, multiline_tool, triangle_tool, rectangle_tool, ellipse_tool,
     polygon_tool;
 extern const Tool text_tool;
+extern const Tool pen_tool;
 
 #endif

@@ -1,8 +1,10 @@
 /*
- * The Select tool, which picks by click or rectangle, and the Move tool,
- * which drags the picked elements, scrolls the view while the pointer is
- * past the canvas edge and gives them back on Escape or the right button.
+ * The Select tool, which picks by click or rectangle and drags what it
+ * presses on, and the Move tool, which drags the picked elements.  Both
+ * drags are one: it scrolls the view while the pointer is past the canvas
+ * edge and gives the elements back on Escape or the right button.
  */
+#include <algorithm>
 #include <gdk/gdkkeysyms.h>
 #include <vector>
 
@@ -14,78 +16,6 @@
 #include "window/navigation.h"
 #include "window/status.h"
 #include "window/tools/common.h"
-
-/* ---- Select ---- */
-
-static void select_press(const GdkEventButton *event)
-{
-    event_world_point(event, &lx, &ly);
-    drag_anchored = true;
-}
-
-/* Unpicks the element near (wx, wy) with its group when every element near it is
- * picked already; false, with nothing changed, otherwise. */
-static bool unpick_near(double wx, double wy)
-{
-    std::vector<CElem *> near;
-    for (CElem *elem : elems)
-        if (elem->visible && elem->distance({wx, wy}) < PICK_TOLERANCE)
-            near.push_back(elem);
-    if (near.empty())
-        return false;
-    for (const CElem *elem : near)
-        if (!elem->selected)
-            return false;
-    for (const CElem *hit : near)
-        for (CElem *elem : elems)
-            if (elem == hit || (hit->group != 0 && elem->group == hit->group))
-                elem->selected = 0;
-    return true;
-}
-
-/* A Select release: a click picks near the point, a drag picks by rectangle; with
- * Shift, a click on what is picked unpicks it.  The Select tool never snaps. */
-static void select_release(const ToolClick &click)
-{
-    if (!drag_anchored)
-        return; /* the press belonged to another tool */
-    CurrentStyle style = read_current_style();
-    GdkModifierType state;
-    gdk_window_get_pointer(click.event->window, nullptr, nullptr, &state);
-    bool shift = (state & GDK_SHIFT_MASK) != 0;
-    double wx = click.raw_x, wy = click.raw_y;
-    double d = (wx - lx) * (wx - lx) + (wy - ly) * (wy - ly);
-    if (d < CLICK_BOUND) {
-        if (!shift || !unpick_near(wx, wy))
-            CElem::selectElems(elems, wx, wy, shift, PICK_TOLERANCE);
-    } else
-        CElem::selectElemsInside(elems, lx, ly, wx, wy, shift, style.whole != 0);
-    lx = ly = -1.0;
-}
-
-static gboolean select_motion(const ToolMotion &motion)
-{
-    if (!drag_anchored || !motion.button1 || left_mouse_hold != 1)
-        return TRUE; /* no drag, or one that began under another tool */
-    const CElem::tPoint band[2] = {{lx, ly}, {motion.wx, motion.wy}};
-    redraw_drag_motion(DRAG_CHANGES_NOTHING, band, 2);
-    draw_rubber_band(lx, ly, motion.wx, motion.wy); /* from the press point to the pointer */
-    return TRUE;
-}
-
-const Tool select_tool = {
-    select_press,
-    select_motion,
-    select_release,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    {"Select: click an element to pick it or drag a rectangle; Shift adds to the picks"},
-    GDK_s,
-    false,
-};
 
 /* ---- Move: the drag, scrolling past the canvas edge, and cancelling ---- */
 
@@ -107,9 +37,11 @@ static const int EDGE_SCROLL_STEP = 16;       /* canvas pixels */
 static guint edge_scroll_timer = 0;
 static bool keyboard_held = false; /* by the Move drag */
 
+static bool moving = false; /* a press began a drag of the picks; see start_move_drag() */
+
 static bool move_drag_in_progress()
 {
-    return pointer == TOOL_MOVE && drag_anchored && left_mouse_hold == 1;
+    return moving && drag_anchored && left_mouse_hold == 1;
 }
 
 /* -1, 0 or 1: where the position lies against a canvas side of `size` pixels. */
@@ -174,6 +106,7 @@ static void hold_keyboard(guint32 time)
 
 void end_drag_hold(guint32 time)
 {
+    moving = false;
     stop_edge_scroll();
     if (keyboard_held)
         gdk_keyboard_ungrab(time);
@@ -184,6 +117,7 @@ void end_drag_hold(guint32 time)
  * found them, and the rest of the drag moves nothing. */
 static void cancel_move_drag()
 {
+    moving = false;
     stop_edge_scroll();
     edit_cancel_drag();
     drag_anchored = false;
@@ -204,20 +138,34 @@ static bool move_key(const GdkEventKey *event)
     return true;
 }
 
-static void move_press(const GdkEventButton *event)
+/* The drag of the picks starts from the world point (wx, wy), snapped. */
+static void start_move_drag(double wx, double wy, guint32 time)
 {
-    event_world_point(event, &lx, &ly);
+    lx = wx;
+    ly = wy;
     snap_if_on(&lx, &ly);
     drag_anchored = true;
-    hold_keyboard(event->time);
+    moving = true;
+    hold_keyboard(time);
+}
+
+static void move_press(const GdkEventButton *event)
+{
+    double wx, wy;
+    event_world_point(event, &wx, &wy);
+    start_move_drag(wx, wy, event->time);
+}
+
+static void continue_move_drag(const ToolMotion &motion)
+{
+    drag_picked(motion.wx, motion.wy);
+    scroll_when_outside(motion.px, motion.py);
 }
 
 static gboolean move_motion(const ToolMotion &motion)
 {
-    if (drag_anchored && motion.button1) {
-        drag_picked(motion.wx, motion.wy);
-        scroll_when_outside(motion.px, motion.py);
-    }
+    if (drag_anchored && motion.button1)
+        continue_move_drag(motion);
     return TRUE;
 }
 
@@ -242,5 +190,131 @@ const Tool move_tool = {
     move_drag,
     {"Move: drag the picked elements"},
     GDK_m,
+    false,
+};
+
+/* ---- Select: picking by click or rectangle, and dragging what the press was on ---- */
+
+/* A press on an element drags it, once the pointer has gone past the click bound. */
+static CElem *pressed_elem = nullptr;
+static double press_x, press_y;     /* world, unsnapped */
+static bool select_dragged = false; /* this press's drag moved the picks */
+
+static CElem::tPickReach pick_reach()
+{
+    return {PICK_PIXELS / zoom, PICK_TOLERANCE};
+}
+
+static GdkModifierType pointer_state(GdkWindow *window)
+{
+    GdkModifierType state;
+    gdk_window_get_pointer(window, nullptr, nullptr, &state);
+    return state;
+}
+
+/* Shift and Alt make a press a click or a rectangle, never a drag. */
+static void select_press(const GdkEventButton *event)
+{
+    event_world_point(event, &press_x, &press_y);
+    lx = press_x;
+    ly = press_y;
+    drag_anchored = true;
+    select_dragged = false;
+    bool modified = (event->state & (GDK_SHIFT_MASK | GDK_MOD1_MASK)) != 0;
+    pressed_elem = modified ? nullptr : CElem::elemAt(elems, press_x, press_y, pick_reach());
+}
+
+/* The drag moves the picks; an element pressed on that was not picked is picked alone. */
+static void start_select_drag(guint32 time)
+{
+    /* A key may have deleted it since the press. */
+    if (std::find(elems.begin(), elems.end(), pressed_elem) == elems.end()) {
+        pressed_elem = nullptr;
+        return;
+    }
+    select_dragged = true;
+    if (!pressed_elem->selected)
+        CElem::selectElem(elems, pressed_elem, false);
+    status_refresh();
+    start_move_drag(press_x, press_y, time);
+}
+
+static bool past_click_bound(double wx, double wy)
+{
+    return (wx - press_x) * (wx - press_x) + (wy - press_y) * (wy - press_y) >= CLICK_BOUND;
+}
+
+/* A click: Alt picks the next element below at the point, Shift toggles the
+ * element there in the picks, a plain click picks it alone. */
+static void pick_by_click(double wx, double wy, GdkModifierType state)
+{
+    bool shift = (state & GDK_SHIFT_MASK) != 0;
+    if (state & GDK_MOD1_MASK) {
+        CElem::selectElem(elems, CElem::elemBelowPicks(elems, wx, wy, pick_reach()), shift);
+        return;
+    }
+    CElem *hit = CElem::elemAt(elems, wx, wy, pick_reach());
+    if (shift && hit != nullptr && hit->selected)
+        CElem::unselectElem(elems, hit);
+    else
+        CElem::selectElem(elems, hit, shift);
+}
+
+/* A Select release: a click picks at the point, a drag from empty canvas picks by
+ * rectangle, a drag of the picks has moved them.  The picking never snaps. */
+static void select_release(const ToolClick &click)
+{
+    pressed_elem = nullptr;
+    if (!drag_anchored || select_dragged) {
+        lx = ly = -1.0;
+        return; /* the press belonged to another tool, or the drag is over */
+    }
+    CurrentStyle style = read_current_style();
+    GdkModifierType state = pointer_state(click.event->window);
+    double wx = click.raw_x, wy = click.raw_y;
+    if (!past_click_bound(wx, wy))
+        pick_by_click(wx, wy, state);
+    else
+        CElem::selectElemsInside(elems, press_x, press_y, wx, wy, (state & GDK_SHIFT_MASK) != 0,
+                                 style.whole != 0);
+    lx = ly = -1.0;
+}
+
+bool rubber_band_in_progress()
+{
+    return pointer == TOOL_SELECT && drag_anchored && left_mouse_hold == 1 && !moving &&
+           pressed_elem == nullptr;
+}
+
+static gboolean select_motion(const ToolMotion &motion)
+{
+    if (!drag_anchored || !motion.button1 || left_mouse_hold != 1)
+        return TRUE; /* no drag, or one that began under another tool */
+    if (!moving && pressed_elem != nullptr && past_click_bound(motion.wx, motion.wy))
+        start_select_drag(gtk_get_current_event_time());
+    if (moving) {
+        continue_move_drag(motion);
+        return TRUE;
+    }
+    if (pressed_elem != nullptr)
+        return TRUE; /* still within a click of the press */
+    const CElem::tPoint band[2] = {{press_x, press_y}, {motion.wx, motion.wy}};
+    redraw_drag_motion(DRAG_CHANGES_NOTHING, band, 2);
+    draw_rubber_band(press_x, press_y, motion.wx, motion.wy); /* from the press point */
+    return TRUE;
+}
+
+const Tool select_tool = {
+    select_press,
+    select_motion,
+    select_release,
+    move_key,
+    move_pointer_left,
+    move_cancel,
+    nullptr,
+    nullptr,
+    {"Select: click an element to pick it, drag it to move the picks, or drag a rectangle; "
+     "Shift adds, Alt picks the one below"},
+    GDK_s,
     false,
 };

@@ -18,7 +18,7 @@
 #include "picture/layers.h"
 #include "window/style.h"
 
-/* Tool indices, as the global `pointer` holds them; 8 and 9 are empty entries. */
+/* Tool indices, as the global `pointer` holds them; 9 is an empty entry. */
 enum {
     TOOL_SELECT = 0,
     TOOL_LINE = 1,
@@ -28,6 +28,7 @@ enum {
     TOOL_ELLIPSE = 5,
     TOOL_TEXT = 6,
     TOOL_POLYGON = 7,
+    TOOL_PEN = 8,
     TOOL_MOVE = 10
 };
 
@@ -94,6 +95,9 @@ void check_elem_completion();
 /* An element is being drawn: a construction tool has had its first click. */
 bool construction_in_progress();
 void unselect_all();
+/* The Select tool is dragging a rectangle from the press point lx, ly: the press was on
+ * empty canvas (or held Shift or Alt) and the left button is still down. */
+bool rubber_band_in_progress();
 /* At every left release: a drag's scrolling stops and the keyboard it held is let go,
  * also when a tool key switched tools during the drag. */
 void end_drag_hold(guint32 time);
