@@ -8,6 +8,7 @@
 
 #include "files/cmdline.h"
 #include "files/document.h"
+#include "window/file_dialogs.h"
 #include "window/interface.h"
 #include "main.h"
 #include "window/support.h"

@@ -1,8 +1,8 @@
 /*
- * The open document.  Three pieces of state: the window, the file's path
- * and what the reader left out of that file.  Whether the drawing changed
- * since it was last saved or opened is the history's saved point: undoing
- * back to it clears the mark.
+ * The open document.  Three pieces of state: the file's path, what the
+ * reader left out of that file, and the function by which the window shows
+ * the title.  Whether the drawing changed since it was last saved or opened
+ * is the history's saved point: undoing back to it clears the mark.
  *
  * Saving never touches the old file until the new one is complete: the
  * bytes go to a temporary file beside the final target of the path's links,
@@ -11,8 +11,7 @@
  * Opening reads into a fresh list and replaces elems only when the whole
  * file was read.
  *
- * Start reading at document_save_to() and document_open_file(); the
- * dialogs of the File menu follow at the end.
+ * Start reading at document_save_to() and document_open_file().
  */
 #include "files/document.h"
 
@@ -20,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <glib.h>
 #include <glib/gstdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,13 +33,12 @@
 #include "files/svg_read.h"
 #include "files/svg_write.h"
 
-static GtkWidget *document_window = nullptr; /* the main window; null once destroyed */
-static std::string path_of_file;             /* "" until the drawing is saved or opened */
+static std::string path_of_file; /* "" until the drawing is saved or opened */
 /* What the reader left out of the file opened, by reason; empty once the drawing is saved. */
 static std::map<std::string, int> import_losses;
+static void (*show_title)(const char *title) = nullptr; /* set by the window */
 
 static const char TITLE_SUFFIX[] = " \u2014 Pentari";
-static const char *const DOCUMENT_PATTERN = "*.svg";
 
 /* ---- unsaved-changes state ---- */
 
@@ -48,7 +47,7 @@ bool document_has_unsaved_changes()
     return !history_is_at_saved();
 }
 
-static std::string display_name()
+std::string document_display_name()
 {
     if (path_of_file.empty())
         return "Untitled";
@@ -66,7 +65,7 @@ std::string document_title()
     if (path_of_file.empty() && !modified)
         return "Pentari";
     std::string losses = import_losses.empty() ? "" : " (imported with losses)";
-    return (modified ? "*" : "") + display_name() + losses + TITLE_SUFFIX;
+    return (modified ? "*" : "") + document_display_name() + losses + TITLE_SUFFIX;
 }
 
 bool document_imported_with_losses()
@@ -74,21 +73,25 @@ bool document_imported_with_losses()
     return !import_losses.empty();
 }
 
-void document_refresh_title()
+const std::map<std::string, int> &document_import_losses()
 {
-    if (document_window != nullptr)
-        gtk_window_set_title(GTK_WINDOW(document_window), document_title().c_str());
+    return import_losses;
 }
 
-/* ---- the document ---- */
-
-void document_attach_window(GtkWidget *window)
+void document_refresh_title()
 {
-    document_window = window;
-    g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer *>(&document_window));
+    if (show_title != nullptr)
+        show_title(document_title().c_str());
+}
+
+void document_show_title_with(void (*show)(const char *title))
+{
+    show_title = show;
     history_set_listener(document_refresh_title);
     document_refresh_title();
 }
+
+/* ---- the document ---- */
 
 const std::string &document_path()
 {
@@ -133,7 +136,7 @@ static std::string errno_text()
     return g_strerror(errno);
 }
 
-static std::string quoted_name(const std::string &path)
+std::string quoted_file_name(const std::string &path)
 {
     gchar *name = g_filename_display_basename(path.c_str());
     std::string text = std::string("\u201c") + name + "\u201d";
@@ -141,7 +144,7 @@ static std::string quoted_name(const std::string &path)
     return text;
 }
 
-static std::string folder_of(const std::string &path)
+std::string folder_of_file(const std::string &path)
 {
     gchar *dir = g_path_get_dirname(path.c_str());
     std::string folder = dir;
@@ -187,7 +190,7 @@ static bool final_target(const std::string &path, std::string *target, std::stri
         }
         std::string next = link;
         g_free(link);
-        current = g_path_is_absolute(next.c_str()) ? next : folder_of(current) + "/" + next;
+        current = g_path_is_absolute(next.c_str()) ? next : folder_of_file(current) + "/" + next;
     }
     *why = g_strerror(ELOOP);
     return false;
@@ -212,9 +215,9 @@ static bool may_write_over(const std::string &path, const struct stat &old, std:
     if (S_ISDIR(old.st_mode))
         *why = "a folder of that name is in the way";
     else if (!S_ISREG(old.st_mode))
-        *why = quoted_name(path) + " is not a regular file";
+        *why = quoted_file_name(path) + " is not a regular file";
     else if (is_read_only(old))
-        *why = quoted_name(path) + " is read-only";
+        *why = quoted_file_name(path) + " is read-only";
     else
         return true;
     return false;
@@ -363,7 +366,7 @@ static bool put_in_place(const std::string &temp, const std::string &target, con
             return true;
         }
         if (changed)
-            *why += "; the whole drawing is kept in " + quoted_name(temp);
+            *why += "; the whole drawing is kept in " + quoted_file_name(temp);
         else
             g_unlink(temp.c_str());
         return false;
@@ -373,7 +376,7 @@ static bool put_in_place(const std::string &temp, const std::string &target, con
         g_unlink(temp.c_str());
         return false;
     }
-    sync_directory(folder_of(target));
+    sync_directory(folder_of_file(target));
     return true;
 }
 
@@ -386,7 +389,7 @@ bool write_file_atomically(const std::string &path, const std::string &bytes, st
     bool exists = g_stat(target.c_str(), &old) == 0;
     if (exists && !may_write_over(path, old, why))
         return false;
-    std::string directory = folder_of(target);
+    std::string directory = folder_of_file(target);
     std::string prefix = temporary_prefix(target);
     std::string temp = directory + "/" + prefix + TEMPORARY_UNIQUE;
     /* The mode is reduced by the umask, as for any new file. */
@@ -436,301 +439,4 @@ bool document_export_to(const std::string &path, double scale, std::string *why)
     std::string bytes;
     return export_render(elems, export_format_of(path), scale, &bytes, why) &&
            write_file_atomically(path, bytes, why);
-}
-
-/* ---- dialogs ---- */
-
-/* The responses of this module's own dialog buttons. */
-enum { RESPONSE_SAVE_AS = 1, RESPONSE_REPLACE = 2 };
-static const char SAVE_AS_LABEL[] = "Save _As...";
-
-/* The error dialog; with offer_save_as it has a Save As... button beside Close, and the
-   result tells whether that was chosen. */
-static bool show_error(const std::string &headline, std::string reason, bool offer_save_as = false)
-{
-    /* the reasons read as parts of a line ("cannot read F: reason"); here they stand alone */
-    if (!reason.empty())
-        reason[0] = g_ascii_toupper(reason[0]);
-    GtkWidget *dialog =
-        gtk_message_dialog_new(GTK_WINDOW(document_window), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
-                               GTK_BUTTONS_CLOSE, "%s", headline.c_str());
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", reason.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), "Pentari");
-    if (offer_save_as) {
-        gtk_dialog_add_button(GTK_DIALOG(dialog), SAVE_AS_LABEL, RESPONSE_SAVE_AS);
-        gtk_dialog_set_default_response(GTK_DIALOG(dialog), RESPONSE_SAVE_AS);
-    }
-    int response = gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    return response == RESPONSE_SAVE_AS;
-}
-
-/* "3 things Pentari cannot keep (2 curves, 1 clip path)": the count, and the reasons as the
-   reader words them in its summary (the part in brackets). */
-static std::string losses_in_words()
-{
-    SvgReadResult read;
-    read.skipped = import_losses;
-    std::string summary = read.skipped_summary();
-    size_t open = summary.find('('), close = summary.rfind(')');
-    std::string reasons = open != std::string::npos && close != std::string::npos && open < close
-                              ? summary.substr(open, close - open + 1)
-                              : "(" + summary + ")";
-    int count = read.skipped_count();
-    return std::to_string(count) + (count == 1 ? " thing" : " things") + " Pentari cannot keep " +
-           reasons;
-}
-
-/* Before the first save over a file imported with losses: Save As (the default), Replace or
-   Cancel, as a response. */
-static int ask_about_losses()
-{
-    GtkWidget *dialog = gtk_message_dialog_new(
-        GTK_WINDOW(document_window), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE,
-        "%s has %s.", quoted_name(path_of_file).c_str(), losses_in_words().c_str());
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
-                                             "Saving over it drops them.");
-    gtk_window_set_title(GTK_WINDOW(dialog), "Pentari");
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, "_Replace",
-                           RESPONSE_REPLACE, SAVE_AS_LABEL, RESPONSE_SAVE_AS, NULL);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), RESPONSE_SAVE_AS);
-    int response = gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    return response;
-}
-
-bool document_confirm_close()
-{
-    if (!document_has_unsaved_changes() || elems.empty())
-        return true;
-    GtkWidget *dialog = gtk_message_dialog_new(
-        GTK_WINDOW(document_window), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE,
-        "Save changes to %s before closing?", display_name().c_str());
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
-                                             "If you don't save, your changes will be lost.");
-    gtk_window_set_title(GTK_WINDOW(dialog), "Pentari");
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "Close _without saving", GTK_RESPONSE_CLOSE,
-                           GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, GTK_STOCK_SAVE,
-                           GTK_RESPONSE_ACCEPT, NULL);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-    int response = gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    if (response == GTK_RESPONSE_CLOSE)
-        return true;
-    if (response == GTK_RESPONSE_ACCEPT)
-        return document_save();
-    return false;
-}
-
-/* EXTENSION, when given, completes a name typed without one while this filter is chosen. */
-static void add_filter(GtkWidget *chooser, const char *name, const char *pattern,
-                       const char *extension)
-{
-    GtkFileFilter *filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, name);
-    gtk_file_filter_add_pattern(filter, pattern);
-    g_object_set_data(G_OBJECT(filter), "extension", const_cast<char *>(extension));
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
-}
-
-static std::string last_folder; /* where the last file was chosen; "" until then */
-
-/* The document's own folder, else the folder of the last file chosen, else the current
-   directory: left to itself, the toolkit opens in "Recently Used", where nothing can be
-   saved. */
-static std::string start_folder()
-{
-    if (!path_of_file.empty())
-        return folder_of(path_of_file);
-    if (!last_folder.empty())
-        return last_folder;
-    gchar *dir = g_get_current_dir();
-    std::string folder = dir;
-    g_free(dir);
-    return folder;
-}
-
-static GtkWidget *new_chooser(const char *title, GtkFileChooserAction action,
-                              const char *accept_stock)
-{
-    GtkWidget *chooser =
-        gtk_file_chooser_dialog_new(title, GTK_WINDOW(document_window), action, GTK_STOCK_CANCEL,
-                                    GTK_RESPONSE_CANCEL, accept_stock, GTK_RESPONSE_ACCEPT, NULL);
-    gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start_folder().c_str());
-    return chooser;
-}
-
-static std::string chosen_filename(GtkWidget *chooser)
-{
-    gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-    std::string chosen = name ? name : "";
-    g_free(name);
-    return chosen;
-}
-
-/* A name typed without an extension gets the chosen filter's one. */
-static std::string with_extension(GtkWidget *chooser, const std::string &path)
-{
-    GtkFileFilter *filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
-    const char *extension =
-        filter ? static_cast<const char *>(g_object_get_data(G_OBJECT(filter), "extension"))
-               : nullptr;
-    gchar *base = g_path_get_basename(path.c_str());
-    bool has_dot = strchr(base, '.') != nullptr;
-    g_free(base);
-    return has_dot || extension == nullptr ? path : path + extension;
-}
-
-/* Asked here rather than by the toolkit, about the name that will be written: the toolkit
-   would ask about the name as typed, before its extension is completed, and the entry's own
-   completion may still change the name after the toolkit has looked. */
-static bool may_replace(GtkWidget *chooser, const std::string &path)
-{
-    gchar *name = g_filename_display_basename(path.c_str());
-    GtkWidget *dialog = gtk_message_dialog_new(
-        GTK_WINDOW(chooser), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-        "A file named \u201c%s\u201d already exists. Do you want to replace it?", name);
-    g_free(name);
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
-                                             "Replacing it will overwrite its contents.");
-    gtk_window_set_title(GTK_WINDOW(dialog), "Pentari");
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, "_Replace",
-                           GTK_RESPONSE_ACCEPT, NULL);
-    int response = gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
-    return response == GTK_RESPONSE_ACCEPT;
-}
-
-/* The chosen file name, completed with the filter's extension, or "" when the dialog was
-   cancelled; destroys the dialog. Saving over a file asks first; a refused replacement
-   returns to the dialog. */
-static std::string run_chooser(GtkWidget *chooser)
-{
-    bool saving =
-        gtk_file_chooser_get_action(GTK_FILE_CHOOSER(chooser)) == GTK_FILE_CHOOSER_ACTION_SAVE;
-    std::string chosen;
-    while (chosen.empty() && gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-        std::string name = with_extension(chooser, chosen_filename(chooser));
-        if (!saving || !g_file_test(name.c_str(), G_FILE_TEST_EXISTS) || may_replace(chooser, name))
-            chosen = name;
-    }
-    gtk_widget_destroy(chooser);
-    if (!chosen.empty())
-        last_folder = folder_of(chosen);
-    return chosen;
-}
-
-/* Saves to path, or shows why not; offer_save_as offers Save As for a read-only file. */
-static bool save_or_explain(const std::string &path, bool offer_save_as)
-{
-    std::string why;
-    if (document_save_to(path, &why))
-        return true;
-    bool read_only = offer_save_as && document_file_is_read_only(path);
-    return show_error("Could not save " + quoted_name(path), why, read_only) && document_save_as();
-}
-
-bool document_save()
-{
-    if (path_of_file.empty())
-        return document_save_as();
-    /* a read-only file is refused as such, without the question about losses first */
-    if (document_imported_with_losses() && !document_file_is_read_only(path_of_file)) {
-        int answer = ask_about_losses();
-        if (answer == RESPONSE_SAVE_AS)
-            return document_save_as();
-        if (answer != RESPONSE_REPLACE)
-            return false;
-    }
-    return save_or_explain(path_of_file, true);
-}
-
-bool document_save_as()
-{
-    GtkWidget *chooser = new_chooser("Save As", GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_SAVE);
-    /* whatever the filter, a drawing is saved as SVG */
-    add_filter(chooser, "Pentari drawings (*.svg)", DOCUMENT_PATTERN, ".svg");
-    add_filter(chooser, "All files", "*", ".svg");
-    if (path_of_file.empty())
-        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "Untitled.svg");
-    else
-        gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), path_of_file.c_str());
-    std::string chosen = run_chooser(chooser);
-    return !chosen.empty() && save_or_explain(chosen, false);
-}
-
-void document_open()
-{
-    if (!document_confirm_close())
-        return;
-    GtkWidget *chooser = new_chooser("Open", GTK_FILE_CHOOSER_ACTION_OPEN, GTK_STOCK_OPEN);
-    add_filter(chooser, "Pentari drawings (*.svg)", DOCUMENT_PATTERN, nullptr);
-    add_filter(chooser, "All files", "*", nullptr);
-    std::string chosen = run_chooser(chooser);
-    if (chosen.empty())
-        return;
-    std::string why;
-    if (!document_open_file(chosen, &why))
-        document_report_open_failure(chosen, why);
-}
-
-void document_report_open_failure(const std::string &path, const std::string &why)
-{
-    show_error("Could not open " + quoted_name(path), why);
-}
-
-/* The PNG scale, 1x by default, as an extra control of the export dialog. */
-static GtkWidget *new_scale_control(GtkWidget **spin)
-{
-    GtkWidget *box = gtk_hbox_new(FALSE, 6);
-    gtk_box_pack_start(GTK_BOX(box), gtk_label_new("PNG scale:"), FALSE, FALSE, 0);
-    *spin = gtk_spin_button_new_with_range(0.25, 16, 0.25);
-    gtk_spin_button_set_value(GTK_SPIN_BUTTON(*spin), 1);
-    gtk_box_pack_start(GTK_BOX(box), *spin, FALSE, FALSE, 0);
-    gtk_widget_show_all(box);
-    return box;
-}
-
-static void remember_scale(GtkDialog *chooser, gint, gpointer scale)
-{
-    GtkWidget *spin = GTK_WIDGET(g_object_get_data(G_OBJECT(chooser), "scale"));
-    *static_cast<double *>(scale) = gtk_spin_button_get_value(GTK_SPIN_BUTTON(spin));
-}
-
-/* The document's name with the extension of the format offered first, PNG; "drawing.png"
-   for an untitled drawing. A leading dot starts a hidden name, not an extension. */
-static std::string export_name()
-{
-    if (path_of_file.empty())
-        return "drawing.png";
-    gchar *base = g_filename_display_basename(path_of_file.c_str());
-    std::string name = base;
-    g_free(base);
-    size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return name + ".png";
-}
-
-void document_export()
-{
-    GtkWidget *chooser = new_chooser("Export", GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_SAVE);
-    add_filter(chooser, "PNG image (*.png)", "*.png", ".png");
-    add_filter(chooser, "PDF document (*.pdf)", "*.pdf", ".pdf");
-    add_filter(chooser, "SVG image (*.svg)", "*.svg", ".svg");
-    add_filter(chooser, "All files", "*", nullptr);
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), export_name().c_str());
-    GtkWidget *spin = nullptr;
-    gtk_file_chooser_set_extra_widget(GTK_FILE_CHOOSER(chooser), new_scale_control(&spin));
-    /* The scale is read before run_chooser() destroys the dialog with the control. */
-    double scale = 1;
-    g_signal_connect(chooser, "response", G_CALLBACK(remember_scale), &scale);
-    g_object_set_data(G_OBJECT(chooser), "scale", spin);
-    std::string chosen = run_chooser(chooser);
-    if (chosen.empty())
-        return;
-    std::string why;
-    if (!document_export_to(chosen, scale, &why))
-        show_error("Could not export " + quoted_name(chosen), why);
 }

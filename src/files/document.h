@@ -1,16 +1,15 @@
 /*
- * The open document: the file the drawing belongs to, the window title, the
- * unsaved-changes state and the question asked before it is thrown away,
- * safe saving and opening, export to a file, and the File menu's dialogs.
- * The elements themselves stay in `elems` (main.h); the file format is in
- * svg_write.h and svg_read.h, the pictures in export.h.
+ * The open document: the file the drawing belongs to, the window title's
+ * text, the unsaved-changes state, safe saving and opening, and export to a
+ * file. The elements themselves stay in `elems` (main.h); the file format is
+ * in svg_write.h and svg_read.h, the pictures in export.h, the File menu's
+ * dialogs in window/file_dialogs.h.
  *
  * Start reading at document_save_to() and document_open_file().
  */
 #ifndef PENTARI_DOCUMENT_H
 #define PENTARI_DOCUMENT_H
 
-#include <gtk/gtk.h>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -25,16 +24,22 @@ struct SvgReadResult;
 bool document_has_unsaved_changes();
 /* "Pentari", or "name.svg — Pentari" with a leading "*" while there are unsaved changes and
    " (imported with losses)" after the name while the drawing is imported with losses. */
-void document_refresh_title();
 std::string document_title();
+/* Shows document_title() through the function the window registered, if any. */
+void document_refresh_title();
+/* The window registers how the title is shown, once it has a window: from then on the
+   title follows every change of the document and of the history. */
+void document_show_title_with(void (*show)(const char *title));
+/* The file's name for people, "Untitled" for a drawing never saved. */
+std::string document_display_name();
 /* The file opened had things the reader left out, and the drawing was not saved since: a save
    over the file would drop them, so the first Save asks. */
 bool document_imported_with_losses();
+/* What the reader left out of the file opened, by reason (SvgReadResult::skipped). */
+const std::map<std::string, int> &document_import_losses();
 
 /* ---- the document ---- */
 
-/* The window that shows the title and owns the dialogs. */
-void document_attach_window(GtkWidget *window);
 /* The file's path; "" for a drawing never saved. */
 const std::string &document_path();
 /* A new untitled drawing without changes; the caller has emptied elems. */
@@ -71,19 +76,11 @@ bool document_open_file(const std::string &path, std::string *why);
 /* Exports elems to path in the format of its extension. */
 bool document_export_to(const std::string &path, double scale, std::string *why);
 
-/* ---- the questions and dialogs ---- */
+/* ---- names of files ---- */
 
-/*
- * True when the drawing may be thrown away: nothing unsaved, no elements,
- * or the user chose Close without saving, or Save and the save succeeded.
- */
-bool document_confirm_close();
-/* File > Save: to the document's file, or through Save As when it has none. */
-bool document_save();
-bool document_save_as();
-void document_open();
-/* The error dialog of a file that could not be opened, with the reader's reason. */
-void document_report_open_failure(const std::string &path, const std::string &why);
-void document_export();
+/* A file's name as messages quote it: “name.svg”. */
+std::string quoted_file_name(const std::string &path);
+/* The folder that holds path. */
+std::string folder_of_file(const std::string &path);
 
 #endif

@@ -21,6 +21,7 @@
 #include "model/CElemText.h"
 #include "window/about.h"
 #include "files/document.h"
+#include "window/file_dialogs.h"
 #include "window/edit.h"
 #include "window/interface.h"
 #include "picture/layers.h"

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "window/callbacks.h"
-#include "files/document.h"
+#include "window/file_dialogs.h"
 #include "files/report.h"
 #include "window/edit.h"
 #include "model/history.h"

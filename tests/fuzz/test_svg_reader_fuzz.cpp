@@ -94,8 +94,9 @@ const char *const tokens[] = {
 void expect_valid(const CElem &elem)
 {
     expect_element_the_editor_makes(elem);
-    if (elem.kind == CElem::KIND_TEXT)
+    if (elem.kind == CElem::KIND_TEXT) {
         EXPECT_FALSE(static_cast<const CElemText &>(elem).text().empty());
+    }
     EXPECT_EQ(elem.selected, 0);
     EXPECT_GE(elem.group, 0);
 }

@@ -12,6 +12,7 @@
 #include "canvas_input.h"
 #include "dialog_answer.h"
 #include "files/document.h"
+#include "window/file_dialogs.h"
 #include "editor_window.h"
 #include "scratch_files.h"
 #include "window/status.h"

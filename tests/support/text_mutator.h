@@ -15,8 +15,8 @@
 class TextMutator
 {
   public:
-    TextMutator(unsigned seed, std::vector<std::string> tokens)
-        : random(seed), tokens(std::move(tokens))
+    TextMutator(unsigned seed, std::vector<std::string> steering_tokens)
+        : random(seed), tokens(std::move(steering_tokens))
     {
     }
 
