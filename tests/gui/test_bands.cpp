@@ -54,8 +54,18 @@ void make_drawing()
     elems[10]->addPoint(0, -3e5, 4e5); /* far beyond every band */
 }
 
+/* A colour that no drawing leaves, so that a row no band draws shows. */
+void fill_with_magenta()
+{
+    cairo_t *cr = cairo_create(bbuf);
+    cairo_set_source_rgb(cr, 1, 0, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+}
+
 std::vector<guint8> full_redraw_with_threads(unsigned threads)
 {
+    fill_with_magenta();
     bands_set_threads(threads);
     draw_grid();
     redraw_elements();
