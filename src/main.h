@@ -25,7 +25,7 @@ extern int can_width, can_height;      /* canvas and back buffer size, pixels */
 extern int min_points[TOOL_COUNT];     /* clicks that make an interrupted element worth keeping */
 extern std::vector<CElem *> elems;     /* the drawing, in drawing order; owns its elements */
 extern double double_zero_zero;        /* always 0.0: 1.0 / it is +infinity */
-extern GtkWidget *togbut[TOOL_COUNT];  /* tool buttons by tool index; null at 8, 9 */
+extern GtkWidget *togbut[TOOL_COUNT];  /* tool buttons by tool index; null at 9 */
 extern gulong toghandlers[TOOL_COUNT]; /* ids of their "clicked" connections */
 
 /* Ends the process: code 1 after a failed malloc, 2 after a failed new. */

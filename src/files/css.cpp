@@ -500,9 +500,11 @@ std::vector<size_t> CssStylesheet::matching(const std::vector<CssElement> &ances
 {
     std::vector<size_t> found;
     auto try_all = [&](const std::vector<size_t> &candidates) {
-        for (size_t selector : candidates)
+        for (size_t selector : candidates) {
+            work += selectors[selector].compounds.size() * ancestry.size();
             if (selectors[selector].matches(ancestry))
                 found.push_back(selector);
+        }
     };
     auto try_key = [&](const std::unordered_map<std::string, std::vector<size_t>> &index,
                        const std::string &key) {

@@ -86,6 +86,14 @@ class CssStylesheet
     size_t selector_count() const { return selectors.size(); }
 
     /*
+     * The matching steps that the cascades so far could take: for each
+     * selector tried, its compounds times the depth of the element.  One
+     * cascade is bounded, but a document of many elements under many rules
+     * is not: the reader caps the sum per document.
+     */
+    size_t matching_work() const { return work; }
+
+    /*
      * The cascaded properties of the last element of `ancestry` (which runs
      * from the root to the element), given its style attribute and its
      * presentation attributes.  From lowest to highest precedence: the
@@ -102,7 +110,8 @@ class CssStylesheet
     std::vector<std::vector<CssDeclaration>> blocks; /* by rule */
     std::vector<CssSelector> selectors;
     size_t declaration_count = 0;
-    bool full = false; /* a limit was reached: later rules are ignored */
+    bool full = false;       /* a limit was reached: later rules are ignored */
+    mutable size_t work = 0; /* counts what the cascades cost; not part of the sheet's state */
 
     /* The selectors by their rightmost compound's id, else its first class,
      * else its type, else none of them. */

@@ -36,6 +36,8 @@
 static std::string path_of_file; /* "" until the drawing is saved or opened */
 /* What the reader left out of the file opened, by reason; empty once the drawing is saved. */
 static std::map<std::string, int> import_losses;
+/* The file opened was gzip (.svgz): Save writes plain SVG, so it goes to a new name. */
+static bool opened_compressed = false;
 static void (*show_title)(const char *title) = nullptr; /* set by the window */
 
 static const char TITLE_SUFFIX[] = " \u2014 Pentari";
@@ -66,6 +68,11 @@ std::string document_title()
         return "Pentari";
     std::string losses = import_losses.empty() ? "" : " (imported with losses)";
     return (modified ? "*" : "") + document_display_name() + losses + TITLE_SUFFIX;
+}
+
+bool document_opened_compressed()
+{
+    return opened_compressed;
 }
 
 bool document_imported_with_losses()
@@ -102,6 +109,7 @@ void document_start_untitled()
 {
     path_of_file.clear();
     import_losses.clear();
+    opened_compressed = false;
     history_mark_saved();
     document_refresh_title();
     file_report_refresh();
@@ -121,6 +129,7 @@ void document_adopt(std::vector<CElem *> &list, const std::string &path,
     elems.swap(list);
     path_of_file = path;
     import_losses = skipped;
+    opened_compressed = false;
     history_clear();
     document_refresh_title();
     file_report_refresh();
@@ -416,6 +425,7 @@ bool document_save_to(const std::string &path, std::string *why)
         return false;
     path_of_file = path;
     import_losses.clear();
+    opened_compressed = false;
     history_mark_saved();
     document_refresh_title();
     file_report_refresh();
@@ -431,6 +441,7 @@ bool document_open_file(const std::string &path, std::string *why)
         return false;
     }
     document_adopt(list, path, result.skipped);
+    opened_compressed = result.compressed;
     return true;
 }
 

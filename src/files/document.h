@@ -35,6 +35,8 @@ std::string document_display_name();
 /* The file opened had things the reader left out, and the drawing was not saved since: a save
    over the file would drop them, so the first Save asks. */
 bool document_imported_with_losses();
+/* The file opened was compressed (.svgz): Save, which writes plain SVG, asks for a new name. */
+bool document_opened_compressed();
 /* What the reader left out of the file opened, by reason (SvgReadResult::skipped). */
 const std::map<std::string, int> &document_import_losses();
 

@@ -5,19 +5,20 @@
  *
  * What it owns, in the order of this file:
  * - the skipped summary (SvgReadResult);
- * - the style: SVG's inherited properties that map onto an element's fields,
- *   from presentation attributes and style attributes (Style, style_of());
+ * - the style: SVG's inherited properties that map onto an element's fields
+ *   (Style, style_of()), from each element's cascaded properties: its
+ *   presentation attributes, the <style> sheets read before it and its style
+ *   attribute, through css's cascade (Reader::cascade());
  * - the element walk (Reader): a stack of frames carries the inherited
  *   style, the transform and the group of each open element; the namespaces
  *   in scope (NamespaceScope); what is skipped and why (not_rendered,
- *   unsupported, containers); the limits (SVG_MAX_DEPTH, MAX_COORDINATE);
- *   the shapes (shape_readers, the one place that maps tags to kinds) and the
- *   texts;
- * - the bytes: GLib's GMarkup parses (it expands no entities; a DTD with an
- *   internal subset is refused), TextDecoder turns the file's encoding into
- *   UTF-8 for it, Parse joins the two; svg_read_file() reads the file.
- * The values of attributes (numbers, transforms, colours, path data) are
- * read by svg_syntax.
+ *   unsupported, containers); the limits (SVG_MAX_DEPTH, MAX_COORDINATE,
+ *   SVG_MAX_PATH_POINTS); the shapes (shape_readers, the one place that
+ *   maps tags to kinds) and the texts;
+ * - the bytes: GLib's GMarkup parses (it expands no entities; a DTD whose
+ *   internal subset declares more than attribute lists is refused), TextDecoder turns the file's
+ * encoding into UTF-8 for it, Parse joins the two; svg_read_file() reads the file. The values of
+ * attributes (numbers, transforms, colours, path data) are read by svg_syntax.
  *
  * Start reading at svg_read() near the end, then Reader::start_element().
  */
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <gio/gio.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <new>
@@ -39,7 +41,9 @@
 #include <utility>
 
 #include "model/CElem.h"
+#include "model/CElemPath.h"
 #include "model/CElemText.h"
+#include "files/css.h"
 #include "files/svg_syntax.h"
 #include "main.h"
 
@@ -60,11 +64,11 @@ int SvgReadResult::skipped_count() const
 
 namespace
 {
-/* Reasons are recorded in the plural; a count of one reads "1 curve". */
+/* Reasons are recorded in the plural; a count of one reads "1 image". */
 std::string reason_for_count(const std::string &plural, int count)
 {
     static const std::map<std::string, std::string> singulars = {
-        {"curves", "curve"},
+        {"paths too long", "path too long"},
         {"images", "image"},
         {"references", "reference"},
         {"unknown elements", "unknown element"},
@@ -114,7 +118,24 @@ struct Style {
     double stroke_width = 1;
     bool dashed = false;
     bool visible = true;
+    FillRule fill_rule = FillRule::nonzero;
+    /* The font properties as written; "" for the default.  Texts read them. */
+    std::string font_family, font_size, font_weight, font_style;
 };
+
+/* The font property of that name, or null for another property. */
+std::string *font_property(Style &style, const std::string &name)
+{
+    if (name == "font-family")
+        return &style.font_family;
+    if (name == "font-size")
+        return &style.font_size;
+    if (name == "font-weight")
+        return &style.font_weight;
+    if (name == "font-style")
+        return &style.font_style;
+    return nullptr;
+}
 
 /* One property; unknown properties and unreadable values leave the style as it was. */
 void apply_property(Style &style, const std::string &name, const std::string &raw)
@@ -134,24 +155,87 @@ void apply_property(Style &style, const std::string &name, const std::string &ra
         style.dashed = value != "none" && value != "0";
     } else if (name == "visibility") {
         style.visible = value == "visible";
+    } else if (name == "fill-rule") {
+        if (value == "nonzero" || value == "evenodd")
+            style.fill_rule = value == "evenodd" ? FillRule::even_odd : FillRule::nonzero;
+    } else if (std::string *font = font_property(style, name)) {
+        *font = value;
     }
 }
 
-/* "name: value; name: value", the form of the style attribute. */
-void apply_declarations(Style &style, const char *text)
+/*
+ * SVG 1.1's presentation attributes: the attributes that the cascade takes
+ * as the lowest declarations.  Others (coordinates, points, path data) are no
+ * properties, and are not copied into it.
+ */
+const char *const presentation_attributes[] = {
+    "alignment-baseline",
+    "baseline-shift",
+    "clip",
+    "clip-path",
+    "clip-rule",
+    "color",
+    "color-interpolation",
+    "color-interpolation-filters",
+    "color-profile",
+    "color-rendering",
+    "cursor",
+    "direction",
+    "display",
+    "dominant-baseline",
+    "enable-background",
+    "fill",
+    "fill-opacity",
+    "fill-rule",
+    "filter",
+    "flood-color",
+    "flood-opacity",
+    "font-family",
+    "font-size",
+    "font-size-adjust",
+    "font-stretch",
+    "font-style",
+    "font-variant",
+    "font-weight",
+    "glyph-orientation-horizontal",
+    "glyph-orientation-vertical",
+    "image-rendering",
+    "kerning",
+    "letter-spacing",
+    "lighting-color",
+    "marker-end",
+    "marker-mid",
+    "marker-start",
+    "mask",
+    "opacity",
+    "overflow",
+    "pointer-events",
+    "shape-rendering",
+    "stop-color",
+    "stop-opacity",
+    "stroke",
+    "stroke-dasharray",
+    "stroke-dashoffset",
+    "stroke-linecap",
+    "stroke-linejoin",
+    "stroke-miterlimit",
+    "stroke-opacity",
+    "stroke-width",
+    "text-anchor",
+    "text-decoration",
+    "text-rendering",
+    "unicode-bidi",
+    "visibility",
+    "word-spacing",
+    "writing-mode",
+};
+
+/* The inherited style with the element's cascaded properties. */
+Style style_of(Style style, const CssProperties &properties)
 {
-    gchar **declarations = g_strsplit(text, ";", -1);
-    for (gchar **d = declarations; *d; d++) {
-        const char *colon = strchr(*d, ':');
-        if (!colon)
-            continue;
-        std::string value(colon + 1);
-        size_t important = value.find("!important");
-        if (important != std::string::npos)
-            value.erase(important);
-        apply_property(style, svg_trimmed(std::string(const_cast<const char *>(*d), colon)), value);
-    }
-    g_strfreev(declarations);
+    for (const auto &property : properties)
+        apply_property(style, property.first, property.second);
+    return style;
 }
 
 /* ================= the element walk ================= */
@@ -176,16 +260,6 @@ struct Attributes {
         return nullptr;
     }
 };
-
-/* The inherited style with the element's own presentation attributes and style declarations. */
-Style style_of(Style style, const Attributes &attributes)
-{
-    for (const auto &a : attributes.plain)
-        apply_property(style, a.first, a.second);
-    if (const char *declarations = attributes.get("style"))
-        apply_declarations(style, declarations);
-    return style;
-}
 
 /* What an open element hands down to its content. */
 struct Frame {
@@ -281,8 +355,13 @@ class Reader
     std::vector<Frame> frames;
     NamespaceScope namespaces;
     bool seen_root = false;
-    bool ours = false; /* the root declares Pentari's namespace */
+    bool ours = false;                /* the root declares Pentari's namespace */
+    CssStylesheet sheet;              /* the <style> elements read so far */
+    std::vector<CssElement> ancestry; /* the open elements, root first, one for each frame */
+    size_t style_depth = 0;           /* the frames open at a <style> being read; 0 outside */
+    std::string sheet_text;           /* its text so far */
     int foreign_groups = 0;
+    size_t path_points = 0; /* of all paths read so far, against SVG_MAX_PATH_POINTS */
 
     /* The <text> being read: its lines so far, its attributes, its frame's depth. */
     struct PendingText {
@@ -298,7 +377,8 @@ class Reader
     } pending;
     std::optional<SvgPaint> text_box; /* the fill of a text box just read, for the text after it */
 
-    void start_text(const Attributes &attributes, bool preserve, std::optional<SvgPaint> box);
+    void start_text(const Attributes &attributes, const CssProperties &properties, bool preserve,
+                    std::optional<SvgPaint> box);
     void style_text(CElemText &elem, const Attributes &attributes, const PendingText &text);
     void start_text_part(const std::string &local, const Attributes &attributes);
     void finish_text();
@@ -306,7 +386,9 @@ class Reader
     Attributes split_attributes(const char **names, const char **values) const;
     bool start_root(const std::string &uri, const std::string &local, const Attributes &attributes,
                     GError **error);
-    void open_frame(const Attributes &attributes, const std::string &local);
+    void open_frame(const Attributes &attributes, const CssProperties &properties,
+                    const std::string &local);
+    bool cascade(const Attributes &attributes, CssProperties &properties, GError **error);
     void skip_content(const char *reason);
 
   public:
@@ -323,6 +405,7 @@ class Reader
                      double rx, double ry);
     bool add_shape(int kind, std::vector<CElem::tPoint> points, const Attributes &attributes,
                    const Frame &frame);
+    bool add_path(const Path &path, const Attributes &attributes, const Frame &frame);
     void style_element(CElem &elem, const Attributes &attributes, const Frame &frame);
     void skip_out_of_range();
 };
@@ -470,11 +553,12 @@ bool Reader::start_root(const std::string &uri, const std::string &local,
 }
 
 /* A frame for an element whose content is read: its style and transform on top of its parent's. */
-void Reader::open_frame(const Attributes &attributes, const std::string &local)
+void Reader::open_frame(const Attributes &attributes, const CssProperties &properties,
+                        const std::string &local)
 {
     Frame frame = frames.empty() ? Frame() : frames.back();
     frame.skip = false;
-    frame.style = style_of(frame.style, attributes);
+    frame.style = style_of(frame.style, properties);
     SvgMatrix own;
     if (const char *transform = attributes.get("transform"))
         if (svg_parse_transform(transform, &own))
@@ -499,6 +583,59 @@ void Reader::skip_content(const char *reason)
     frames.push_back(frame);
 }
 
+/* The local name of an element or attribute: without its prefix. */
+const char *local_name(const char *name)
+{
+    const char *colon = strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+
+/* What selectors see of an element: its name, its id and its classes. */
+CssElement css_element(const char *local, const char **names, const char **values)
+{
+    CssElement element;
+    element.type = local;
+    for (int i = 0; names[i]; i++) {
+        if (strcmp(names[i], "id") == 0) {
+            element.id = svg_trimmed(values[i]);
+        } else if (strcmp(names[i], "class") == 0) {
+            gchar **classes = g_strsplit_set(values[i], " \t\r\n\f", -1);
+            for (gchar **c = classes; *c; c++)
+                if (**c)
+                    element.classes.emplace_back(*c);
+            g_strfreev(classes);
+        }
+    }
+    return element;
+}
+
+/*
+ * The element's properties: its presentation attributes, the style sheets
+ * read so far and its style attribute, by the cascade.  False, with the
+ * reason, once the document's matching work passes its bound.
+ */
+bool Reader::cascade(const Attributes &attributes, CssProperties &properties, GError **error)
+{
+    std::vector<CssAttribute> presentation;
+    for (const auto &a : attributes.plain)
+        if (listed(presentation_attributes, a.first))
+            presentation.emplace_back(a.first, a.second);
+    const char *style = attributes.get("style");
+    properties = sheet.cascade(ancestry, style ? style : "", presentation);
+    if (sheet.matching_work() <= SVG_MAX_STYLE_MATCHING)
+        return true;
+    set_error(error, "the file's style sheets take more matching than Pentari does (over " +
+                         std::to_string(SVG_MAX_STYLE_MATCHING) + " steps)");
+    return false;
+}
+
+/* Whether a <style> element holds CSS: its type is text/css or absent. */
+bool holds_css(const Attributes &attributes)
+{
+    const char *type = attributes.get("type");
+    return !type || g_ascii_strcasecmp(svg_trimmed(type).c_str(), "text/css") == 0;
+}
+
 bool Reader::start_element(const char *name, const char **names, const char **values,
                            GError **error)
 {
@@ -507,13 +644,14 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         return false;
     }
     namespaces.open(names, values);
+    const char *local_part = local_name(name);
+    ancestry.push_back(css_element(local_part, names, values));
     if (!frames.empty() && frames.back().skip) {
         skip_content(nullptr);
         return true;
     }
-    const char *colon = strchr(name, ':');
-    std::string prefix = colon ? std::string(name, colon) : "";
-    std::string local = colon ? colon + 1 : name;
+    std::string prefix(name, local_part == name ? name : local_part - 1);
+    std::string local = local_part;
     const char *uri = namespaces.uri_of(prefix);
     if (!seen_root) {
         seen_root = true;
@@ -523,9 +661,12 @@ bool Reader::start_element(const char *name, const char **names, const char **va
                 strcmp(values[i], SVG_PENTARI_NAMESPACE) == 0)
                 declared = values[i];
         ours = declared != nullptr;
-        if (!start_root(uri ? uri : "?", local, split_attributes(names, values), error))
+        Attributes attributes = split_attributes(names, values);
+        CssProperties properties;
+        if (!start_root(uri ? uri : "?", local, attributes, error) ||
+            !cascade(attributes, properties, error))
             return false;
-        open_frame(split_attributes(names, values), local);
+        open_frame(attributes, properties, local);
         return true;
     }
     bool svg = uri && (*uri == '\0' || strcmp(uri, SVG_NAMESPACE) == 0);
@@ -538,15 +679,24 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         start_text_part(local, attributes);
         return true;
     }
+    if (local == "style") {
+        skip_content(nullptr);
+        if (holds_css(attributes))
+            style_depth = frames.size();
+        return true;
+    }
+    CssProperties properties;
+    if (!cascade(attributes, properties, error))
+        return false;
     if (attributes.get_pentari("text-box")) {
         /* Drawn again by the text that follows, whose plain fill it holds. */
-        text_box = style_of(frames.back().style, attributes).fill;
+        text_box = style_of(frames.back().style, properties).fill;
         skip_content(nullptr);
         return true;
     }
     std::optional<SvgPaint> box_before = std::exchange(text_box, std::nullopt);
-    const char *display = attributes.get("display");
-    if ((display && svg_trimmed(display) == "none") || listed(not_rendered, local)) {
+    auto display = properties.find("display");
+    if ((display != properties.end() && display->second == "none") || listed(not_rendered, local)) {
         skip_content(nullptr);
         return true;
     }
@@ -557,7 +707,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         }
     }
     if (listed(containers, local)) {
-        open_frame(attributes, local);
+        open_frame(attributes, properties, local);
         return true;
     }
     if (local == "text") {
@@ -565,7 +715,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         for (int i = 0; names[i]; i++)
             if (strcmp(names[i], "xml:space") == 0)
                 preserve = strcmp(values[i], "preserve") == 0;
-        start_text(attributes, preserve, box_before);
+        start_text(attributes, properties, preserve, box_before);
         return true;
     }
     const ShapeEntry *shape = find_shape(local);
@@ -573,7 +723,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         skip_content("unknown elements");
         return true;
     }
-    open_frame(attributes, local);
+    open_frame(attributes, properties, local);
     Frame frame = frames.back();
     frames.back().skip = true; /* a shape's content (a title, an animation) is not drawn */
     if (!(this->*shape->reader)(attributes, frame))
@@ -587,19 +737,86 @@ void Reader::end_element()
         return;
     if (pending.open && frames.size() == pending.depth)
         finish_text();
+    if (style_depth == frames.size()) {
+        sheet.add(sheet_text);
+        sheet_text.clear();
+        style_depth = 0;
+    }
     namespaces.close();
     frames.pop_back();
+    ancestry.pop_back();
 }
 
-/* Comments and processing instructions pass; a DTD may not define entities. */
+/* Where the quoted string that opens at `at` ends, after its quote; npos when it does not. */
+size_t quoted_end(const std::string &text, size_t at)
+{
+    size_t close = text.find(text[at], at + 1);
+    return close == std::string::npos ? close : close + 1;
+}
+
+/* Where the declaration at `at` ends, after its '>' outside quotes; npos when it does not. */
+size_t declaration_end(const std::string &text, size_t at)
+{
+    for (size_t i = at; i < text.size() && i != std::string::npos;) {
+        if (text[i] == '"' || text[i] == '\'')
+            i = quoted_end(text, i);
+        else if (text[i] == '>')
+            return i + 1;
+        else
+            i++;
+    }
+    return std::string::npos;
+}
+
+/*
+ * Why a document type declaration is refused, or "" when it may pass: its
+ * internal subset may hold attribute lists (the header of Sodipodi's files
+ * and older clip art) and comments, which change nothing that the reader
+ * sees; entities and every other declaration are refused.
+ */
+std::string doctype_refusal(const std::string &doctype)
+{
+    size_t i = strlen("<!DOCTYPE");
+    while (i < doctype.size() && doctype[i] != '[')
+        i = doctype[i] == '"' || doctype[i] == '\'' ? quoted_end(doctype, i) : i + 1;
+    if (i >= doctype.size())
+        return "";
+    for (i++; i < doctype.size();) {
+        if (g_ascii_isspace(doctype[i])) {
+            i++;
+        } else if (doctype[i] == ']') {
+            return "";
+        } else if (doctype.compare(i, 4, "<!--") == 0) {
+            size_t close = doctype.find("-->", i + 4);
+            i = close == std::string::npos ? close : close + 3;
+        } else if (doctype.compare(i, 9, "<!ATTLIST") == 0) {
+            i = declaration_end(doctype, i);
+        } else if (doctype.compare(i, 8, "<!ENTITY") == 0 || doctype[i] == '%') {
+            return "the file defines entities, which Pentari does not accept";
+        } else {
+            break;
+        }
+    }
+    return "the file's document type declares more than attribute lists, which Pentari does "
+           "not accept";
+}
+
+/* Comments and processing instructions pass; a DTD may declare attribute lists only. */
 bool Reader::passthrough(const char *text, size_t length, GError **error)
 {
     std::string chunk(text, length);
-    if (chunk.compare(0, 9, "<!DOCTYPE") == 0 && chunk.find('[') != std::string::npos) {
-        set_error(error, "the file defines entities, which Pentari does not accept");
-        return false;
-    }
-    return true;
+    const std::string cdata_open = "<![CDATA[", cdata_close = "]]>";
+    if (style_depth != 0 && chunk.compare(0, cdata_open.size(), cdata_open) == 0 &&
+        chunk.size() >= cdata_open.size() + cdata_close.size())
+        sheet_text.append(chunk, cdata_open.size(),
+                          chunk.size() - cdata_open.size() - cdata_close.size());
+    if (chunk.compare(0, 9, "<!DOCTYPE") != 0)
+        return true;
+    std::string refusal = doctype_refusal(chunk);
+    if (refusal.empty())
+        return true;
+    set_error(error, refusal);
+    return false;
 }
 
 /* Numbers the groups of other programs above Pentari's own; a group of one is no group. */
@@ -734,25 +951,41 @@ bool Reader::add_ellipse(const Attributes &attributes, const Frame &frame, CElem
     return add_shape(CElem::KIND_POLYGON, std::move(outline), attributes, frame);
 }
 
+/* How far, in world units, the cubics of an arc may stray from it. */
+const double ARC_TOLERANCE = 0.01;
+
+/* How far the transform stretches a length at the most: its largest singular value. */
+double largest_stretch(const SvgMatrix &m)
+{
+    double sum = m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d;
+    double determinant = m.a * m.d - m.b * m.c;
+    double spread = std::sqrt(std::max(0.0, sum * sum - 4 * determinant * determinant));
+    return std::sqrt((sum + spread) / 2);
+}
+
+/*
+ * All subpaths of the data in one path element, drawn as far as the data is
+ * correct.  Arcs become cubics within ARC_TOLERANCE world units of the true
+ * arc, whatever the transform.
+ */
 bool Reader::read_path(const Attributes &attributes, const Frame &frame)
 {
     const char *data = attributes.get("d");
     if (!data)
         return false;
-    std::vector<SvgSubpath> subpaths;
-    bool curves = false;
-    if (!svg_parse_path(data, subpaths, &curves)) {
-        if (!curves)
-            return false;
-        result.skipped["curves"]++;
+    double stretch = largest_stretch(frame.transform);
+    double tolerance =
+        stretch > 0 && std::isfinite(stretch) ? ARC_TOLERANCE / stretch : ARC_TOLERANCE;
+    Path path;
+    SvgPathRead parsed = svg_parse_path(data, path, tolerance, SVG_MAX_PATH_POINTS - path_points);
+    if (parsed.too_long) {
+        result.skipped["paths too long"]++;
         return true;
     }
-    bool all = true;
-    for (SvgSubpath &s : subpaths) {
-        int kind = s.closed ? CElem::KIND_POLYGON : CElem::KIND_LINES;
-        all = add_shape(kind, std::move(s.points), attributes, frame) && all;
-    }
-    return all;
+    if (path.empty())
+        return false;
+    path_points += parsed.points;
+    return add_path(path, attributes, frame);
 }
 
 /*
@@ -892,11 +1125,47 @@ bool Reader::add_shape(int kind, std::vector<CElem::tPoint> points, const Attrib
     return true;
 }
 
+/* The path with its points transformed, or counted out of range; false when it has none. */
+bool Reader::add_path(const Path &path, const Attributes &attributes, const Frame &frame)
+{
+    auto *elem = new (std::nothrow) CElemPath();
+    if (elem == nullptr)
+        error(2, "svg", __LINE__);
+    bool points_in_range = true;
+    auto placed = [&](Point p) {
+        CElem::tPoint moved = frame.transform.apply({p.x, p.y});
+        points_in_range = points_in_range && in_range(moved.x) && in_range(moved.y);
+        return Point{moved.x, moved.y};
+    };
+    for (const Subpath &subpath : path) {
+        elem->moveTo(placed(subpath.start));
+        for (const PathSegment &segment : subpath.segments) {
+            if (segment.curve)
+                elem->cubicTo(placed(segment.control1), placed(segment.control2),
+                              placed(segment.end));
+            else
+                elem->lineTo(placed(segment.end));
+        }
+        if (subpath.closed)
+            elem->close();
+    }
+    if (!points_in_range || !in_range(outline_width(frame))) {
+        delete elem;
+        skip_out_of_range();
+        return true;
+    }
+    elem->setFillRule(frame.style.fill_rule);
+    style_element(*elem, attributes, frame);
+    read.push_back({elem, frame.group_key});
+    return true;
+}
+
 /* ---- texts ---- */
 
-void Reader::start_text(const Attributes &attributes, bool preserve, std::optional<SvgPaint> box)
+void Reader::start_text(const Attributes &attributes, const CssProperties &properties,
+                        bool preserve, std::optional<SvgPaint> box)
 {
-    open_frame(attributes, "text");
+    open_frame(attributes, properties, "text");
     pending = PendingText();
     pending.open = true;
     pending.depth = frames.size();
@@ -929,6 +1198,8 @@ void Reader::start_text_part(const std::string &local, const Attributes &attribu
 
 void Reader::characters(const char *text, size_t length)
 {
+    if (style_depth != 0)
+        sheet_text.append(text, length);
     if (pending.open)
         pending.lines.back().append(text, length);
 }
@@ -957,28 +1228,25 @@ struct PlainFont {
     PangoStyle style;
 };
 
-PlainFont plain_font(const Attributes &attributes, double scale)
+PlainFont plain_font(const Style &style, double scale)
 {
     PlainFont font;
-    const char *family = attributes.get("font-family");
-    font.written_family = family ? svg_trimmed(family) : CElemText::DEFAULT_FAMILY;
+    font.written_family = style.font_family.empty() ? CElemText::DEFAULT_FAMILY : style.font_family;
     font.family = font.written_family.substr(0, font.written_family.find(','));
     font.family.erase(std::remove(font.family.begin(), font.family.end(), '\''), font.family.end());
     double size = CElemText::DEFAULT_SIZE;
-    if (const char *size_text = attributes.get("font-size"))
-        svg_parse_length(size_text, &size);
+    if (!style.font_size.empty())
+        svg_parse_length(style.font_size.c_str(), &size);
     font.size = size * (scale > 0 ? scale : 1);
-    const char *weight = attributes.get("font-weight");
     double weight_number = PANGO_WEIGHT_NORMAL;
-    if (weight && strcmp(weight, "bold") == 0)
+    if (style.font_weight == "bold")
         weight_number = PANGO_WEIGHT_BOLD;
-    else if (weight)
-        svg_parse_length(weight, &weight_number);
+    else if (!style.font_weight.empty())
+        svg_parse_length(style.font_weight.c_str(), &weight_number);
     font.weight = PangoWeight(int(std::clamp(weight_number, 100.0, 1000.0)));
-    const char *style = attributes.get("font-style");
-    font.style = style && strcmp(style, "italic") == 0    ? PANGO_STYLE_ITALIC
-                 : style && strcmp(style, "oblique") == 0 ? PANGO_STYLE_OBLIQUE
-                                                          : PANGO_STYLE_NORMAL;
+    font.style = style.font_style == "italic"    ? PANGO_STYLE_ITALIC
+                 : style.font_style == "oblique" ? PANGO_STYLE_OBLIQUE
+                                                 : PANGO_STYLE_NORMAL;
     return font;
 }
 
@@ -1082,7 +1350,7 @@ void Reader::finish_text()
     if (content.empty())
         return;
     const SvgMatrix &m = text.frame.transform;
-    PlainFont font = plain_font(attributes, m.scale());
+    PlainFont font = plain_font(text.frame.style, m.scale());
     if (!in_range(font.size)) {
         skip_out_of_range();
         return;
@@ -1352,6 +1620,134 @@ class TextDecoder
     }
 };
 
+/*
+ * The file's bytes as written: a gzip stream (known by its two magic bytes;
+ * what .svgz files hold) goes through GIO's zlib decompressor, anything else
+ * passes unchanged.  The decompressed bytes are bounded by SVG_MAX_BYTES as a
+ * plain file is, so that a small file that inflates to gigabytes is refused
+ * as soon as it passes the bound.  Bytes after the end of the gzip stream are
+ * ignored, as gzip itself does with trailing padding.
+ */
+class Unzip
+{
+  public:
+    using Sink = std::function<bool(const char *, size_t)>;
+
+    explicit Unzip(Sink to) : sink(std::move(to)) {}
+    ~Unzip()
+    {
+        if (converter)
+            g_object_unref(converter);
+    }
+    Unzip(const Unzip &) = delete;
+    Unzip &operator=(const Unzip &) = delete;
+
+    /* False when the bytes cannot be decompressed (the reason in `why`) or the sink stopped. */
+    bool feed(const char *data, size_t length, std::string *why)
+    {
+        if (state == State::undecided) {
+            held.append(data, length);
+            if (held.size() < 2)
+                return true;
+            return choose(why) && pass_held(why);
+        }
+        return pass(data, length, G_CONVERTER_NO_FLAGS, why);
+    }
+
+    /* After the last chunk; false when a gzip stream ends before its end. */
+    bool finish(std::string *why)
+    {
+        if (state == State::undecided && !(choose(why) && pass_held(why)))
+            return false;
+        return pass("", 0, G_CONVERTER_INPUT_AT_END, why);
+    }
+
+    bool compressed() const { return converter != nullptr; }
+
+  private:
+    enum class State { undecided, plain, inflating, ended } state = State::undecided;
+    Sink sink;
+    std::string held; /* the first byte, until the second tells whether it is gzip */
+    GConverter *converter = nullptr;
+    size_t inflated = 0; /* decompressed bytes so far */
+
+    bool choose(std::string *why)
+    {
+        if (held.compare(0, 2, "\x1f\x8b") != 0) {
+            state = State::plain;
+            return true;
+        }
+        converter = G_CONVERTER(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP));
+        if (!converter) {
+            *why = "the file is compressed, and GIO could not decompress it";
+            return false;
+        }
+        state = State::inflating;
+        return true;
+    }
+
+    bool pass_held(std::string *why)
+    {
+        std::string chunk;
+        chunk.swap(held);
+        return pass(chunk.data(), chunk.size(), G_CONVERTER_NO_FLAGS, why);
+    }
+
+    bool pass(const char *data, size_t length, GConverterFlags flags, std::string *why)
+    {
+        switch (state) {
+        case State::plain:
+            return length == 0 || sink(data, length);
+        case State::inflating:
+            return inflate(data, length, flags, why);
+        default:
+            return true;
+        }
+    }
+
+    /* Whether a failure only asks for the next chunk; the reason in `why` when it does not. */
+    static bool more_input_needed(GError *error, GConverterFlags flags, std::string *why)
+    {
+        bool partial = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT);
+        bool at_end = flags & G_CONVERTER_INPUT_AT_END;
+        if (!partial)
+            *why = "the compressed file is damaged (" + std::string(error->message) + ")";
+        else if (at_end)
+            *why = "the compressed file ends early";
+        g_error_free(error);
+        return partial && !at_end;
+    }
+
+    /* Decompresses the chunk, one buffer of output at a time. */
+    bool inflate(const char *data, size_t length, GConverterFlags flags, std::string *why)
+    {
+        char buffer[65536];
+        for (;;) {
+            gsize used = 0, made = 0;
+            GError *error = nullptr;
+            GConverterResult result = g_converter_convert(
+                converter, data, length, buffer, sizeof buffer, flags, &used, &made, &error);
+            if (result == G_CONVERTER_ERROR)
+                return more_input_needed(error, flags, why);
+            inflated += made;
+            if (inflated > SVG_MAX_BYTES) {
+                *why = "the file is larger than Pentari reads once decompressed";
+                return false;
+            }
+            if (made > 0 && !sink(buffer, made))
+                return false;
+            data += used;
+            length -= used;
+            if (result == G_CONVERTER_FINISHED) {
+                state = State::ended;
+                return true;
+            }
+            if (length == 0 && made == 0)
+                return true;
+        }
+    }
+};
+
 const char NOT_XML[] = "this is not an SVG drawing (it is not XML)";
 
 /* Feeds chunks through the decoder to GMarkup; owns the parse until finish(). */
@@ -1361,7 +1757,10 @@ class Parse
     Parse()
         : context(
               g_markup_parse_context_new(&markup_parser, GMarkupParseFlags(0), &reader, nullptr)),
-          decoder([this](const char *text, size_t length) { return parse(text, length); })
+          decoder([this](const char *text, size_t length) { return parse(text, length); }),
+          unzip([this](const char *text, size_t length) {
+              return decoded(decoder.decode(text, length, &refusal));
+          })
     {
     }
     ~Parse()
@@ -1376,17 +1775,18 @@ class Parse
 
     bool feed(const char *text, size_t length)
     {
-        return refusal.empty() && !error && decoded(decoder.decode(text, length, &refusal));
+        return refusal.empty() && !error && unzip.feed(text, length, &refusal);
     }
 
     /* Hands the elements over when everything parsed. */
     SvgReadResult finish(std::vector<CElem *> &out, const std::string &failure = "")
     {
-        bool ok = failure.empty() && refusal.empty() && !error &&
+        bool ok = failure.empty() && refusal.empty() && !error && unzip.finish(&refusal) &&
                   decoded(decoder.finish(&refusal)) &&
                   g_markup_parse_context_end_parse(context, &error) && reader.finish(&error);
         SvgReadResult result = reader.result;
         result.ok = ok;
+        result.compressed = unzip.compressed();
         if (!failure.empty())
             result.error = failure;
         else if (!refusal.empty())
@@ -1408,6 +1808,7 @@ class Parse
     std::string refusal;  /* why the decoder refused the bytes */
     bool at_start = true; /* no byte but white space has come yet */
     TextDecoder decoder;
+    Unzip unzip; /* before the decoder */
 
     /* Bytes that are not text before the first tag: not XML at all. */
     bool decoded(bool ok)

@@ -18,7 +18,14 @@ class CElem;
 /* Limits on what a reader accepts. */
 enum {
     SVG_MAX_DEPTH = 256,              /* nesting of elements */
-    SVG_MAX_BYTES = 64 * 1024 * 1024, /* a whole document */
+    SVG_MAX_BYTES = 64 * 1024 * 1024, /* a whole document, after decompressing a gzip one */
+    /* steps of matching style rules to elements in a document (CssStylesheet::matching_work),
+       about a second of work */
+    SVG_MAX_STYLE_MATCHING = 50 * 1000 * 1000,
+    /* Points of all paths of a document, their control points counted: arcs make several
+     * cubics of a few bytes, so the bytes alone do not bound them.  A path that would pass
+     * the limit is left out ("paths too long"); Reader::read_path() keeps the count. */
+    SVG_MAX_PATH_POINTS = 1 << 22,
 };
 
 /* What a read gave back besides the elements. */
@@ -26,14 +33,15 @@ struct SvgReadResult {
     bool ok = false;
     std::string error;                  /* why the text was refused, when not ok */
     std::map<std::string, int> skipped; /* constructs left out, by reason */
+    bool compressed = false;            /* the bytes were gzip (.svgz) */
     int skipped_count() const;
     /* "3 elements could not be read (2 curves, 1 text)", or "" when nothing was skipped. */
     std::string skipped_summary() const;
 };
 
 /*
- * Parses SVG text into `out`, which must be empty; on failure `out` stays
- * empty.  The new elements are unpicked and owned by the caller.
+ * Parses SVG text (or gzip-compressed SVG text, as in .svgz files) into `out`, which must be empty;
+ * on failure `out` stays empty.  The new elements are unpicked and owned by the caller.
  */
 SvgReadResult svg_read(const char *text, size_t length, std::vector<CElem *> &out);
 

@@ -538,98 +538,256 @@ bool svg_parse_paint(const std::string &raw, SvgPaint *paint)
 namespace
 {
 
-/* Reads path data command by command, keeping the current point and the start of the subpath. */
+/*
+ * Reads path data command by command.  It keeps the current point, the
+ * start of the subpath, and the control point that a smooth curve (S, T)
+ * reflects; every segment lands in `path` whole, so that an error leaves
+ * the segments before it as they are.
+ */
 class PathParser
 {
   public:
-    std::vector<SvgSubpath> subpaths;
-    bool curves = false; /* a command other than the straight ones was met */
-
-    bool parse(const char *text)
+    PathParser(const char *text, double arc_tolerance, size_t max_points)
+        : p(text), end(text + strlen(text)), tolerance(arc_tolerance), budget(max_points)
     {
-        const char *p = text, *end = text + strlen(text);
+    }
+
+    Path path;
+    bool too_long = false;
+    size_t points = 0;
+
+    bool parse()
+    {
         char command = 0;
         svg_skip_spaces(p, end);
         while (p < end) {
             if (g_ascii_isalpha(*p)) {
                 command = *p++;
-                if (!strchr("MmLlHhVvZz", command)) {
-                    curves = true;
-                    return false;
-                }
                 svg_skip_spaces(p, end);
-                if (command == 'Z' || command == 'z') {
-                    close();
-                    svg_skip_separator(p, end);
+                if (is_close(command)) {
+                    if (!close())
+                        return false;
                     continue;
                 }
-            } else if (command == 0 || command == 'Z' || command == 'z') {
-                return false;
+            } else if (command == 0 || is_close(command)) {
+                return false; /* numbers before any command, or after a close */
             }
-            if (!segment(command, p, end))
+            if (!segment(command))
                 return false;
             if (command == 'M')
                 command = 'L'; /* further pairs after a moveto are linetos */
             else if (command == 'm')
                 command = 'l';
-            svg_skip_separator(p, end);
         }
         return true;
     }
 
   private:
-    CElem::tPoint current = {0, 0}, start = {0, 0};
+    const char *p, *end;
+    double tolerance;
+    size_t budget;
+    Point current, start;
+    /* The control point of the segment before when it was a cubic (S reflects it) or a
+     * quadratic (T reflects it); `smooth_after` says which, 0 for neither. */
+    Point reflected;
+    char smooth_after = 0;
 
-    bool segment(char command, const char *&p, const char *end)
+    static bool is_close(char command) { return command == 'Z' || command == 'z'; }
+
+    bool number(double *value)
     {
-        bool relative = g_ascii_islower(command);
-        char upper = g_ascii_toupper(command);
-        double x = 0, y = 0;
-        if (!svg_parse_number(p, end, &x))
+        if (!svg_parse_number(p, end, value))
             return false;
-        if (upper == 'M' || upper == 'L') {
-            svg_skip_separator(p, end);
-            if (!svg_parse_number(p, end, &y))
-                return false;
-        }
-        CElem::tPoint next = current;
-        if (upper == 'H')
-            next.x = relative ? current.x + x : x;
-        else if (upper == 'V')
-            next.y = relative ? current.y + x : x;
-        else
-            next = relative ? CElem::tPoint{current.x + x, current.y + y} : CElem::tPoint{x, y};
-        if (upper == 'M' || subpaths.empty() || subpaths.back().closed) {
-            subpaths.push_back({});
-            start = upper == 'M' ? next : current;
-            if (upper != 'M')
-                subpaths.back().points.push_back(current);
-        }
-        subpaths.back().points.push_back(next);
-        current = next;
+        svg_skip_separator(p, end);
         return true;
     }
 
-    void close()
+    /* An arc's flag is one digit, which may touch the next number: "a1 1 0 00 1 1". */
+    bool flag(bool *value)
     {
-        if (subpaths.empty() || subpaths.back().closed)
-            return;
-        SvgSubpath &s = subpaths.back();
-        if (s.points.size() > 1 && s.points.back().x == s.points.front().x &&
-            s.points.back().y == s.points.front().y)
-            s.points.pop_back();
-        s.closed = true;
+        if (p == end || (*p != '0' && *p != '1'))
+            return false;
+        *value = *p++ == '1';
+        svg_skip_separator(p, end);
+        return true;
+    }
+
+    bool point(bool relative, Point *value)
+    {
+        if (!number(&value->x) || !number(&value->y))
+            return false;
+        if (relative)
+            *value = current + *value;
+        return true;
+    }
+
+    /* Room for `count` more points; past the budget the path is cut there. */
+    bool room_for(size_t count)
+    {
+        if (points + count > budget) {
+            too_long = true;
+            return false;
+        }
+        points += count;
+        return true;
+    }
+
+    /* The subpath a segment continues: after a close, a new one from the closed one's start. */
+    Subpath &open_subpath()
+    {
+        if (path.back().closed)
+            path.push_back({start, {}, false});
+        return path.back();
+    }
+
+    bool move_to(Point to)
+    {
+        if (!room_for(1))
+            return false;
+        path.push_back({to, {}, false});
+        start = current = to;
+        return true;
+    }
+
+    bool line_to(Point to)
+    {
+        if (!room_for(1))
+            return false;
+        open_subpath().segments.push_back({false, {}, {}, to});
+        current = to;
+        return true;
+    }
+
+    bool cubic_to(Point control1, Point control2, Point to)
+    {
+        if (!room_for(3))
+            return false;
+        append_cubic(control1, control2, to);
+        return true;
+    }
+
+    void append_cubic(Point control1, Point control2, Point to)
+    {
+        open_subpath().segments.push_back({true, control1, control2, to});
+        current = to;
+    }
+
+    bool close()
+    {
+        if (path.empty())
+            return false; /* a path begins with a moveto */
+        path.back().closed = true;
         current = start;
+        smooth_after = 0;
+        return true;
+    }
+
+    /* Zero radii make a line; equal ends, nothing. */
+    bool arc_to(SvgArc arc)
+    {
+        if (arc.from.x == arc.to.x && arc.from.y == arc.to.y)
+            return true;
+        if (arc.rx == 0 || arc.ry == 0)
+            return line_to(arc.to);
+        std::vector<Cubic> cubics;
+        arc_to_cubics(arc, cubics, tolerance);
+        if (!room_for(3 * cubics.size()))
+            return false;
+        for (const Cubic &c : cubics)
+            append_cubic(c.p1, c.p2, c.p3);
+        current = arc.to; /* exactly, whatever the rounding on the way */
+        if (!cubics.empty())
+            path.back().segments.back().end = arc.to;
+        return true;
+    }
+
+    /* The control point that a smooth segment of the kind takes first. */
+    Point smooth_control(char kind) const
+    {
+        return smooth_after == kind ? current + (current - reflected) : current;
+    }
+
+    /* One set of arguments of the command; false, the path unchanged, when they are bad. */
+    bool segment(char command)
+    {
+        bool relative = g_ascii_islower(command);
+        char upper = g_ascii_toupper(command);
+        if (path.empty() && upper != 'M')
+            return false; /* a path begins with a moveto */
+        char smooth = 0;
+        Point a, b, to;
+        double value;
+        bool ok = false;
+        switch (upper) {
+        case 'M':
+            ok = point(relative, &to) && move_to(to);
+            break;
+        case 'L':
+            ok = point(relative, &to) && line_to(to);
+            break;
+        case 'H':
+            ok = number(&value) && line_to({relative ? current.x + value : value, current.y});
+            break;
+        case 'V':
+            ok = number(&value) && line_to({current.x, relative ? current.y + value : value});
+            break;
+        case 'C':
+            ok = point(relative, &a) && point(relative, &b) && point(relative, &to) &&
+                 cubic_to(a, b, to);
+            smooth = 'C';
+            break;
+        case 'S':
+            a = smooth_control('C');
+            ok = point(relative, &b) && point(relative, &to) && cubic_to(a, b, to);
+            smooth = 'C';
+            break;
+        case 'Q':
+            ok = point(relative, &a) && point(relative, &to) && quadratic_to(a, to);
+            smooth = 'Q';
+            break;
+        case 'T':
+            a = smooth_control('Q');
+            ok = point(relative, &to) && quadratic_to(a, to);
+            smooth = 'Q';
+            break;
+        case 'A':
+            ok = arc(relative);
+            break;
+        default:
+            return false;
+        }
+        if (smooth == 'C')
+            reflected = b;
+        else if (smooth == 'Q')
+            reflected = a;
+        smooth_after = smooth;
+        return ok;
+    }
+
+    bool quadratic_to(Point control, Point to)
+    {
+        Cubic c = quadratic_to_cubic(current, control, to);
+        return cubic_to(c.p1, c.p2, to);
+    }
+
+    bool arc(bool relative)
+    {
+        SvgArc arc;
+        arc.from = current;
+        return number(&arc.rx) && number(&arc.ry) && number(&arc.x_axis_rotation) &&
+               flag(&arc.large_arc) && flag(&arc.sweep) && point(relative, &arc.to) && arc_to(arc);
     }
 };
 
 } // namespace
 
-bool svg_parse_path(const char *text, std::vector<SvgSubpath> &subpaths, bool *curves)
+SvgPathRead svg_parse_path(const char *text, Path &path, double arc_tolerance, size_t max_points)
 {
-    PathParser parser;
-    bool ok = parser.parse(text);
-    subpaths = std::move(parser.subpaths);
-    *curves = parser.curves;
-    return ok;
+    PathParser parser(text, arc_tolerance, max_points);
+    SvgPathRead read;
+    read.complete = parser.parse();
+    read.too_long = parser.too_long;
+    read.points = parser.points;
+    path = std::move(parser.path);
+    return read;
 }

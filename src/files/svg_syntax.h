@@ -1,9 +1,9 @@
 /*
  * The small languages that SVG attributes are written in, both ways:
  * numbers (and the shortest text that reads back as the same double),
- * lengths, number lists, transform lists, colours, paints and straight path
- * data; and the names of the two namespaces a drawing uses.  Text in, values
- * out (and back): what a value means for an element is the reader's and the
+ * lengths, number lists, transform lists, colours, paints and path data;
+ * and the names of the two namespaces a drawing uses.  Text in, values out
+ * (and back): what a value means for an element is the reader's and the
  * writer's business.
  *
  * Start reading at svg_parse_number() in svg_syntax.cpp; the rest builds on it.
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/CElem.h"
+#include "model/geometry.h"
 
 /* SVG's namespace, Pentari's, and the format version that this build writes. */
 extern const char SVG_NAMESPACE[];
@@ -94,17 +95,23 @@ bool svg_parse_paint(const std::string &raw, SvgPaint *paint);
 
 /* ---- path data ---- */
 
-/* One run of a path from a moveto: its points, and whether it is closed. */
-struct SvgSubpath {
-    std::vector<CElem::tPoint> points;
-    bool closed = false;
+/* How far a reading of path data got. */
+struct SvgPathRead {
+    bool complete = false; /* false: it stopped at an error or at the point limit */
+    bool too_long = false; /* it stopped because the path would hold over max_points */
+    size_t points = 0;     /* the points of what was read: starts, ends, control points */
 };
 
 /*
- * Path data of straight segments (M, L, H, V, Z in both cases) as subpaths.
- * False when the data is malformed or holds another command; *curves tells
- * the second: a curve or an arc, which no element kind holds.
+ * Path data with every command of SVG (M L H V C S Q T A Z, absolute and
+ * relative, arguments repeated without their letter) as subpaths of lines
+ * and cubics into `path`: a quadratic becomes the exact same curve as a
+ * cubic, an arc cubics within arc_tolerance of it.  As SVG draws a path up
+ * to its last correct segment, reading stops at the first error and keeps
+ * what came before.  A moveto without segments is kept as a subpath of its
+ * start alone.  Reading stops, too, before the path holds over max_points
+ * points.
  */
-bool svg_parse_path(const char *text, std::vector<SvgSubpath> &subpaths, bool *curves);
+SvgPathRead svg_parse_path(const char *text, Path &path, double arc_tolerance, size_t max_points);
 
 #endif

@@ -5,7 +5,8 @@
  * attributes already carry the exact geometry; Pentari's namespace adds only
  * what SVG cannot say: 16-bit colour channels that 8 bits do not hold, a fill
  * colour that is not shown, the group numbers, an ellipse's exact corner, a
- * polyline's filled flag, a text's exact anchor and font.
+ * polyline's filled flag, a text's exact anchor and font.  A path's data
+ * says what each of its points is (M, L, C, Z), so it needs nothing more.
  *
  * Start reading at svg_write() at the end; write_element() is the one place
  * that knows how each kind is written.
@@ -17,6 +18,7 @@
 #include <glib.h>
 
 #include "model/CElem.h"
+#include "model/CElemPath.h"
 #include "model/CElemText.h"
 #include "files/export.h"
 #include "files/svg_syntax.h"
@@ -120,6 +122,41 @@ void append_ellipse_geometry(std::string &out, const std::vector<CElem::tPoint> 
         svg_append_number(out, p[1].y);
         out += '"';
     }
+}
+
+void append_pair(std::string &out, Point p)
+{
+    svg_append_number(out, p.x);
+    out += ',';
+    svg_append_number(out, p.y);
+}
+
+/* The subpaths in absolute commands only, M L C and Z, the fill rule when it is even-odd. */
+void append_path_data(std::string &out, const CElemPath &elem)
+{
+    out += " d=\"";
+    const char *separator = "";
+    for (const Subpath &subpath : elem.subpaths()) {
+        out += separator;
+        out += 'M';
+        append_pair(out, subpath.start);
+        for (const PathSegment &segment : subpath.segments) {
+            out += segment.curve ? " C" : " L";
+            if (segment.curve) {
+                append_pair(out, segment.control1);
+                out += ' ';
+                append_pair(out, segment.control2);
+                out += ' ';
+            }
+            append_pair(out, segment.end);
+        }
+        if (subpath.closed)
+            out += " Z";
+        separator = " ";
+    }
+    out += '"';
+    if (elem.fillRule() == FillRule::even_odd)
+        out += " fill-rule=\"evenodd\"";
 }
 
 /* XML turns a CR and a CR LF into an LF when it reads them; a reference keeps the CR. */
@@ -262,6 +299,12 @@ void write_element(std::string &out, const CElem &elem, bool with_namespace)
             return;
         out += "<ellipse";
         append_ellipse_geometry(out, points_of(elem), with_namespace);
+        break;
+    case CElem::KIND_PATH:
+        if (elem.npoints == 0)
+            return;
+        out += "<path";
+        append_path_data(out, static_cast<const CElemPath &>(elem));
         break;
     case CElem::KIND_TEXT:
         write_text(out, static_cast<const CElemText &>(elem), with_namespace);

@@ -91,7 +91,7 @@ void tool_toggled(GtkToolButton *, gpointer data)
     drag_anchored = false;
     for (int tool = 0; tool < TOOL_COUNT; tool++) {
         if (togbut[tool] == nullptr)
-            continue; /* tools 8 and 9 have no button */
+            continue; /* tool 9 has no button */
         /* Setting the state emits "clicked"; blocked, it cannot re-enter here. */
         g_signal_handler_block(togbut[tool], toghandlers[tool]);
         gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(togbut[tool]), tool == pointer);

@@ -224,7 +224,7 @@ static bool save_or_explain(const std::string &path, bool offer_save_as)
 
 bool document_save()
 {
-    if (document_path().empty())
+    if (document_path().empty() || document_opened_compressed())
         return document_save_as();
     /* a read-only file is refused as such, without the question about losses first */
     if (document_imported_with_losses() && !document_file_is_read_only(document_path())) {
@@ -237,6 +237,22 @@ bool document_save()
     return save_or_explain(document_path(), true);
 }
 
+/* Beside the compressed file, its name with .svg for .svgz, since Save writes plain SVG. */
+static void propose_plain_name(GtkWidget *chooser)
+{
+    gchar *folder = g_path_get_dirname(document_path().c_str());
+    gchar *name = g_path_get_basename(document_path().c_str());
+    std::string plain = name;
+    if (g_str_has_suffix(name, ".svgz"))
+        plain.pop_back();
+    else
+        plain += ".svg";
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), plain.c_str());
+    g_free(folder);
+    g_free(name);
+}
+
 bool document_save_as()
 {
     GtkWidget *chooser = new_chooser("Save As", GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_SAVE);
@@ -245,6 +261,8 @@ bool document_save_as()
     add_filter(chooser, "All files", "*", ".svg");
     if (document_path().empty())
         gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "Untitled.svg");
+    else if (document_opened_compressed())
+        propose_plain_name(chooser);
     else
         gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(chooser), document_path().c_str());
     std::string chosen = run_chooser(chooser);
@@ -257,6 +275,7 @@ void document_open()
         return;
     GtkWidget *chooser = new_chooser("Open", GTK_FILE_CHOOSER_ACTION_OPEN, GTK_STOCK_OPEN);
     add_filter(chooser, "Pentari drawings (*.svg)", DOCUMENT_PATTERN, nullptr);
+    add_filter(chooser, "Compressed drawings (*.svgz)", "*.svgz", nullptr);
     add_filter(chooser, "All files", "*", nullptr);
     std::string chosen = run_chooser(chooser);
     if (chosen.empty())

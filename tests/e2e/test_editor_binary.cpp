@@ -60,12 +60,12 @@ TEST(Binary, without_images_warns_once_per_file_in_build_order_and_still_shows_t
         "main.png",      "group.png",     "ungroup.png",    "partial.png",    "whole.png",
         "grid.png",      "filled_no.png", "filled_yes.png", "dash_solid.png", "dash_dash.png",
         "pointer.png",   "move.png",      "line.png",       "multiline.png",  "triangle.png",
-        "rectangle.png", "ellipse.png",   "text.png",       "polygon.png"};
+        "rectangle.png", "ellipse.png",   "text.png",       "polygon.png",    "pen.png"};
     std::vector<std::string> warnings;
     for (const std::string &line : lines_of(editor.standard_error()))
         if (line.find("Couldn't find pixmap file") != std::string::npos)
             warnings.push_back(line);
-    ASSERT_EQ(warnings.size(), 19u) << editor.standard_error();
+    ASSERT_EQ(warnings.size(), 20u) << editor.standard_error();
     for (size_t i = 0; i < warnings.size(); i++)
         EXPECT_NE(warnings[i].find(std::string("Couldn't find pixmap file: ") + files[i]),
                   std::string::npos)
@@ -85,8 +85,8 @@ class RealInput : public ::testing::Test
         area = editor->canvas();
         tools = editor->tool_buttons();
         ASSERT_GT(area.width, 300);
-        ASSERT_EQ(tools.size(), 9u) << "select, move, line, multiline, triangle, rectangle, "
-                                       "ellipse, text, polygon";
+        ASSERT_EQ(tools.size(), 10u) << "select, move, line, multiline, triangle, rectangle, "
+                                        "ellipse, text, polygon, pen";
     }
 
     void TearDown() override

@@ -28,7 +28,7 @@
 namespace
 {
 
-const int TOOLS_WITH_BUTTONS[] = {0, 1, 2, 3, 4, 5, 6, 7, 10};
+const int TOOLS_WITH_BUTTONS[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10};
 const char *const ZOOM_CONTROLS[] = {"zoom_in1",    "zoom_out1",    "zoom_reset1",
                                      "tool_zoomin", "tool_zoomout", "tool_zoom100"};
 
@@ -46,6 +46,8 @@ unsigned points_under_construction(int tool, int c)
         return (unsigned)c + 1;
     case 4: /* rectangle */
         return 4;
+    case 8: /* pen: the start, a cubic into each further node, and the floating cubic */
+        return 3 * (unsigned)c + 1;
     default:
         return 0;
     }
@@ -55,6 +57,8 @@ int kind_of_tool(int tool)
 {
     if (tool == 1 || tool == 2)
         return CElem::KIND_LINES;
+    if (tool == 8)
+        return CElem::KIND_PATH;
     return tool == 5 ? CElem::KIND_ELLIPSE : CElem::KIND_POLYGON;
 }
 

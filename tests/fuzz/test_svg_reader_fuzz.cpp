@@ -55,6 +55,21 @@ const char *const seed_corpus[] = {
     "<svg xmlns=\"http://www.w3.org/2000/svg\"><text xml:space=\"preserve\" x=\"1\" y=\"9\">"
     "a&#13;b&#13;\nc\u2028d\u2029e&#x2028;&#x2029;<tspan y=\"30\">f&#13;</tspan>\r\ng</text>"
     "<text x=\"0\" y=\"50\">\u2029&#13;&#13;\u2028</text></svg>",
+    /* Paths of every command, Pentari's and another program's. */
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:pentari=\"urn:x-pentari:drawing\" "
+    "pentari:version=\"1\"><path d=\"M0,0.5 L10,0 C1,2 3,4 -5,6 Z M7,7\" fill-rule=\"evenodd\" "
+    "fill=\"none\" stroke=\"#000000\" pentari:bg=\"#ffffff\"/>\n<g transform=\"rotate(20) "
+    "scale(3 1)\" style=\"fill-rule:nonzero\"><path d=\"m1 1 h2 v2 H0 V5 c1 1 2 2 3 3 s1 1 2 0 "
+    "q3 3 6 0 t6 0 a5 3 30 1 0 10 10 A0 1 0 00 1 2 zl1.5.5-1e-3 2\"/></g></svg>",
+    /* Style sheets, a document type of attribute lists, and fonts inherited by a text. */
+    "<!DOCTYPE svg [ <!ATTLIST svg a CDATA \"x\"> <!-- c --> ]>"
+    "<svg xmlns=\"http://www.w3.org/2000/svg\"><style type=\"text/css\"><![CDATA["
+    "g > .a, #b rect { fill: red !important; stroke: blue } * { stroke-width: 2 }]]></style>"
+    "<style>@media print { rect { fill: none } } rect:hover { fill: lime }</style>"
+    "<g class=\"a\" id=\"b\" style=\"font-size: 20; font-family: Serif; display: inline\">"
+    "<rect class=\"a b\" x=\"1\" y=\"1\" width=\"5\" height=\"5\" style=\"fill: green\"/>"
+    "<text x=\"1\" y=\"30\">t</text><g style=\"display: none\"><rect width=\"1\" "
+    "height=\"1\"/></g></g></svg>",
 };
 
 /* Pieces that steer mutations toward the reader's corners. */
@@ -81,6 +96,16 @@ const char *const tokens[] = {
     "xmlns:p=\"urn:x-pentari:drawing\"",
     "M",
     "z",
+    "<path d=\"",
+    "C1 2 3 4 5 6",
+    "s",
+    "Q",
+    "t",
+    "a1 1 0 00 1 1",
+    "A1e9 1 90 1 1 ",
+    "1.5.5",
+    "1e-3",
+    "fill-rule=\"evenodd\"",
     "\xff\xfe",
     "<![CDATA[",
     "-->",
@@ -89,6 +114,18 @@ const char *const tokens[] = {
     "\u2028",
     "\u2029",
     "\r",
+    "<style>",
+    "</style>",
+    "{",
+    "}",
+    "!important",
+    " > ",
+    "class=\"a\"",
+    "style=\"",
+    "<!ATTLIST svg a CDATA 'x'>",
+    "<!ENTITY",
+    "]>",
+    "\x1f\x8b",
 };
 
 void expect_valid(const CElem &elem)

@@ -205,8 +205,9 @@ TEST_F(Clipboard, a_refused_paste_says_why_and_leaves_the_drawing_as_it_was)
         {"random bytes", SVG_TARGET, random_bytes(4096), ""},
         {"70 MB", SVG_TARGET, svg_start + std::string(70 << 20, ' ') + "</svg>",
          "the clipboard holds more than Pentari pastes (64 MiB)"},
-        {"only a curve", SVG_TARGET, svg_start + "<path d=\"M0 0 C 1 1 2 2 3 0\"/></svg>",
-         "1 element could not be read (1 curve)"},
+        {"only an image", SVG_TARGET,
+         svg_start + "<image href=\"a.png\" width=\"1\" height=\"1\"/></svg>",
+         "1 element could not be read (1 image)"},
         {"no elements", SVG_TARGET, svg_start + "</svg>", "the copied SVG holds no elements"},
     };
     std::vector<std::string> before = drawing_state();
@@ -334,7 +335,7 @@ TEST_F(Clipboard, svg_copied_by_another_program_pastes_like_an_opened_file)
     ASSERT_GE(fd, 0);
     const char svg[] = "<svg xmlns=\"http://www.w3.org/2000/svg\">"
                        "<rect x=\"300\" y=\"40\" width=\"32\" height=\"16\"/>"
-                       "<path d=\"M0 0 C 10 10 20 20 30 0\"/></svg>";
+                       "<image href=\"a.png\" width=\"1\" height=\"1\"/></svg>";
     ASSERT_EQ(write(fd, svg, sizeof svg - 1), ssize_t(sizeof svg - 1));
     close(fd);
     /* xclip serves the selection from the background until another owner takes it. */
@@ -348,8 +349,8 @@ TEST_F(Clipboard, svg_copied_by_another_program_pastes_like_an_opened_file)
         run_pending_events();
         g_usleep(10000);
     }
-    ASSERT_EQ(elems.size(), before + 1) << "the rectangle comes in, the curve is skipped";
-    EXPECT_EQ(status_shown(), "1 element could not be read (1 curve)");
+    ASSERT_EQ(elems.size(), before + 1) << "the rectangle comes in, the image is skipped";
+    EXPECT_EQ(status_shown(), "1 element could not be read (1 image)");
     const CElem *pasted = elems.back();
     EXPECT_EQ(pasted->kind, CElem::KIND_POLYGON);
     EXPECT_EQ(pasted->npoints, 4u);

@@ -404,3 +404,25 @@ INSTANTIATE_TEST_SUITE_P(FileChooser, ImportedWithLosses, testing::ValuesIn(loss
                          [](const testing::TestParamInfo<LossAnswer> &case_info) {
                              return std::string(case_info.param.name);
                          });
+
+TEST_F(FileChooser, save_of_a_compressed_drawing_proposes_plain_svg_beside_it)
+{
+    std::ofstream(dir + "/plan.svg") << "<svg xmlns='http://www.w3.org/2000/svg'>"
+                                        "<line x1='0' y1='0' x2='5' y2='5'/></svg>";
+    ASSERT_EQ(std::system(("gzip -S z '" + dir + "/plan.svg'").c_str()), 0);
+    std::string packed = read_all(dir + "/plan.svgz");
+    std::string why;
+    ASSERT_TRUE(document_open_file(dir + "/plan.svgz", &why)) << why;
+    draw_line();
+
+    ChooserUser user(dir, "", "Pentari drawings (*.svg)", {});
+    EXPECT_TRUE(document_save());
+    EXPECT_EQ(user.choosers_shown, 1);
+    EXPECT_EQ(document_path(), dir + "/plan.svg");
+    EXPECT_EQ(read_all(dir + "/plan.svgz"), packed) << "the compressed file is left as it was";
+    EXPECT_EQ(read_all(dir + "/plan.svg").compare(0, 5, "<?xml"), 0);
+    draw_line();
+    ChooserUser none(dir, "", "Pentari drawings (*.svg)", {});
+    EXPECT_TRUE(document_save());
+    EXPECT_EQ(none.choosers_shown, 0) << "the plain file saved is the drawing's file now";
+}

@@ -362,6 +362,7 @@ const ToolbarCase tool_toolbar[] = {
     {"toolbutton_ellipse", &togbut[5], TOGGLE, ICON_FILE, "ellipse.png", nullptr, "Ellipse (E)"},
     {"toolbutton_text", &togbut[6], TOGGLE, ICON_FILE, "text.png", nullptr, "Text (X)"},
     {"toolbutton_polygon", &togbut[7], TOGGLE, ICON_FILE, "polygon.png", nullptr, "Polygon (P)"},
+    {"toolbutton_pen", &togbut[8], TOGGLE, ICON_FILE, "pen.png", nullptr, "Pen (B)"},
 };
 
 GType type_of(ItemKind kind)
@@ -591,7 +592,7 @@ const char *const registered_names[] = {
     "tool_zoomfit", "toolitem2", "vseparator2", "pick_color_fg", "pick_color_bg", "pick_font",
     "hbox1", "toolbar2", "toolbutton_select", "toolbutton_move", "toolbutton_line",
     "toolbutton_multiline", "toolbutton_triangle", "toolbutton_rectangle", "toolbutton_ellipse",
-    "toolbutton_text", "toolbutton_polygon", "hscr", "vscr", "canvas", "statusbar1",
+    "toolbutton_text", "toolbutton_polygon", "toolbutton_pen", "hscr", "vscr", "canvas", "statusbar1",
 };
 // clang-format on
 
@@ -599,7 +600,7 @@ const char *const registered_names[] = {
 
 TEST_F(MainWindow, carries_every_named_widget_under_its_name)
 {
-    ASSERT_EQ(G_N_ELEMENTS(registered_names), 91u);
+    ASSERT_EQ(G_N_ELEMENTS(registered_names), 92u);
     for (const char *name : registered_names) {
         GtkWidget *widget = named(name);
         ASSERT_TRUE(GTK_IS_WIDGET(widget)) << name;
@@ -616,7 +617,7 @@ TEST_F(MainWindow, carries_every_named_widget_under_its_name)
 TEST_F(MainWindow, each_tool_button_keeps_the_id_of_its_connection)
 {
     for (int tool = 0; tool < TOOL_COUNT; tool++) {
-        bool has_button = tool != 8 && tool != 9;
+        bool has_button = tool != 9;
         SCOPED_TRACE(tool);
         if (!has_button) {
             EXPECT_EQ(togbut[tool], nullptr);

@@ -119,6 +119,10 @@ const HintCase hint_cases[] = {
     {5, 1, "Ellipse: click a corner of the bounding box"},
     {7, 0, "Polygon: click the first corner"},
     {7, 3, "Polygon: click the next corner; right click or Return finishes"},
+    {8, 0, "Pen: click a corner, or press and drag for a smooth point"},
+    {8, 2,
+     "Pen: click or drag the next point; click the first point to close it, right click or "
+     "Return ends it"},
     {2, 1, "Multiline: click the next point; right click or Return finishes"},
     {6, 0, "Text: click to write a new text or to edit one"},
     {6, 1, "Text: type; Return starts a new line, Escape ends"},

@@ -535,3 +535,16 @@ TEST(CssHostile, random_text_parses_into_clean_declarations)
         EXPECT_EQ(got["fill"], "probe");
     }
 }
+
+TEST(CssLimits, matching_work_counts_the_selectors_tried_by_their_compounds_and_depth)
+{
+    CssStylesheet stylesheet;
+    /* tried on "svg g rect": the rect rule (2 compounds), the universal one (1); never the
+       circle and class rules, which the index files elsewhere */
+    stylesheet.add("g rect { fill: red } * { stroke: blue } circle { fill: none } .a { x: 1 }");
+    EXPECT_EQ(stylesheet.matching_work(), 0u);
+    stylesheet.cascade(path("svg g rect"), "", {});
+    EXPECT_EQ(stylesheet.matching_work(), size_t((2 + 1) * 3));
+    stylesheet.cascade(path("svg circle"), "", {});
+    EXPECT_EQ(stylesheet.matching_work(), size_t((2 + 1) * 3 + (1 + 1) * 2));
+}

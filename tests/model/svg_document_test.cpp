@@ -14,6 +14,7 @@
 
 #include "command_output.h"
 #include "model_fixtures.h"
+#include "files/css.h"
 #include "files/svg_read.h"
 #include "files/svg_syntax.h"
 #include "files/svg_write.h"
@@ -245,6 +246,20 @@ const std::string BILLION_LAUGHS =
 
 const std::string SVG_OPEN = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
 
+/* Every rule tried on every element: the selectors times their compounds times the depth
+   times the elements passes the document's bound on matching, though each part is allowed. */
+std::string costly_style_matching()
+{
+    std::string text = SVG_OPEN + "<style>";
+    for (int i = 0; i < CSS_MAX_SELECTORS; i++)
+        text += "svg * { fill: red }\n";
+    text += "</style>";
+    size_t per_element = size_t(CSS_MAX_SELECTORS) * 2 * 2;
+    for (size_t i = 0; i <= SVG_MAX_STYLE_MATCHING / per_element; i++)
+        text += "<rect/>";
+    return text + "</svg>";
+}
+
 const RefusedCase refused_cases[] = {
     {"empty", "", "empty"},
     {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not XML"},
@@ -252,6 +267,17 @@ const RefusedCase refused_cases[] = {
     {"truncated", "<svg xmlns=\"http://www.w3.org/2000/svg\"><polygon points=\"0,0 1,1 2,0\"/", ""},
     {"not_svg", "<html><body/></html>", "not an SVG drawing"},
     {"entity_definitions", BILLION_LAUGHS, "entities"},
+    {"an_entity_after_attribute_lists",
+     "<!DOCTYPE svg [ <!ATTLIST svg a CDATA #IMPLIED> <!ENTITY e \"x\"> ]>" + SVG_OPEN + "</svg>",
+     "defines entities"},
+    {"a_parameter_entity_reference", "<!DOCTYPE svg [ %outside; ]>" + SVG_OPEN + "</svg>",
+     "defines entities"},
+    {"style_matching_beyond_the_bound", costly_style_matching(), "take more matching"},
+    {"an_element_declaration", "<!DOCTYPE svg [ <!ELEMENT svg ANY> ]>" + SVG_OPEN + "</svg>",
+     "more than attribute lists"},
+    {"an_attribute_list_left_open",
+     "<!DOCTYPE svg [ <!ATTLIST svg a CDATA \"x> ]>" + SVG_OPEN + "</svg>",
+     "more than attribute lists"},
     {"unknown_entity", "<svg xmlns=\"http://www.w3.org/2000/svg\">&lol;</svg>", "lol"},
     {"too_deep", nested(SVG_MAX_DEPTH + 10), "nested deeper"},
     {"newer_format",
@@ -304,6 +330,36 @@ INSTANTIATE_TEST_SUITE_P(SvgDocument, RefusedInput, testing::ValuesIn(refused_ca
                          [](const testing::TestParamInfo<RefusedCase> &case_info) {
                              return std::string(case_info.param.name);
                          });
+
+namespace
+{
+
+/* Document types that change nothing the reader sees. */
+const char *const harmless_doctypes[] = {
+    /* Sodipodi's header, as older clip art has it */
+    "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 20010904//EN\"\n"
+    "\"http://www.w3.org/TR/2001/REC-SVG-20010904/DTD/svg10.dtd\" [\n"
+    "<!ATTLIST svg\n  xmlns:xlink CDATA #FIXED \"http://www.w3.org/1999/xlink\">\n]>\n",
+    "<!DOCTYPE svg [ <!-- none --> <!ATTLIST svg a CDATA 'x'> <!ATTLIST g b CDATA #IMPLIED> ]>",
+    "<!DOCTYPE svg SYSTEM \"odd[name].dtd\">",
+    "<!DOCTYPE svg [ ]>",
+};
+
+} // namespace
+
+TEST(SvgDocument, a_document_type_of_attribute_lists_only_is_read)
+{
+    for (const char *doctype : harmless_doctypes) {
+        SCOPED_TRACE(doctype);
+        Drawing drawing;
+        SvgReadResult result =
+            read_text(std::string("<?xml version=\"1.0\"?>\n") + doctype + SVG_OPEN +
+                          "<line x1='0' y1='0' x2='9' y2='9' stroke='red'/></svg>",
+                      drawing);
+        EXPECT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(drawing.list.size(), 1u);
+    }
+}
 
 TEST(SvgDocument, nesting_just_below_the_limit_is_read)
 {

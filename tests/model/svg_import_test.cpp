@@ -58,19 +58,6 @@ const ImportCase import_cases[] = {
      {{E, {{50, 60}, {60, 70}}, 0x00ff00}}, {}},
     {"ellipse", "<ellipse cx='50' cy='60' rx='10' ry='5' fill='none' stroke='navy' stroke-width='4'/>",
      {{E, {{50, 60}, {60, 65}}, 0x000080, 0, 0xffffff, 4}}, {}},
-    {"path_absolute", "<path d='M0 0 L10 0 H20 V10 Z' fill='none' stroke='black'/>",
-     {{P, {{0, 0}, {10, 0}, {20, 0}, {20, 10}}}}, {}},
-    {"path_relative_open_and_two_subpaths",
-     "<path d='m10 10 l5 0 h5 v5 M100 100 100 110' fill='none' stroke='black'/>",
-     {{L, {{10, 10}, {15, 10}, {20, 10}, {20, 15}}}, {L, {{100, 100}, {100, 110}}}}, {}},
-    {"path_closing_on_its_start_drops_the_repeat", "<path d='M0 0 L10 0 L10 10 L0 0 z' stroke='black' fill='none'/>",
-     {{P, {{0, 0}, {10, 0}, {10, 10}}}}, {}},
-    {"path_commands_after_a_close_start_from_its_start",
-     "<path d='M10 10 L20 10 L20 20 Z l5 0 l0 5' fill='none' stroke='black'/>"
-     "<path d='M0 0 h10 v10 z m 5 5 h1' fill='none' stroke='black'/>",
-     {{P, {{10, 10}, {20, 10}, {20, 20}}}, {L, {{10, 10}, {15, 10}, {15, 15}}},
-      {P, {{0, 0}, {10, 0}, {10, 10}}}, {L, {{5, 5}, {6, 5}}}}, {}},
-    {"path_with_curves_is_skipped", "<path d='M0 0 C 1 1 2 2 3 3'/>", {}, {{"curves", 1}}},
     {"translate_and_scale", "<g transform='translate(10,20) scale(2)'><line x1='1' y1='1' x2='2' y2='3' stroke='black' stroke-width='2'/></g>",
      {{L, {{12, 22}, {14, 26}}, 0x000000, 0, 0xffffff, 4}}, {}},
     {"matrix", "<line transform='matrix(0 1 -1 0 5 0)' x1='1' y1='0' x2='2' y2='0' stroke='black'/>",
@@ -217,10 +204,11 @@ TEST(SvgImport, a_prefix_or_default_declared_again_inside_binds_there_only)
 TEST(SvgImport, the_summary_names_each_reason)
 {
     SvgReadResult result;
-    result.skipped = {{"curves", 2}, {"text", 1}};
-    EXPECT_EQ(result.skipped_summary(), "3 elements could not be read (2 curves, 1 text)");
-    result.skipped = {{"curves", 1}, {"images", 1}, {"media", 1}};
-    EXPECT_EQ(result.skipped_summary(), "3 elements could not be read (1 curve, 1 image, 1 media)");
+    result.skipped = {{"images", 2}, {"text", 1}};
+    EXPECT_EQ(result.skipped_summary(), "3 elements could not be read (2 images, 1 text)");
+    result.skipped = {{"paths too long", 1}, {"images", 1}, {"media", 1}};
+    EXPECT_EQ(result.skipped_summary(),
+              "3 elements could not be read (1 image, 1 media, 1 path too long)");
     EXPECT_EQ(SvgReadResult().skipped_summary(), "");
 }
 

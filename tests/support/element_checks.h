@@ -8,6 +8,7 @@
 #define PENTARI_TEST_ELEMENT_CHECKS_H
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include <glib.h>
@@ -27,6 +28,17 @@ inline void expect_text_the_editor_makes(const CElemText &text)
     EXPECT_EQ(content.find("\xE2\x80\xA9"), std::string::npos);
     EXPECT_GE(text.size(), CElemText::MIN_SIZE);
     EXPECT_LE(text.size(), CElemText::MAX_SIZE);
+}
+
+/* The element's snapshot makes an element again, as the history and the clipboard need. */
+inline void expect_snapshot_loads(const CElem &elem)
+{
+    int length = 0;
+    unsigned char *snapshot = elem.save(&length);
+    CElem *copy = CElem::fromSnapshot(snapshot, size_t(length));
+    EXPECT_NE(copy, nullptr);
+    delete copy;
+    free(snapshot);
 }
 
 inline void expect_element_the_editor_makes(const CElem &elem)
@@ -49,6 +61,10 @@ inline void expect_element_the_editor_makes(const CElem &elem)
         break;
     case CElem::KIND_TEXT:
         expect_text_the_editor_makes(static_cast<const CElemText &>(elem));
+        break;
+    case CElem::KIND_PATH:
+        EXPECT_GE(elem.npoints, 1u);
+        expect_snapshot_loads(elem); /* its roles make subpaths */
         break;
     default:
         ADD_FAILURE() << "kind " << elem.kind;

@@ -38,5 +38,6 @@ extern const Tool select_tool, move_tool;
 extern const Tool line_tool, multiline_tool, triangle_tool, rectangle_tool, ellipse_tool,
     polygon_tool;
 extern const Tool text_tool;
+extern const Tool pen_tool;
 
 #endif

@@ -13,12 +13,12 @@ int clicked_points = 0;      /* left releases for the element under construction
 int left_mouse_hold = 0;     /* 1 from a left press on the canvas to its release */
 bool drag_anchored = false;  /* a Select or Move press set lx, ly; see tools.h */
 
-/* Indices 8 and 9 have no tool: no button, no key, no hint. */
+/* Index 9 has no tool: no button, no key, no hint. */
 static const Tool no_tool = {};
 
 static const Tool *const tool_table[TOOL_COUNT] = {
     &select_tool, &line_tool,    &multiline_tool, &triangle_tool, &rectangle_tool, &ellipse_tool,
-    &text_tool,   &polygon_tool, &no_tool,        &no_tool,       &move_tool};
+    &text_tool,   &polygon_tool, &pen_tool,       &no_tool,       &move_tool};
 
 const Tool &tool_at(int index)
 {

@@ -17,7 +17,7 @@
 #include "main.h"
 #include "picture/layers.h"
 
-/* Tool indices, as the global `pointer` holds them; 8 and 9 are empty entries. */
+/* Tool indices, as the global `pointer` holds them; 9 is an empty entry. */
 enum {
     TOOL_SELECT = 0,
     TOOL_LINE = 1,
@@ -27,6 +27,7 @@ enum {
     TOOL_ELLIPSE = 5,
     TOOL_TEXT = 6,
     TOOL_POLYGON = 7,
+    TOOL_PEN = 8,
     TOOL_MOVE = 10
 };
 
