@@ -9,7 +9,8 @@
  * including the wait for the server to finish: the floor, what the canvas
  * cost when the server drew it, aliased.  Each iteration reports the
  * redraw's time; the counters give the floor's time per redraw (floor_ms)
- * and how many times slower the redraw is (vs_floor).
+ * and how many times slower the redraw is (vs_floor).  The second argument
+ * is the number of threads that draw the picture's bands (0: one per core).
  */
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 
 #include "model/CElem.h"
 #include "main.h"
+#include "picture/bands.h"
 #include "picture/paint.h"
 
 namespace
@@ -277,6 +279,7 @@ void BM_full_redraw(benchmark::State &state)
     can_width = buffer_width;
     can_height = buffer_height;
     make_drawing(int(state.range(0)));
+    bands_set_threads(unsigned(state.range(1)));
     std::vector<Shape> shapes = picture_shapes();
     GdkGC *floor_gc = gdk_gc_new(floor_pixmap);
 
@@ -299,6 +302,8 @@ void BM_full_redraw(benchmark::State &state)
             benchmark::Counter(floor_total * 1e3, benchmark::Counter::kAvgIterations);
         state.counters["vs_floor"] = redraw_total / floor_total;
     }
+    state.counters["threads"] = bands_threads();
+    bands_set_threads(0);
 
     g_object_unref(floor_gc);
     release_drawing();
@@ -309,10 +314,8 @@ void BM_full_redraw(benchmark::State &state)
 }
 
 BENCHMARK(BM_full_redraw)
-    ->ArgName("elements")
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
+    ->ArgNames({"elements", "threads"})
+    ->ArgsProduct({{100, 1000, 10000}, {1, 0}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -37,6 +37,7 @@
 #include "model/CElemText.h"
 #include "window/interface.h"
 #include "main.h"
+#include "picture/bands.h"
 #include "picture/paint.h"
 
 namespace
@@ -191,9 +192,8 @@ cairo_surface_t *new_layer(cairo_format_t format)
 /* Draws elems[from, to), with the handles of the picked ones, onto a layer. */
 void draw_elements_into(cairo_surface_t *layer, size_t from, size_t to)
 {
-    cairo_t *cr = cairo_create(layer);
-    render_elements(cr, elems, from, to, canvas_view(), true);
-    cairo_destroy(cr);
+    RenderView view = canvas_view();
+    draw_in_bands(layer, [&](cairo_t *cr) { render_elements(cr, elems, from, to, view, true); });
 }
 
 /* Paints the source over the target at a pixel offset. */
@@ -326,9 +326,7 @@ void build_layers(size_t first, size_t end, bool moving)
     layers.below = below_from_snapshot(first);
     if (layers.below == nullptr) {
         layers.below = new_layer(CAIRO_FORMAT_RGB24);
-        cairo_t *cr = cairo_create(layers.below);
-        draw_grid_into(cr);
-        cairo_destroy(cr);
+        draw_in_bands(layers.below, draw_grid_into);
         draw_elements_into(layers.below, 0, first);
     }
     if (moving) {

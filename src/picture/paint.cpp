@@ -16,6 +16,7 @@
 #include "model/algebra.h"
 #include "window/interface.h"
 #include "main.h"
+#include "picture/bands.h"
 
 cairo_surface_t *bbuf = nullptr; /* made by every configure of the canvas */
 
@@ -169,18 +170,15 @@ void draw_grid()
 {
     if (bbuf == nullptr)
         return;
-    cairo_t *cr = cairo_create(bbuf);
-    draw_grid_into(cr);
-    cairo_destroy(cr);
+    draw_in_bands(bbuf, draw_grid_into);
 }
 
 void draw_elements(const std::vector<CElem *> &list, size_t from, size_t to)
 {
     if (bbuf == nullptr)
         return;
-    cairo_t *cr = cairo_create(bbuf);
-    render_elements(cr, list, from, to, canvas_view(), true);
-    cairo_destroy(cr);
+    RenderView view = canvas_view();
+    draw_in_bands(bbuf, [&](cairo_t *cr) { render_elements(cr, list, from, to, view, true); });
 }
 
 void draw_points(const CElem::tPoint *points, int count, guint16 red, guint16 green, guint16 blue)

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <pango/pangocairo.h>
 
 #include "model/CElem.h"
@@ -575,6 +576,9 @@ cairo_t *context_of_its_own(cairo_t *cr)
     return own;
 }
 
+/* Held while a text is drawn: Pango layouts must not be used by two threads at once. */
+std::mutex text_layouts;
+
 /* ---- the path ---- */
 
 /* A path is drawn where it lies: its curves have no vertices to put on pixels. */
@@ -678,6 +682,8 @@ void draw_element(cairo_t *cr, const CElem &elem, const RenderView &view)
         draw_path(cr, static_cast<const CElemPath &>(elem), view);
         break;
     case CElem::KIND_TEXT: {
+        /* A text's layouts belong to the element, so one thread at a time draws texts. */
+        std::lock_guard<std::mutex> one_at_a_time(text_layouts);
         cairo_t *own = context_of_its_own(cr);
         draw_text(own, static_cast<const CElemText &>(elem), view);
         cairo_destroy(own);

@@ -44,7 +44,9 @@ void render_handle_squares(cairo_t *cr, const CElem::tPoint *points, unsigned co
  * Draws the visible elements of list[from, to) in list order through the
  * context's clip.  With handles, each picked element's handles follow right
  * after it.  Elements wholly outside the
- * clip cost a bounding-box test.
+ * clip cost a bounding-box test.  Several threads may draw at once, each
+ * through a context of its own: texts, whose layouts the elements hold, are
+ * drawn one at a time.
  */
 void render_elements(cairo_t *cr, const std::vector<CElem *> &list, size_t from, size_t to,
                      const RenderView &view, bool handles);

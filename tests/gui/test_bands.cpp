@@ -1,0 +1,93 @@
+/*
+ * The canvas drawn in parallel bands: whatever the number of threads, the
+ * back buffer holds the pixels that one thread drawing it whole gives, also
+ * where shapes, dashes, handles and texts cross from band to band.  cairo
+ * cuts an antialiased edge where it enters a band and places it there anew
+ * in its fixed-point units, so a few pixels along band edges may differ by
+ * one level of a channel; nothing may differ by more.
+ */
+#include <random>
+
+#include "model/CElemText.h"
+#include "editor_window.h"
+#include "full_redraw_reference.h"
+#include "picture/bands.h"
+
+namespace
+{
+
+tColor random_colour(std::mt19937 &random)
+{
+    std::uniform_int_distribution<int> channel(0, 65535);
+    return {uint16_t(channel(random)), uint16_t(channel(random)), uint16_t(channel(random))};
+}
+
+/* Overlapping shapes of every kind and style over the canvas, some picked, and texts. */
+void make_drawing()
+{
+    std::mt19937 random(29);
+    std::uniform_real_distribution<double> x(0, can_width), y(0, can_height), spread(-150, 150);
+    for (int i = 0; i < 90; i++) {
+        CElem *elem;
+        if (i % 9 == 4) {
+            auto *text = new CElemText(x(random), y(random));
+            text->setText("bands\nof the canvas");
+            text->setFontFromString(i % 2 ? "Sans 20" : "Serif Italic 34");
+            text->filled = i % 4 == 0;
+            elem = text;
+        } else {
+            elem = i % 3 == 0   ? static_cast<CElem *>(new CElemLines(0))
+                   : i % 3 == 1 ? static_cast<CElem *>(new CElemPolygon(0))
+                                : static_cast<CElem *>(new CElemEllipse());
+            double cx = x(random), cy = y(random);
+            for (int p = i % 3 == 2 ? 2 : 2 + i % 5; p > 0; p--)
+                elem->addPoint(0, cx + spread(random), cy + spread(random));
+            elem->width = i % 4 == 0 ? 1 + i % 11 : 1;
+            elem->dash = i % 5 != 0 ? CElem::DASH_SOLID : CElem::DASH_DASHED;
+            elem->filled = i % 2;
+        }
+        elem->fg = random_colour(random);
+        elem->bg = random_colour(random);
+        elem->selected = i % 7 == 0;
+        elems.push_back(elem);
+    }
+    elems[10]->addPoint(0, -3e5, 4e5); /* far beyond every band */
+}
+
+/* A colour that no drawing leaves, so that a row no band draws shows. */
+void fill_with_magenta()
+{
+    cairo_t *cr = cairo_create(bbuf);
+    cairo_set_source_rgb(cr, 1, 0, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+}
+
+std::vector<guint8> full_redraw_with_threads(unsigned threads)
+{
+    fill_with_magenta();
+    bands_set_threads(threads);
+    draw_grid();
+    redraw_elements();
+    bands_set_threads(0);
+    return rgb_pixels(bbuf);
+}
+
+class Bands : public EditorWindow, public ::testing::WithParamInterface<unsigned>
+{
+};
+
+TEST_P(Bands, give_the_pixels_of_one_thread)
+{
+    zoom = 1.5;
+    scroll[0] = -20.25;
+    scroll[1] = 13;
+    make_drawing();
+    std::vector<guint8> whole = full_redraw_with_threads(1);
+    EXPECT_EQ(pixel_differences(full_redraw_with_threads(GetParam()), whole, 1), "");
+}
+
+/* Two bands, an uneven number, and more threads than the canvas has bands of rows. */
+INSTANTIATE_TEST_SUITE_P(Threads, Bands, ::testing::Values(2u, 7u, 1000u));
+
+} // namespace
