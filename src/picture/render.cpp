@@ -587,20 +587,37 @@ Point path_device_point(const ::Point &p, const RenderView &view)
     return {(p.x - view.origin_x) * view.scale, (p.y - view.origin_y) * view.scale};
 }
 
+/* A curve lies in the hull of its four points, so one whose control points lie within a
+ * tenth of a device unit (cairo's own flattening tolerance) of its chord is drawn as the
+ * chord: the same picture, without cairo's subdivision of curves smaller than a pixel. */
+bool flat_within_a_tenth(const Point &from, const Point &c1, const Point &c2, const Point &to)
+{
+    double dx = to[0] - from[0], dy = to[1] - from[1];
+    double length2 = dx * dx + dy * dy;
+    auto off_chord2 = [&](const Point &p) {
+        double px = p[0] - from[0], py = p[1] - from[1];
+        double t = length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
+        double ox = px - t * dx, oy = py - t * dy;
+        return ox * ox + oy * oy;
+    };
+    return off_chord2(c1) <= 0.01 && off_chord2(c2) <= 0.01;
+}
+
 void trace_path(cairo_t *cr, const Path &path, const RenderView &view)
 {
     for (const Subpath &subpath : path) {
         Point start = path_device_point(subpath.start, view);
         cairo_move_to(cr, start[0], start[1]);
+        Point from = start;
         for (const PathSegment &segment : subpath.segments) {
             Point end = path_device_point(segment.end, view);
-            if (!segment.curve) {
-                cairo_line_to(cr, end[0], end[1]);
-                continue;
-            }
             Point c1 = path_device_point(segment.control1, view);
             Point c2 = path_device_point(segment.control2, view);
-            cairo_curve_to(cr, c1[0], c1[1], c2[0], c2[1], end[0], end[1]);
+            if (!segment.curve || flat_within_a_tenth(from, c1, c2, end))
+                cairo_line_to(cr, end[0], end[1]);
+            else
+                cairo_curve_to(cr, c1[0], c1[1], c2[0], c2[1], end[0], end[1]);
+            from = end;
         }
         if (subpath.closed)
             cairo_close_path(cr);
