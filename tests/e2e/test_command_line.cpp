@@ -108,6 +108,9 @@ const UsageError usage_errors[] = {
     {"fifo_to_export",
      {"--export", "DIR/out.png", "DIR/fifo.svg"},
      "cannot read DIR/fifo.svg: \u201cfifo.svg\u201d is not a regular file"},
+    /* hostile files: a picture of a gigabyte from 96 bytes, and entity definitions */
+    {"picture_too_large", {"--export", "DIR/out.png", "DIR/far.svg"}, "more than 268435456 pixels"},
+    {"entity_definitions", {"--export", "DIR/out.png", "DIR/bomb.svg"}, "cannot read DIR/bomb.svg"},
     {"two_files", {"DIR/drawing.svg", "DIR/drawing.svg"}, "only one FILE"},
 };
 
@@ -129,6 +132,10 @@ TEST_P(CommandLineError, prints_one_line_and_ends_with_status_2_writing_nothing)
     std::string dir = dir_with_drawing();
     std::ofstream(dir + "/broken.svg") << "<svg";
     ASSERT_EQ(mkfifo((dir + "/fifo.svg").c_str(), 0644), 0);
+    std::ofstream(dir + "/far.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\"><line x1=\"0\" "
+                                       "y1=\"0\" x2=\"32600\" y2=\"32600\" stroke=\"#000\"/></svg>";
+    std::ofstream(dir + "/bomb.svg") << "<!DOCTYPE svg [<!ENTITY a \"aaaaaaaa\"><!ENTITY b "
+                                        "\"&a;&a;&a;&a;&a;&a;&a;&a;\">]><svg>&b;</svg>";
     std::vector<std::string> arguments;
     for (const std::string &argument : GetParam().arguments)
         arguments.push_back(with_dir(argument, dir));
@@ -139,7 +146,8 @@ TEST_P(CommandLineError, prints_one_line_and_ends_with_status_2_writing_nothing)
     EXPECT_NE(errors[0].find(with_dir(GetParam().message, dir)), std::string::npos) << errors[0];
     EXPECT_EQ(errors[0].rfind("pentari: ", 0), 0u) << errors[0];
     EXPECT_EQ(editor.standard_output(), "") << "no banner";
-    EXPECT_EQ(shell_output("ls '" + dir + "'"), "broken.svg\ndrawing.svg\nfifo.svg\n");
+    EXPECT_EQ(shell_output("ls '" + dir + "'"),
+              "bomb.svg\nbroken.svg\ndrawing.svg\nfar.svg\nfifo.svg\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, CommandLineError, testing::ValuesIn(usage_errors),
