@@ -92,8 +92,9 @@ const DeclarationCase declaration_cases[] = {
     {"malformed_skipped_to_the_semicolon", "fill; : red; 1x: y; -2x: y; a b: c; stroke: blue",
      {{"stroke", "blue"}}},
     {"empty_value_dropped", "fill:; stroke: red", {{"stroke", "red"}}},
-    {"vendor_and_custom_names", "-inkscape-font-specification: Sans; --accent: #f00",
-     {{"-inkscape-font-specification", "Sans"}, {"--accent", "#f00"}}},
+    /* another program's own property and a custom one are kept by their names as given */
+    {"other_programs_and_custom_names_kept", "-inkscape-stroke: hairline; --accent: #f00",
+     {{"-inkscape-stroke", "hairline"}, {"--accent", "#f00"}}},
     {"semicolon_in_a_string", "font-family: 'a;b', \"c;d\"; fill: red",
      {{"font-family", "'a;b', \"c;d\""}, {"fill", "red"}}},
     {"semicolon_in_brackets", "fill: url(data:a;b); stroke: red",
