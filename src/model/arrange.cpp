@@ -7,6 +7,7 @@
 #include "model/arrange.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "model/CElem.h"
@@ -187,6 +188,30 @@ Bounds element_box(const CElem &elem)
     for (const tPointNode *node = elem.points; node != nullptr; node = node->next)
         box.add(Point{node->x, node->y});
     return box;
+}
+
+Bounds picked_box(const std::vector<CElem *> &list)
+{
+    return common_box(picked_units(list));
+}
+
+int transform_picked(std::vector<CElem *> &list, const Affine &m, bool scale_widths)
+{
+    double width_scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+    int changed = 0;
+    for (CElem *elem : list) {
+        if (!elem->selected)
+            continue;
+        bool mapped = map_element(*elem, m);
+        if (scale_widths && elem->points != nullptr) {
+            double width =
+                std::clamp(elem->width * width_scale, CElem::WIDTH_MIN, CElem::WIDTH_MAX);
+            mapped |= width != elem->width;
+            elem->width = width;
+        }
+        changed += mapped;
+    }
+    return changed;
 }
 
 int flip_picked(std::vector<CElem *> &list, Flip flip)

@@ -29,6 +29,12 @@ enum class Spread { horizontal, vertical };
 /* The box of an element's outline, as the arranging commands see it; empty without points. */
 Bounds element_box(const CElem &elem);
 
+/* The common box of the picks; empty when nothing is picked. */
+Bounds picked_box(const std::vector<CElem *> &list);
+/* Maps every picked element by m (points, and what each kind keeps besides).  With
+ * scale_widths, outline widths are multiplied by the map's mean scale, the square root of
+ * its determinant's size, and stay within CElem::WIDTH_MIN..WIDTH_MAX. */
+int transform_picked(std::vector<CElem *> &list, const Affine &m, bool scale_widths);
 int flip_picked(std::vector<CElem *> &list, Flip flip);
 int turn_picked(std::vector<CElem *> &list, Turn turn);
 /* To the common box of the picks, or, with to_first, to the box of the first

@@ -254,3 +254,42 @@ TEST(Arrange, TurnedPointsStopAtTheCoordinateLimit)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(Transform, AScaleMapsThePointsAndTheWidthsOnlyWhenAsked)
+{
+    for (bool scale_widths : {false, true}) {
+        Drawing drawing;
+        drawing.add(Kind::polygon, {{10, 10}, {30, 10}, {30, 20}}, 0, true);
+        drawing.add(Kind::lines, {{0, 0}, {5, 5}});
+        drawing.list[0]->width = 3;
+        const std::vector<CElem::tPoint> before = list_points(*drawing.list[0]);
+        const std::vector<CElem::tPoint> unpicked = list_points(*drawing.list[1]);
+        EXPECT_EQ(transform_picked(drawing.list, affine_scale(2, 8), scale_widths), 1);
+        std::vector<CElem::tPoint> points = list_points(*drawing.list[0]);
+        ASSERT_EQ(points.size(), before.size());
+        for (size_t i = 0; i < before.size(); i++) {
+            EXPECT_EQ(points[i].x, 2 * before[i].x);
+            EXPECT_EQ(points[i].y, 8 * before[i].y);
+        }
+        EXPECT_EQ(drawing.list[0]->width, scale_widths ? 12 : 3) << "the mean scale is 4";
+        EXPECT_EQ(list_points(*drawing.list[1])[1].y, unpicked[1].y) << "unpicked elements stay";
+    }
+}
+
+TEST(Transform, PickedBoxIsTheCommonBoxOfThePicks)
+{
+    Drawing drawing;
+    drawing.add(Kind::lines, {{0, 0}, {10, 20}}, 0, true);
+    drawing.add(Kind::lines, {{50, -5}, {60, 5}}, 0, true);
+    drawing.add(Kind::lines, {{-100, -100}, {100, 100}});
+    Bounds box = picked_box(drawing.list);
+    EXPECT_EQ(box.min_x, 0);
+    EXPECT_EQ(box.min_y, -5);
+    EXPECT_EQ(box.max_x, 60);
+    EXPECT_EQ(box.max_y, 20);
+}
+
+} // namespace
