@@ -83,7 +83,7 @@ void changing_range(DragChange change, size_t *first, size_t *end)
     *first = *end = count;
     if (change == DRAG_CHANGES_LAST && count > 0) {
         *first = count - 1;
-    } else if (change == DRAG_CHANGES_PICKED) {
+    } else if (change == DRAG_CHANGES_PICKED || change == DRAG_RESHAPES_PICKED) {
         for (size_t i = 0; i < count; i++) {
             if (!elems[i]->selected)
                 continue;

@@ -191,6 +191,56 @@ void draw_points(const CElem::tPoint *points, int count, guint16 red, guint16 gr
     cairo_destroy(cr);
 }
 
+/* The picture point of a world point, or false when it lies far off the canvas. */
+static bool furniture_point(CElem::tPoint point, int *px, int *py)
+{
+    world_to_picture(point.x, point.y, px, py);
+    return std::abs(*px) < (1 << 20) && std::abs(*py) < (1 << 20);
+}
+
+void draw_box_handles(const GdkPoint *points, int count, BoxHandleLook look)
+{
+    cairo_t *cr = furniture_context();
+    if (cr == nullptr)
+        return;
+    for (int i = 0; i < count; i++) {
+        int px = points[i].x, py = points[i].y;
+        /* White inside a black frame, apart from the coloured squares of the elements. */
+        if (look == BOX_HANDLE_SQUARE)
+            cairo_rectangle(cr, px - 5, py - 5, 11, 11);
+        else
+            cairo_arc(cr, px + 0.5, py + 0.5, 6, 0, 2 * M_PI);
+        set_colour(cr, 0, 0, 0);
+        cairo_fill_preserve(cr);
+        cairo_new_path(cr);
+        if (look == BOX_HANDLE_SQUARE)
+            cairo_rectangle(cr, px - 3, py - 3, 7, 7);
+        else
+            cairo_arc(cr, px + 0.5, py + 0.5, 4, 0, 2 * M_PI);
+        set_colour(cr, 65535, 65535, 65535);
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+}
+
+void draw_centre_cross(CElem::tPoint centre)
+{
+    cairo_t *cr = furniture_context();
+    int px, py;
+    if (cr == nullptr)
+        return;
+    if (furniture_point(centre, &px, &py)) {
+        set_colour(cr, 0, 0, 0);
+        cairo_rectangle(cr, px - 6, py, 13, 1);
+        cairo_rectangle(cr, px, py - 6, 1, 13);
+        cairo_fill(cr);
+        cairo_set_line_width(cr, 1);
+        cairo_arc(cr, px + 0.5, py + 0.5, 3.5, 0, 2 * M_PI);
+        cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+}
+
 /* A one-pixel line through the centres of the pixels of the world points, which
  * lie near the canvas: the callers' points are under the pointer or on a text. */
 static void stroke_pixel_path(cairo_t *cr, const CElem::tPoint *points, int count, bool closed)

@@ -44,6 +44,14 @@ void draw_grid();
 void draw_elements(const std::vector<CElem *> &list, size_t from = 0, size_t to = SIZE_MAX);
 /* Handles at the world points in the colour (16-bit channels). */
 void draw_points(const CElem::tPoint *points, int count, guint16 red, guint16 green, guint16 blue);
+/* The handles around the picks' common box at canvas pixels: squares to scale, rings to
+ * turn.  Every one lies within BOX_HANDLE_REACH pixels of its point, and so does the
+ * centre cross. */
+enum BoxHandleLook { BOX_HANDLE_SQUARE, BOX_HANDLE_RING };
+static const int BOX_HANDLE_REACH = 7;
+void draw_box_handles(const GdkPoint *points, int count, BoxHandleLook look);
+/* The cross at the centre that the picks turn about. */
+void draw_centre_cross(CElem::tPoint centre);
 /* The dashed one-pixel rectangle of the Select drag between two world corners. */
 void draw_rubber_band(double x1, double y1, double x2, double y2);
 /* The text caret: a one-pixel line between two world points. */

@@ -43,9 +43,11 @@ void redraw_elements()
 
 static void show_style_of_picks();
 
-static void redraw_before_drag(DragChange next)
+/* The picture as the tool that acts next shows it. */
+static void redraw_for_tool(int tool)
 {
-    draw_picture(next); /* also ends the drag's cached layers */
+    draw_picture(anticipated_drag(tool)); /* also ends the drag's cached layers */
+    draw_tool_furniture(tool);
     text_edit_draw_caret();
     repaint();
     status_refresh();
@@ -54,7 +56,7 @@ static void redraw_before_drag(DragChange next)
 
 void redraw()
 {
-    redraw_before_drag(anticipated_drag(pointer));
+    redraw_for_tool(pointer);
 }
 
 /* After a command that may have changed the drawing's extent: the scroll bars reach all of it. */
@@ -87,7 +89,7 @@ void tool_toggled(GtkToolButton *, gpointer data)
 {
     int chosen = GPOINTER_TO_INT(data);
     check_elem_completion();
-    redraw_before_drag(anticipated_drag(chosen)); /* the next drag is the chosen tool's */
+    redraw_for_tool(chosen); /* the next drag is the chosen tool's */
     pointer = chosen;
     drag_anchored = false;
     for (int tool = 0; tool < TOOL_COUNT; tool++) {

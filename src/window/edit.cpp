@@ -256,16 +256,33 @@ const char *edit_redo_label()
     return pending_text_step() != nullptr ? nullptr : history_redo_label();
 }
 
+/* A drag's step opens at its first motion, with the picks as they were. */
+static void begin_drag_step(const char *label)
+{
+    history_begin(label);
+    history_note_picked_changes();
+    drag_start.clear();
+    for (size_t position : picked_positions())
+        drag_start.emplace_back(position, snapshot_of(*elems[position]));
+}
+
 void edit_drag_picked(double dx, double dy)
 {
-    if (!history_is_open()) {
-        history_begin("Move");
-        history_note_picked_changes();
-        drag_start.clear();
-        for (size_t position : picked_positions())
-            drag_start.emplace_back(position, snapshot_of(*elems[position]));
-    }
+    if (!history_is_open())
+        begin_drag_step("Move");
     CElem::moveElems(elems, dx, dy);
+}
+
+/* Every motion maps the picks from where the drag found them, so that the map of the
+ * latest motion alone counts, whatever the motions before it did. */
+void edit_transform_drag(const char *label, const Affine &m, bool scale_widths)
+{
+    if (!history_is_open())
+        begin_drag_step(label);
+    else
+        for (const auto &[position, snapshot] : drag_start)
+            restore_snapshot(*elems[position], snapshot);
+    transform_picked(elems, m, scale_widths);
 }
 
 void edit_end_drag()

@@ -11,6 +11,7 @@
 #include <vector>
 
 class CElem;
+struct Affine;
 class CElemText;
 
 /* A construction starts: the picks of now are what undoing the element brings back. */
@@ -26,6 +27,9 @@ void edit_text_ended(CElemText *text);
 /* One drag of the Move tool is one step, ended by edit_end_drag(). */
 void edit_drag_picked(double dx, double dy);
 void edit_end_drag();
+/* One scale or turn drag of the handles is one step, named label, ended by edit_end_drag():
+ * each call maps the picks as the drag found them by m. */
+void edit_transform_drag(const char *label, const Affine &m, bool scale_widths);
 /* Ends the drag with the elements back where it found them, and no step. */
 void edit_cancel_drag();
 

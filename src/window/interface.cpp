@@ -39,6 +39,7 @@ GtkWidget *toolbutton_whole, *toolbutton_stroked, *toolbutton_filled, *toolbutto
 GtkWidget *whole_img[2], *stroked_img[2], *filled_img[2], *dashed_img[2];
 
 GtkWidget *zoom_fit1, *tool_zoomfit; /* zoom to fit: the View menu item and the tool button */
+GtkWidget *scale_widths1;            /* whether scaling with the handles scales line widths */
 GtkWidget *align_to_first1;          /* whether Align lines up with the first picked element */
 
 /* The style controls' connections, blocked while the controls are set to show a style. */
@@ -150,6 +151,8 @@ static const MenuEntry object_entries[] = {
     {"rotate_clockwise1", "Rotate 90\u00b0 _Clockwise", nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
     {"rotate_anticlockwise1", "Rotate 90\u00b0 _Anticlockwise", nullptr, nullptr, 0, NO_MODIFIERS,
      nullptr},
+    {"scale_widths1", "Scale _Line Widths", nullptr, nullptr, 0, NO_MODIFIERS, &scale_widths1,
+     true},
     {"separatormenuitem5", nullptr, nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
     {"align_left1", "Align L_eft", nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
     {"align_centre1", "Align Ce_ntre", nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
@@ -210,7 +213,7 @@ static const char *const registered_names[] = {
     "separatormenuitem3", "select_all1", "image31",
     "menuitem8", "menuitem8_menu", "raise_to_top1", "image32", "raise1", "image33", "lower1",
     "image34", "lower_to_bottom1", "image35", "separatormenuitem4", "flip_horizontal1",
-    "flip_vertical1", "rotate_clockwise1", "rotate_anticlockwise1", "separatormenuitem5",
+    "flip_vertical1", "rotate_clockwise1", "rotate_anticlockwise1", "scale_widths1", "separatormenuitem5",
     "align_left1", "align_centre1", "align_right1", "align_top1", "align_middle1", "align_bottom1",
     "align_to_first1", "separatormenuitem6", "distribute_horizontally1", "distribute_vertically1", "separatormenuitem7",
     "style1",
@@ -620,6 +623,7 @@ static void set_starting_states(const WindowBuilder &b)
     GtkToggleToolButton *grid = GTK_TOGGLE_TOOL_BUTTON(b.widget("toolbutton_grid"));
     gtk_toggle_tool_button_set_active(grid, snap_to_grid != 0);
     gtk_toggle_tool_button_set_active(GTK_TOGGLE_TOOL_BUTTON(togbut[pointer]), TRUE);
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(scale_widths1), TRUE);
 }
 
 /* ---- Signals -------------------------------------------------------------- */

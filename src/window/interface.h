@@ -20,6 +20,7 @@ extern GtkWidget *undo1, *redo1, *tool_undo, *tool_redo;
 extern GtkWidget *tool_zoomin, *tool_zoomout, *tool_zoom100;
 extern GtkWidget *zoom_fit1, *tool_zoomfit;
 extern GtkWidget *align_to_first1; /* Object > Relative to First Picked */
+extern GtkWidget *scale_widths1;   /* Object > Scale Line Widths: the handles scale widths too */
 extern GtkWidget *pick_color_fg, *pick_color_bg;
 extern GtkWidget *pick_font;
 extern GtkWidget *spin_width;

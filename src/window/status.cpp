@@ -163,11 +163,11 @@ static gboolean show_position_later(gpointer)
     return FALSE; /* runs once */
 }
 
-void status_show_pointer(double wx, double wy)
+static void show_position_text(const std::string &text)
 {
     if (position_label == nullptr)
         return;
-    newest_position = "X " + number(wx) + "  Y " + number(wy);
+    newest_position = text;
     if (newest_position == position_text || position_timeout != 0)
         return; /* shown already, or soon */
     gint64 waited_ms = (g_get_monotonic_time() - position_changed_at) / 1000;
@@ -176,6 +176,21 @@ void status_show_pointer(double wx, double wy)
     else
         position_timeout =
             g_timeout_add(guint(POSITION_INTERVAL_MS - waited_ms), show_position_later, nullptr);
+}
+
+void status_show_pointer(double wx, double wy)
+{
+    show_position_text("X " + number(wx) + "  Y " + number(wy));
+}
+
+void status_show_size(double width, double height)
+{
+    show_position_text(number(width) + " x " + number(height));
+}
+
+void status_show_angle(double degrees)
+{
+    show_position_text(number(degrees) + "\u00b0");
 }
 
 void status_refresh()

@@ -13,6 +13,10 @@ void status_attach(GtkWidget *statusbar);
 /* The pointer is at world (wx, wy): snapped already where clicks snap.  Shown at once, or
  * within 40 ms when the position changed just before. */
 void status_show_pointer(double wx, double wy);
+/* During a drag of the handles, in place of the pointer's position (and as promptly): the
+ * box's new width and height in world units, or the angle of the turn in degrees. */
+void status_show_size(double width, double height);
+void status_show_angle(double degrees);
 /* The zoom, the counts or the tool may have changed. */
 void status_refresh();
 /* Shows a message in place of the state line (the position stays) for a few seconds; an

@@ -108,7 +108,8 @@ class HistoryProperty : public RealEditor, public ::testing::WithParamInterface<
                                             "align_bottom1",
                                             "distribute_horizontally1",
                                             "distribute_vertically1",
-                                            "align_to_first1"};
+                                            "align_to_first1",
+                                            "scale_widths1"};
         GtkWidget *item = lookup_widget(canvas, items[uniform(0, G_N_ELEMENTS(items) - 1)]);
         gtk_menu_item_activate(GTK_MENU_ITEM(item));
     }

@@ -191,6 +191,7 @@ const MenuCase menu_cases[] = {
       {"flip_vertical1", "Flip _Vertical", "", nullptr},
       {"rotate_clockwise1", "Rotate 90\u00b0 _Clockwise", "", nullptr},
       {"rotate_anticlockwise1", "Rotate 90\u00b0 _Anticlockwise", "", nullptr},
+      {"scale_widths1", "Scale _Line Widths", "", nullptr},
       {"separatormenuitem5", "", "", nullptr},
       {"align_left1", "Align L_eft", "", nullptr},
       {"align_centre1", "Align Ce_ntre", "", nullptr},
@@ -612,7 +613,7 @@ const char *const registered_names[] = {
     "separatormenuitem3", "select_all1", "image31",
     "menuitem8", "menuitem8_menu", "raise_to_top1", "image32", "raise1", "image33", "lower1",
     "image34", "lower_to_bottom1", "image35", "separatormenuitem4", "flip_horizontal1",
-    "flip_vertical1", "rotate_clockwise1", "rotate_anticlockwise1", "separatormenuitem5",
+    "flip_vertical1", "rotate_clockwise1", "rotate_anticlockwise1", "scale_widths1", "separatormenuitem5",
     "align_left1", "align_centre1", "align_right1", "align_top1", "align_middle1", "align_bottom1",
     "align_to_first1", "separatormenuitem6", "distribute_horizontally1", "distribute_vertically1",
     "zoom_in1", "image19", "zoom_out1", "image20", "zoom_reset1", "image21", "zoom_fit1", "image36",
@@ -631,7 +632,7 @@ const char *const registered_names[] = {
 
 TEST_F(MainWindow, carries_every_named_widget_under_its_name)
 {
-    ASSERT_EQ(G_N_ELEMENTS(registered_names), 108u);
+    ASSERT_EQ(G_N_ELEMENTS(registered_names), 109u);
     for (const char *name : registered_names) {
         GtkWidget *widget = named(name);
         ASSERT_TRUE(GTK_IS_WIDGET(widget)) << name;

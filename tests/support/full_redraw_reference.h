@@ -1,7 +1,7 @@
 /*
  * The back buffer compared with a full redraw of the same state: its pixels
  * are copied, the back buffer is then painted the way redraw() paints it
- * (grid, every element, the selection rectangle while one is dragged),
+ * (grid, every element, the tool's handles, the selection rectangle while one is dragged),
  * read again and compared.  The cached layers of a drag are composited
  * with OVER, which is associative but here rounds to 8 bits: a layer holds
  * premultiplied colour and alpha of 8 bits each.  One antialiased edge in a
@@ -110,6 +110,7 @@ inline std::string differences_from_full_redraw(bool band = false, double wx = 0
     std::vector<guint8> shown = rgb_pixels(bbuf);
     draw_grid();
     redraw_elements();
+    draw_tool_furniture(pointer);
     text_edit_draw_caret();
     if (band)
         draw_reference_band(wx, wy);

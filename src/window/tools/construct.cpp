@@ -196,9 +196,18 @@ static DragChange construction_drag()
 static constexpr Tool construction_tool(void (*release)(const ToolClick &), const char *first,
                                         const char *second, const char *third, guint key)
 {
-    return {nullptr, follow_pointer,      release,           construction_key,       nullptr,
-            nullptr, finish_construction, construction_drag, {first, second, third}, key,
-            true};
+    return {nullptr,
+            follow_pointer,
+            release,
+            construction_key,
+            nullptr,
+            nullptr,
+            finish_construction,
+            construction_drag,
+            {first, second, third},
+            key,
+            true,
+            nullptr};
 }
 
 const Tool line_tool = construction_tool(line_release, "Line: click the first end",

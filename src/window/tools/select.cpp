@@ -16,8 +16,23 @@
 #include "window/navigation.h"
 #include "window/status.h"
 #include "window/tools/common.h"
+#include "window/tools/handles.h"
 
 /* ---- Move: the drag, scrolling past the canvas edge, and cancelling ---- */
+
+/* A motion's picture: under the Select tool, with the handles over it, which the layers
+ * queue along with what changed. */
+static void redraw_motion(DragChange change, const CElem::tPoint *band, int band_count)
+{
+    if (pointer != TOOL_SELECT) {
+        redraw_drag_motion(change, band, band_count);
+        return;
+    }
+    std::vector<CElem::tPoint> overlay = handles_overlay();
+    overlay.insert(overlay.end(), band, band + band_count);
+    redraw_drag_motion(change, overlay.data(), int(overlay.size()));
+    handles_draw();
+}
 
 /* The picked elements follow the pointer's world point, snapped, from the drag's anchor. */
 static void drag_picked(double wx, double wy)
@@ -26,7 +41,7 @@ static void drag_picked(double wx, double wy)
     edit_drag_picked(wx - lx, wy - ly);
     lx = wx;
     ly = wy;
-    redraw_drag_motion(DRAG_CHANGES_PICKED, nullptr, 0);
+    redraw_motion(DRAG_CHANGES_PICKED, nullptr, 0);
 }
 
 /* While the pointer is outside the canvas during a Move drag, the view scrolls
@@ -107,6 +122,7 @@ static void hold_keyboard(guint32 time)
 void end_drag_hold(guint32 time)
 {
     moving = false;
+    handles_release();
     stop_edge_scroll();
     if (keyboard_held)
         gdk_keyboard_ungrab(time);
@@ -191,6 +207,7 @@ const Tool move_tool = {
     {"Move: drag the picked elements"},
     GDK_m,
     false,
+    nullptr,
 };
 
 /* ---- Select: picking by click or rectangle, and dragging what the press was on ---- */
@@ -212,7 +229,9 @@ static GdkModifierType pointer_state(GdkWindow *window)
     return state;
 }
 
-/* Shift and Alt make a press a click or a rectangle, never a drag. */
+/* Shift and Alt make a press a click or a rectangle, never a drag.  A plain press on a
+ * handle drags the handle, whatever lies below it, once the pointer has gone past the
+ * click bound; short of it, it is a click at the point. */
 static void select_press(const GdkEventButton *event)
 {
     event_world_point(event, &press_x, &press_y);
@@ -220,8 +239,13 @@ static void select_press(const GdkEventButton *event)
     ly = press_y;
     drag_anchored = true;
     select_dragged = false;
+    pressed_elem = nullptr;
     bool modified = (event->state & (GDK_SHIFT_MASK | GDK_MOD1_MASK)) != 0;
-    pressed_elem = modified ? nullptr : CElem::elemAt(elems, press_x, press_y, pick_reach());
+    if (modified)
+        return;
+    if (handles_press(int(event->x), int(event->y), press_x, press_y))
+        return;
+    pressed_elem = CElem::elemAt(elems, press_x, press_y, pick_reach());
 }
 
 /* The drag moves the picks; an element pressed on that was not picked is picked alone. */
@@ -244,6 +268,15 @@ static bool past_click_bound(double wx, double wy)
     return (wx - press_x) * (wx - press_x) + (wy - press_y) * (wy - press_y) >= CLICK_BOUND;
 }
 
+static std::vector<bool> pick_flags()
+{
+    std::vector<bool> flags;
+    flags.reserve(elems.size());
+    for (const CElem *elem : elems)
+        flags.push_back(elem->selected != 0);
+    return flags;
+}
+
 /* A click: Alt picks the next element below at the point, Shift toggles the
  * element there in the picks, a plain click picks it alone. */
 static void pick_by_click(double wx, double wy, GdkModifierType state)
@@ -254,10 +287,15 @@ static void pick_by_click(double wx, double wy, GdkModifierType state)
         return;
     }
     CElem *hit = CElem::elemAt(elems, wx, wy, pick_reach());
-    if (shift && hit != nullptr && hit->selected)
+    if (shift && hit != nullptr && hit->selected) {
         CElem::unselectElem(elems, hit);
-    else
-        CElem::selectElem(elems, hit, shift);
+        return;
+    }
+    std::vector<bool> before = pick_flags();
+    CElem::selectElem(elems, hit, shift);
+    /* Clicking again what is picked alone (or with its group) switches the handles. */
+    if (!shift && hit != nullptr && pick_flags() == before)
+        handles_switch_mode();
 }
 
 /* A Select release: a click picks at the point, a drag from empty canvas picks by
@@ -280,16 +318,31 @@ static void select_release(const ToolClick &click)
     lx = ly = -1.0;
 }
 
+static void drag_handle(const ToolMotion &motion)
+{
+    if (!select_dragged) {
+        if (!past_click_bound(motion.wx, motion.wy))
+            return;
+        select_dragged = true;
+        hold_keyboard(gtk_get_current_event_time());
+    }
+    handles_drag_to(motion.wx, motion.wy, pointer_state(canvas->window));
+}
+
 bool rubber_band_in_progress()
 {
     return pointer == TOOL_SELECT && drag_anchored && left_mouse_hold == 1 && !moving &&
-           pressed_elem == nullptr;
+           pressed_elem == nullptr && !handles_held();
 }
 
 static gboolean select_motion(const ToolMotion &motion)
 {
     if (!drag_anchored || !motion.button1 || left_mouse_hold != 1)
         return TRUE; /* no drag, or one that began under another tool */
+    if (handles_held()) {
+        drag_handle(motion);
+        return TRUE;
+    }
     if (!moving && pressed_elem != nullptr && past_click_bound(motion.wx, motion.wy))
         start_select_drag(gtk_get_current_event_time());
     if (moving) {
@@ -299,22 +352,46 @@ static gboolean select_motion(const ToolMotion &motion)
     if (pressed_elem != nullptr)
         return TRUE; /* still within a click of the press */
     const CElem::tPoint band[2] = {{press_x, press_y}, {motion.wx, motion.wy}};
-    redraw_drag_motion(DRAG_CHANGES_NOTHING, band, 2);
+    redraw_motion(DRAG_CHANGES_NOTHING, band, 2);
     draw_rubber_band(press_x, press_y, motion.wx, motion.wy); /* from the press point */
     return TRUE;
+}
+
+/* Escape or the right button during a drag of a handle: the picks go back, with no step. */
+static void cancel_handle_drag()
+{
+    handles_cancel();
+    drag_anchored = false;
+}
+
+static bool select_key(const GdkEventKey *event)
+{
+    if (event->keyval != GDK_Escape || !handles_held())
+        return move_key(event);
+    cancel_handle_drag();
+    return true;
+}
+
+static void select_cancel()
+{
+    if (handles_held())
+        cancel_handle_drag();
+    else
+        move_cancel();
 }
 
 const Tool select_tool = {
     select_press,
     select_motion,
     select_release,
-    move_key,
+    select_key,
     move_pointer_left,
-    move_cancel,
+    select_cancel,
     nullptr,
     nullptr,
     {"Select: click an element to pick it, drag it to move the picks, or drag a rectangle; "
      "Shift adds, Alt picks the one below"},
     GDK_s,
     false,
+    handles_draw,
 };

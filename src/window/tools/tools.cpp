@@ -36,6 +36,12 @@ DragChange anticipated_drag(int tool)
     return entry.drag != nullptr ? entry.drag() : DRAG_CHANGES_NOTHING;
 }
 
+void draw_tool_furniture(int tool)
+{
+    if (tool_at(tool).furniture != nullptr)
+        tool_at(tool).furniture();
+}
+
 bool construction_in_progress()
 {
     return current_tool().constructs && clicked_points > 0;

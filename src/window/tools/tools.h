@@ -81,6 +81,8 @@ struct Tool {
     guint key_choosing; /* the plain key that chooses the tool; 0: none */
     /* Clicks place points: they snap, and the status bar shows the snapped point. */
     bool constructs;
+    /* Draws what the tool shows over the picture (the Select tool's handles); may be missing. */
+    void (*furniture)();
 };
 
 /* The entry of a tool index, 0 to TOOL_COUNT - 1. */
@@ -89,6 +91,8 @@ const Tool &tool_at(int index);
 const Tool &current_tool();
 /* What a drag under the tool changes, so that a redraw keeps what lies below it. */
 DragChange anticipated_drag(int tool);
+/* The tool's furniture over the picture in the back buffer, as redraw() puts it. */
+void draw_tool_furniture(int tool);
 
 /* Ends the element under construction and any text editing, as another tool would. */
 void check_elem_completion();
