@@ -123,12 +123,12 @@ int handle_at(const Bounds &box, Mode shown, int px, int py)
     return -1;
 }
 
-/* Where the pointer takes the gripped point: as far as it moved since the press. */
-Point dragged_point(double wx, double wy, bool snap)
+/* Where the pointer takes the gripped handle or cross: as far as it moved since the
+ * press, snapped. */
+Point dragged_point(double wx, double wy)
 {
     double x = grip_start.x + (wx - press_point.x), y = grip_start.y + (wy - press_point.y);
-    if (snap)
-        snap_if_on(&x, &y);
+    snap_if_on(&x, &y);
     return {x, y};
 }
 
@@ -143,10 +143,11 @@ void scale_to(Point to, GdkModifierType state)
                      std::fabs(m.d) * (drag_box.max_y - drag_box.min_y));
 }
 
-void turn_to(Point to, GdkModifierType state)
+/* The picks turn as the pointer has turned about the centre since the press. */
+void turn_to(Point pointer_at, GdkModifierType state)
 {
     double step = (state & GDK_CONTROL_MASK) != 0 ? TURN_STEP : 0;
-    double degrees = turn_degrees(turn_centre, grip_start, to, step);
+    double degrees = turn_degrees(turn_centre, press_point, pointer_at, step);
     edit_transform_drag("Rotate", affine_rotate_about(degrees, turn_centre), scale_widths());
     status_show_angle(degrees);
 }
@@ -223,19 +224,17 @@ bool handles_held()
 
 void handles_drag_to(double wx, double wy, GdkModifierType state)
 {
-    /* A scaled corner or side and the centre go to the grid; a turn goes by its angle. */
-    Point to = dragged_point(wx, wy, grip != Grip::turn);
     switch (grip) {
     case Grip::none:
         return;
     case Grip::scale:
-        scale_to(to, state);
+        scale_to(dragged_point(wx, wy), state);
         break;
     case Grip::turn:
-        turn_to(to, state);
+        turn_to({wx, wy}, state);
         break;
     case Grip::centre:
-        turn_centre = to;
+        turn_centre = dragged_point(wx, wy);
         redraw_motion(DRAG_CHANGES_NOTHING);
         return;
     }

@@ -1,0 +1,292 @@
+/*
+ * The Select tool's handles with real input: a drag of a corner or side
+ * handle scales the picks (Shift keeps the aspect, Ctrl scales about the
+ * centre, snapping takes the handle to the grid), a second click switches
+ * to turning, the status bar shows the size or the angle, Object > Scale
+ * Line Widths decides the widths, every drag is one step, Escape or the right
+ * button gives the picks back, and the drag's picture is a full redraw's.
+ */
+#include <X11/keysym.h>
+#include <cmath>
+
+#include "full_redraw_reference.h"
+#include "real_editor.h"
+#include "window/interface.h"
+
+namespace
+{
+
+/* A filled rectangle from (x1, y1) to (x2, y2), corners clockwise from the top left. */
+CElem *filled_rectangle(double x1, double y1, double x2, double y2)
+{
+    CElem *rectangle = new CElemPolygon(0);
+    for (CElem::tPoint p : {CElem::tPoint{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}})
+        rectangle->addPoint(rectangle->npoints, p.x, p.y);
+    rectangle->filled = 1;
+    return rectangle;
+}
+
+/* Canvas pixels of the handles around the box (100, 100) to (200, 150): each lies 12
+ * pixels out from the box. */
+const int TOP_LEFT_X = 88, TOP_Y = 88, RIGHT_X = 212, MIDDLE_Y = 125, BOTTOM_Y = 162;
+
+/* One picked rectangle from (100, 100) to (200, 150) of width 4, at zoom 1 with no
+ * snapping, under the Select tool. */
+class Handles : public RealEditor
+{
+  protected:
+    void SetUp() override
+    {
+        RealEditor::SetUp();
+        snap_to_grid = 0;
+        elems.push_back(filled_rectangle(100, 100, 200, 150));
+        elems[0]->width = 4;
+        real_tool(0);
+        real_click(150, 125);
+        steps = history_undo_count();
+        before = drawing_state();
+    }
+
+    /* Presses at (x1, y1), moves half way, presses the keys, moves to (x2, y2) and stops
+     * there with the button and the keys still down. */
+    static void hold_drag(int x1, int y1, int x2, int y2, std::initializer_list<unsigned> keys)
+    {
+        pointer_to(x1, y1);
+        x_pointer_button(1, true);
+        pointer_to((x1 + x2) / 2, (y1 + y2) / 2);
+        for (unsigned key : keys)
+            x_key(key, true);
+        pointer_to(x2, y2);
+    }
+    static void let_go(std::initializer_list<unsigned> keys)
+    {
+        x_pointer_button(1, false);
+        for (unsigned key : keys)
+            x_key(key, false);
+    }
+    static void drag_with(int x1, int y1, int x2, int y2, std::initializer_list<unsigned> keys)
+    {
+        hold_drag(x1, y1, x2, y2, keys);
+        let_go(keys);
+    }
+
+    static std::vector<WorldPoint> corners(size_t i = 0)
+    {
+        std::vector<WorldPoint> points;
+        for (unsigned k = 0; k < elems[i]->npoints; k++)
+            points.push_back(point_of(elems[i], k));
+        return points;
+    }
+
+    /* The position label at the status bar's left, once the newest text shows. */
+    std::string position_label() const
+    {
+        for (int i = 0; i < 12; i++) {
+            run_pending_events();
+            g_usleep(5000);
+        }
+        gpointer label =
+            g_object_get_data(G_OBJECT(lookup_widget(window, "statusbar1")), "position-label");
+        return gtk_label_get_text(GTK_LABEL(label));
+    }
+
+    size_t steps = 0;
+    std::vector<std::string> before;
+};
+
+struct ScaleCase {
+    const char *name;
+    int x, y;   /* the handle's pixel */
+    int dx, dy; /* how far the pointer goes */
+    unsigned key;
+    bool snap;
+    WorldPoint top_left, bottom_right;
+};
+
+class HandleScale : public Handles, public testing::WithParamInterface<ScaleCase>
+{
+};
+
+const ScaleCase scale_cases[] = {
+    {"corner_both_ways", RIGHT_X, BOTTOM_Y, 50, 50, 0, false, {100, 100}, {250, 200}},
+    {"shift_keeps_the_aspect",
+     RIGHT_X,
+     BOTTOM_Y,
+     50,
+     10,
+     XK_Shift_L,
+     false,
+     {100, 100},
+     {250, 175}},
+    {"ctrl_about_the_centre", RIGHT_X, BOTTOM_Y, 50, 25, XK_Control_L, false, {50, 75}, {250, 175}},
+    {"side_one_way", RIGHT_X, MIDDLE_Y, 50, 30, 0, false, {100, 100}, {250, 150}},
+    {"top_left_corner_keeps_the_bottom_right",
+     TOP_LEFT_X,
+     TOP_Y,
+     -20,
+     30,
+     0,
+     false,
+     {80, 130},
+     {200, 150}},
+    /* The handle's point (247, 203) goes to the grid point (240, 208). */
+    {"snapped_to_the_grid", RIGHT_X, BOTTOM_Y, 47, 53, 0, true, {100, 100}, {240, 208}},
+    {"through_the_opposite_corner_mirrors",
+     RIGHT_X,
+     BOTTOM_Y,
+     -150,
+     -75,
+     0,
+     false,
+     {100, 100},
+     {50, 75}},
+};
+
+TEST_P(HandleScale, scales_the_picks_as_one_step)
+{
+    const ScaleCase &c = GetParam();
+    snap_to_grid = c.snap;
+    std::initializer_list<unsigned> none = {}, one = {c.key};
+    drag_with(c.x, c.y, c.x + c.dx, c.y + c.dy, c.key != 0 ? one : none);
+    EXPECT_EQ(corners(), (std::vector<WorldPoint>{{c.top_left.x, c.top_left.y},
+                                                  {c.bottom_right.x, c.top_left.y},
+                                                  {c.bottom_right.x, c.bottom_right.y},
+                                                  {c.top_left.x, c.bottom_right.y}}));
+    EXPECT_TRUE(elems[0]->selected);
+    EXPECT_EQ(history_undo_count(), steps + 1);
+    EXPECT_EQ(menu_label(undo1), "_Undo Scale");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, HandleScale, testing::ValuesIn(scale_cases),
+                         [](const testing::TestParamInfo<ScaleCase> &case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
+TEST_F(Handles, a_scale_undoes_and_redoes_exactly)
+{
+    drag_with(RIGHT_X, BOTTOM_Y, RIGHT_X + 37, BOTTOM_Y - 20, {});
+    std::vector<std::string> scaled = drawing_state();
+    undo_key();
+    EXPECT_EQ(first_difference(drawing_state(), before), "none");
+    redo_key();
+    EXPECT_EQ(first_difference(drawing_state(), scaled), "none");
+}
+
+TEST_F(Handles, escape_or_the_right_button_puts_the_picks_back_with_no_step)
+{
+    for (bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "right button");
+        hold_drag(RIGHT_X, BOTTOM_Y, RIGHT_X + 60, BOTTOM_Y + 40, {});
+        ASSERT_NE(first_difference(drawing_state(), before), "none") << "the drag scaled";
+        if (escape) {
+            real_keys({XK_Escape});
+        } else {
+            x_pointer_button(3, true);
+            x_pointer_button(3, false);
+        }
+        pointer_to(RIGHT_X + 90, BOTTOM_Y + 90); /* the rest of the drag changes nothing */
+        let_go({});
+        EXPECT_EQ(first_difference(drawing_state(), before), "none");
+        EXPECT_EQ(history_undo_count(), steps);
+    }
+}
+
+TEST_F(Handles, a_click_on_a_handle_is_a_click_at_its_point)
+{
+    real_click(RIGHT_X, BOTTOM_Y); /* nothing lies there */
+    EXPECT_FALSE(elems[0]->selected);
+    elems[0]->selected = 1; /* as before, but for the picks */
+    EXPECT_EQ(first_difference(drawing_state(), before), "none");
+}
+
+TEST_F(Handles, the_status_bar_shows_the_new_size_then_the_angle)
+{
+    hold_drag(RIGHT_X, BOTTOM_Y, RIGHT_X + 50, BOTTOM_Y + 25, {});
+    EXPECT_EQ(position_label(), "150 x 75");
+    let_go({});
+    real_click(150, 125); /* the second click: the handles turn */
+    hold_drag(RIGHT_X + 50, TOP_Y, 224, 224, {XK_Control_L}); /* about (175, 137.5) */
+    EXPECT_EQ(position_label(), "90\u00b0");
+    let_go({XK_Control_L});
+}
+
+TEST_F(Handles, a_turn_by_ninety_degrees_with_ctrl_matches_rotate_clockwise)
+{
+    real_click(150, 125); /* the second click on the picked rectangle */
+    /* At the top right corner, shown at (212, 88), the pointer turns about the centre
+     * (150, 125) from 62 right and 37 up of it to 37 right and 62 down. */
+    drag_with(RIGHT_X, TOP_Y, 187, 187, {XK_Control_L});
+    EXPECT_EQ(history_undo_count(), steps + 1);
+    EXPECT_EQ(menu_label(undo1), "_Undo Rotate");
+    std::vector<WorldPoint> turned = corners();
+    undo_key();
+    gtk_menu_item_activate(GTK_MENU_ITEM(lookup_widget(window, "rotate_clockwise1")));
+    std::vector<WorldPoint> expected = corners();
+    ASSERT_EQ(turned.size(), expected.size());
+    for (size_t i = 0; i < turned.size(); i++) {
+        EXPECT_NEAR(turned[i].x, expected[i].x, 1e-9) << i;
+        EXPECT_NEAR(turned[i].y, expected[i].y, 1e-9) << i;
+    }
+}
+
+TEST_F(Handles, another_second_click_scales_again_and_picking_another_resets)
+{
+    real_click(150, 125);
+    real_click(150, 125); /* back to scaling */
+    drag_with(RIGHT_X, MIDDLE_Y, RIGHT_X + 50, MIDDLE_Y, {});
+    EXPECT_EQ(point_of(elems[0], 2), (WorldPoint{250, 150})) << "the side handle scaled";
+    undo_key();
+
+    elems.push_back(filled_rectangle(300, 300, 340, 340));
+    real_click(150, 125); /* turning */
+    real_click(320, 320); /* another one picked */
+    real_click(150, 125); /* the first again, newly picked: scaling */
+    drag_with(RIGHT_X, BOTTOM_Y, RIGHT_X + 50, BOTTOM_Y + 50, {});
+    EXPECT_EQ(point_of(elems[0], 2), (WorldPoint{250, 200}));
+}
+
+TEST_F(Handles, the_centre_cross_moves_where_the_picks_turn_about)
+{
+    real_click(150, 125);
+    drag_with(150, 125, 100, 150, {}); /* the cross to the bottom left corner */
+    EXPECT_EQ(history_undo_count(), steps) << "moving the cross changes no element";
+    /* From the bottom right corner's handle, 112 right and 12 down of the cross, a
+     * quarter turn to 12 left and 112 down. */
+    drag_with(RIGHT_X, BOTTOM_Y, 88, 262, {XK_Control_L});
+    EXPECT_NEAR(point_of(elems[0], 2).x, 100, 1e-9);
+    EXPECT_NEAR(point_of(elems[0], 2).y, 250, 1e-9);
+}
+
+TEST_F(Handles, scale_line_widths_decides_whether_the_width_scales)
+{
+    GtkCheckMenuItem *item = GTK_CHECK_MENU_ITEM(scale_widths1);
+    EXPECT_TRUE(gtk_check_menu_item_get_active(item)) << "on at start";
+    for (bool scale : {true, false}) {
+        SCOPED_TRACE(scale ? "on" : "off");
+        gtk_check_menu_item_set_active(item, scale);
+        /* Twice the size each way, about the centre. */
+        drag_with(RIGHT_X, BOTTOM_Y, RIGHT_X + 50, BOTTOM_Y + 25, {XK_Control_L});
+        EXPECT_EQ(point_of(elems[0], 2), (WorldPoint{250, 175}));
+        EXPECT_EQ(elems[0]->width, scale ? 8 : 4);
+        undo_key();
+    }
+}
+
+TEST_F(Handles, the_drag_picture_equals_a_full_redraw)
+{
+    /* Unpicked elements below and above the picked one. */
+    elems.insert(elems.begin(), filled_rectangle(60, 60, 120, 120));
+    elems.push_back(filled_rectangle(180, 130, 240, 190));
+    elems.back()->bg = {60000, 20000, 20000};
+    redraw();
+    hold_drag(RIGHT_X, BOTTOM_Y, RIGHT_X + 41, BOTTOM_Y + 23, {});
+    EXPECT_EQ(differences_from_full_redraw(), "") << "scaling";
+    let_go({});
+    real_click(150, 110); /* the second click: the handles turn */
+    hold_drag(RIGHT_X + 41, TOP_Y, 250, 250, {});
+    EXPECT_EQ(differences_from_full_redraw(), "") << "turning";
+    let_go({});
+    EXPECT_EQ(differences_from_full_redraw(), "") << "after the release";
+}
+
+} // namespace
