@@ -90,6 +90,14 @@ class Handles : public RealEditor
         return gtk_label_get_text(GTK_LABEL(label));
     }
 
+    /* The window after its updates against the back buffer: what a motion queued. */
+    static std::string window_differences()
+    {
+        run_pending_events();
+        gdk_display_sync(gdk_display_get_default());
+        return pixel_differences(rgb_pixels(canvas->window), rgb_pixels(bbuf));
+    }
+
     size_t steps = 0;
     std::vector<std::string> before;
 };
@@ -280,10 +288,12 @@ TEST_F(Handles, the_drag_picture_equals_a_full_redraw)
     elems.back()->bg = {60000, 20000, 20000};
     redraw();
     hold_drag(RIGHT_X, BOTTOM_Y, RIGHT_X + 41, BOTTOM_Y + 23, {});
+    EXPECT_EQ(window_differences(), "") << "the window shows the scaling";
     EXPECT_EQ(differences_from_full_redraw(), "") << "scaling";
     let_go({});
     real_click(150, 110); /* the second click: the handles turn */
     hold_drag(RIGHT_X + 41, TOP_Y, 250, 250, {});
+    EXPECT_EQ(window_differences(), "") << "the window shows the turning";
     EXPECT_EQ(differences_from_full_redraw(), "") << "turning";
     let_go({});
     EXPECT_EQ(differences_from_full_redraw(), "") << "after the release";

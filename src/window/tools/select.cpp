@@ -1,6 +1,7 @@
 /*
- * The Select tool, which picks by click or rectangle and drags what it
- * presses on, and the Move tool, which drags the picked elements.  Both
+ * The Select tool, which picks by click or rectangle, drags what it
+ * presses on and shows the handles that scale and turn the picks
+ * (tools/handles), and the Move tool, which drags the picked elements.  Both
  * drags are one: it scrolls the view while the pointer is past the canvas
  * edge and gives the elements back on Escape or the right button.
  */
@@ -278,7 +279,8 @@ static std::vector<bool> pick_flags()
 }
 
 /* A click: Alt picks the next element below at the point, Shift toggles the
- * element there in the picks, a plain click picks it alone. */
+ * element there in the picks, a plain click picks it alone, or, when it was
+ * picked so already, switches the handles between scaling and turning. */
 static void pick_by_click(double wx, double wy, GdkModifierType state)
 {
     bool shift = (state & GDK_SHIFT_MASK) != 0;
@@ -318,6 +320,7 @@ static void select_release(const ToolClick &click)
     lx = ly = -1.0;
 }
 
+/* The drag of a handle begins, like that of an element, past the click bound. */
 static void drag_handle(const ToolMotion &motion)
 {
     if (!select_dragged) {
