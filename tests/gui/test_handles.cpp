@@ -170,6 +170,15 @@ INSTANTIATE_TEST_SUITE_P(Drags, HandleScale, testing::ValuesIn(scale_cases),
                              return std::string(case_info.param.name);
                          });
 
+TEST_F(Handles, shift_held_before_the_press_takes_the_handle_and_keeps_the_aspect)
+{
+    x_key(XK_Shift_L, true);
+    drag_with(RIGHT_X, BOTTOM_Y, RIGHT_X + 100, BOTTOM_Y, {});
+    x_key(XK_Shift_L, false);
+    EXPECT_EQ(point_of(elems[0], 2), (WorldPoint{300, 200}));
+    EXPECT_TRUE(elems[0]->selected) << "no rectangle picked";
+}
+
 TEST_F(Handles, a_scale_undoes_and_redoes_exactly)
 {
     drag_with(RIGHT_X, BOTTOM_Y, RIGHT_X + 37, BOTTOM_Y - 20, {});

@@ -230,9 +230,10 @@ static GdkModifierType pointer_state(GdkWindow *window)
     return state;
 }
 
-/* Shift and Alt make a press a click or a rectangle, never a drag.  A plain press on a
- * handle drags the handle, whatever lies below it, once the pointer has gone past the
- * click bound; short of it, it is a click at the point. */
+/* Shift and Alt make a press a click or a rectangle, never a drag of the picks.  A press
+ * on a handle without Alt drags the handle (Shift keeps the aspect), whatever lies below
+ * it, once the pointer has gone past the click bound; short of it, it is a click at the
+ * point. */
 static void select_press(const GdkEventButton *event)
 {
     event_world_point(event, &press_x, &press_y);
@@ -241,10 +242,10 @@ static void select_press(const GdkEventButton *event)
     drag_anchored = true;
     select_dragged = false;
     pressed_elem = nullptr;
-    bool modified = (event->state & (GDK_SHIFT_MASK | GDK_MOD1_MASK)) != 0;
-    if (modified)
+    if (!(event->state & GDK_MOD1_MASK) &&
+        handles_press(int(event->x), int(event->y), press_x, press_y))
         return;
-    if (handles_press(int(event->x), int(event->y), press_x, press_y))
+    if (event->state & (GDK_SHIFT_MASK | GDK_MOD1_MASK))
         return;
     pressed_elem = CElem::elemAt(elems, press_x, press_y, pick_reach());
 }
