@@ -329,11 +329,13 @@ TEST(Turn, a_turned_text_is_picked_and_bounded_by_its_turned_box)
     EXPECT_TRUE(text.inside({-h / 2 - 1, w / 2 - 1}, {-h / 2 + 1, w / 2 + 1}, false))
         << "a small rectangle inside the box meets it";
     EXPECT_FALSE(text.inside({1, 1}, {w, h}, false));
-    /* The caret runs across the turned lines: from the top of the line, to the left. */
+    /* The caret after the last letter stands across the turned line, at its far end. */
     CElem::tPoint top, bottom;
-    text.caretLine(0, &top, &bottom);
+    text.caretLine(text.text().size(), &top, &bottom);
     EXPECT_NEAR(top.x, 0, 1e-9);
-    EXPECT_LT(bottom.x, -h / 2);
+    EXPECT_NEAR(top.y, w, 1e-9);
+    EXPECT_NEAR(bottom.x, -h, 1e-9);
+    EXPECT_NEAR(bottom.y, w, 1e-9);
     EXPECT_EQ(text.indexAt({-h / 2, w + 1}), text.text().size()) << "a click past the end";
 }
 
