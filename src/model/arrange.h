@@ -36,7 +36,9 @@ Bounds element_box(const CElem &elem);
 
 /* The common box of the picks; empty when nothing is picked. */
 Bounds picked_box(const std::vector<CElem *> &list);
-/* Maps every picked element by m (points, and what each kind keeps besides).  With
+/* Maps every picked element by m (points, and what each kind keeps besides); an ellipse
+ * that cannot stay one is replaced in its slot by its outline's path, picked as it was, and
+ * deleted, so that a pointer kept to it goes stale.  With
  * scale_widths, outline widths are multiplied by the map's mean scale, the square root of
  * its determinant's size, and stay within CElem::WIDTH_MIN..WIDTH_MAX. */
 int transform_picked(std::vector<CElem *> &list, const Affine &m, bool scale_widths);
