@@ -18,6 +18,7 @@
 
 #include "model/CElem.h"
 #include "model/CElemText.h"
+#include "model/arrange.h"
 #include "files/svg_write.h"
 #include "picture/render.h"
 
@@ -106,7 +107,7 @@ ExportFormat export_format_of(const std::string &path)
     return ExportFormat::unknown;
 }
 
-/* Ellipses and texts count with their whole boxes. */
+/* Ellipses and texts count with their whole (turned) outlines. */
 ExportBox export_box(const std::vector<CElem *> &list)
 {
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -120,16 +121,12 @@ ExportBox export_box(const std::vector<CElem *> &list)
     for (const CElem *elem : list) {
         margin = std::max(margin, elem->paintReach());
         const tPointNode *node = elem->points;
-        if (elem->kind == CElem::KIND_ELLIPSE && node && node->next) {
-            double rx = std::fabs(node->next->x - node->x), ry = std::fabs(node->next->y - node->y);
-            include(node->x - rx, node->y - ry);
-            include(node->x + rx, node->y + ry);
-            continue;
-        }
-        if (elem->kind == CElem::KIND_TEXT && node) {
-            auto *text = static_cast<const CElemText *>(elem);
-            include(node->x, node->y);
-            include(node->x + text->boxWidth(), node->y + text->boxHeight());
+        if (elem->kind == CElem::KIND_ELLIPSE || elem->kind == CElem::KIND_TEXT) {
+            Bounds outline = element_box(*elem);
+            if (!outline.empty()) {
+                include(outline.min_x, outline.min_y);
+                include(outline.max_x, outline.max_y);
+            }
             continue;
         }
         for (unsigned i = 0; node && i < elem->npoints; i++, node = node->next)

@@ -43,6 +43,7 @@
 #include "model/CElem.h"
 #include "model/CElemPath.h"
 #include "model/CElemText.h"
+#include "model/geometry.h"
 #include "files/css.h"
 #include "files/svg_syntax.h"
 #include "main.h"
@@ -108,7 +109,6 @@ namespace
 const tColor WHITE = {65535, 65535, 65535};
 const tColor BLACK = {0, 0, 0};
 const int32_t MAX_GROUP = 1 << 30; /* keeps "largest group + 1" far from overflow */
-const int ELLIPSE_SEGMENTS = 36;   /* corners of a rotated or skewed ellipse */
 
 /* ================= style ================= */
 
@@ -479,6 +479,8 @@ class Reader
     bool read_point_list(const Attributes &attributes, std::vector<CElem::tPoint> &points);
     bool add_ellipse(const Attributes &attributes, const Frame &frame, CElem::tPoint centre,
                      double rx, double ry);
+    bool add_turned_ellipse(CElem::tPoint centre, CElem::tPoint corner, double degrees,
+                            const Attributes &attributes, const Frame &frame);
     bool add_shape(int kind, std::vector<CElem::tPoint> points, const Attributes &attributes,
                    const Frame &frame);
     bool add_path(const Path &path, const Attributes &attributes, const Frame &frame);
@@ -1002,30 +1004,77 @@ bool Reader::read_ellipse(const Attributes &attributes, const Frame &frame)
     return ok && rx >= 0 && ry >= 0 && add_ellipse(attributes, frame, centre, rx, ry);
 }
 
+/* Pentari's exact corner where it gives the radii back; the corner that the radii give
+ * otherwise.  Only for an ellipse that no other program's transform moved. */
+CElem::tPoint exact_corner(const Attributes &attributes, CElem::tPoint centre, double rx, double ry)
+{
+    std::vector<double> exact;
+    const char *written = attributes.get_pentari("corner");
+    if (written && svg_parse_number_list(written, exact) && exact.size() == 2 &&
+        std::fabs(exact[0] - centre.x) == rx && std::fabs(exact[1] - centre.y) == ry)
+        return {exact[0], exact[1]};
+    return {centre.x + rx, centre.y + ry};
+}
+
 /*
- * An axis-aligned ellipse stays one; a rotated or skewed one becomes a
- * polygon through points of its outline, since the kind has no angle.
+ * The angle Pentari wrote for an element it turned, when the transform is that turn
+ * about `about` and nothing else: then the element's own numbers hold exactly, as they
+ * would without a transform.  The transform comes back from the file rounded, so it is
+ * compared within rounding.
+ */
+std::optional<double> pentari_turn(const Attributes &attributes, const SvgMatrix &m,
+                                   CElem::tPoint about)
+{
+    std::vector<double> written;
+    const char *angle = attributes.get_pentari("angle");
+    if (!angle || !svg_parse_number_list(angle, written) || written.size() != 1 ||
+        !(written[0] > -180 && written[0] <= 180) || written[0] == 0)
+        return std::nullopt;
+    Affine turn = affine_rotate_about(written[0], {about.x, about.y});
+    double reach = 1e-9 * (1 + std::fabs(about.x) + std::fabs(about.y));
+    bool same = std::fabs(turn.a - m.a) <= 1e-12 && std::fabs(turn.b - m.b) <= 1e-12 &&
+                std::fabs(turn.c - m.c) <= 1e-12 && std::fabs(turn.d - m.d) <= 1e-12 &&
+                std::fabs(turn.e - m.e) <= reach && std::fabs(turn.f - m.f) <= reach;
+    return same ? std::optional<double>(written[0]) : std::nullopt;
+}
+
+Affine affine_of(const SvgMatrix &m)
+{
+    return {m.a, m.b, m.c, m.d, m.e, m.f};
+}
+
+/*
+ * An ellipse under an axis-aligned transform stays upright; under a similarity (a turn
+ * with a uniform scale, mirrored or not) it is turned; under a skew or an unequal scale
+ * across its axes it becomes the path of its outline, four cubics.
  */
 bool Reader::add_ellipse(const Attributes &attributes, const Frame &frame, CElem::tPoint centre,
                          double rx, double ry)
 {
-    CElem::tPoint corner = {centre.x + rx, centre.y + ry};
-    /* Pentari's exact corner where it gives the radii back, and no other program's transform
-       moved the ellipse. */
-    std::vector<double> exact;
-    const char *exact_corner = attributes.get_pentari("corner");
-    if (frame.transform.identity() && exact_corner && svg_parse_number_list(exact_corner, exact) &&
-        exact.size() == 2 && std::fabs(exact[0] - centre.x) == rx &&
-        std::fabs(exact[1] - centre.y) == ry)
-        corner = {exact[0], exact[1]};
-    if (frame.transform.axis_aligned())
-        return add_shape(CElem::KIND_ELLIPSE, {centre, corner}, attributes, frame);
-    std::vector<CElem::tPoint> outline;
-    for (int i = 0; i < ELLIPSE_SEGMENTS; i++) {
-        double angle = 2 * M_PI * i / ELLIPSE_SEGMENTS;
-        outline.push_back({centre.x + rx * std::cos(angle), centre.y + ry * std::sin(angle)});
+    const SvgMatrix &m = frame.transform;
+    if (std::optional<double> turn = pentari_turn(attributes, m, centre)) {
+        Frame upright = frame;
+        upright.transform = SvgMatrix();
+        return add_turned_ellipse(centre, exact_corner(attributes, centre, rx, ry), *turn,
+                                  attributes, upright);
     }
-    return add_shape(CElem::KIND_POLYGON, std::move(outline), attributes, frame);
+    if (m.axis_aligned()) {
+        CElem::tPoint corner = m.identity() ? exact_corner(attributes, centre, rx, ry)
+                                            : CElem::tPoint{centre.x + rx, centre.y + ry};
+        return add_shape(CElem::KIND_ELLIPSE, {centre, corner}, attributes, frame);
+    }
+    if (affine_is_similarity(affine_of(m))) {
+        CElem::tPoint moved = m.apply(centre);
+        double scale = m.scale();
+        return add_turned_ellipse(moved, {moved.x + rx * scale, moved.y + ry * scale},
+                                  direction_degrees({m.a, m.b}), attributes, frame);
+    }
+    Subpath outline;
+    std::vector<Cubic> quarters = turned_ellipse_cubics({{centre.x, centre.y}, rx, ry, 0});
+    outline.start = quarters.front().p0;
+    for (const Cubic &quarter : quarters)
+        outline.segments.push_back({true, quarter.p1, quarter.p2, quarter.p3});
+    return add_path({outline}, attributes, frame);
 }
 
 /* How far, in world units, the cubics of an arc may stray from it. */
@@ -1245,6 +1294,26 @@ bool Reader::add_shape(int kind, std::vector<CElem::tPoint> points, const Attrib
     return true;
 }
 
+/* Points already in world coordinates; the frame gives the style and the outline's scale. */
+bool Reader::add_turned_ellipse(CElem::tPoint centre, CElem::tPoint corner, double degrees,
+                                const Attributes &attributes, const Frame &frame)
+{
+    if (!in_range(centre.x) || !in_range(centre.y) || !in_range(corner.x) || !in_range(corner.y) ||
+        !in_range(outline_width(frame))) {
+        skip_out_of_range();
+        return true;
+    }
+    auto *elem = new (std::nothrow) CElemEllipse();
+    if (elem == nullptr)
+        error(2, "svg", __LINE__);
+    elem->addPoint(0, corner.x, corner.y);
+    elem->addPoint(0, centre.x, centre.y);
+    elem->setAngle(degrees);
+    style_element(*elem, attributes, frame);
+    read.push_back({elem, frame.group_key});
+    return true;
+}
+
 /* The path with its points transformed, or counted out of range; false when it has none. */
 bool Reader::add_path(const Path &path, const Attributes &attributes, const Frame &frame)
 {
@@ -1402,7 +1471,8 @@ std::string refined_family(const PlainFont &plain, const Attributes &attributes)
  * baseline back and no other program's transform moved the text.  The text
  * must have its font and still be at (0, 0).
  */
-CElem::tPoint text_anchor(const CElemText &elem, const Attributes &attributes, const SvgMatrix &m)
+CElem::tPoint text_anchor(const CElemText &elem, const Attributes &attributes, const SvgMatrix &m,
+                          double degrees)
 {
     bool ok = true; /* an unreadable x or y counts as 0, as SVG's default */
     CElem::tPoint baseline = {length_attribute(attributes, "x", &ok),
@@ -1415,7 +1485,30 @@ CElem::tPoint text_anchor(const CElemText &elem, const Attributes &attributes, c
         return {values[0], values[1]};
     if (!m.identity())
         baseline = m.apply(baseline);
-    return {baseline.x, baseline.y - ascent};
+    Point up = turned({0, ascent}, degrees);
+    return {baseline.x - up.x, baseline.y - up.y};
+}
+
+/* Pentari's turn of a text about its exact anchor (see pentari_turn()). */
+std::optional<double> pentari_text_turn(const Attributes &attributes, const SvgMatrix &m)
+{
+    const char *exact = attributes.get_pentari("anchor");
+    std::vector<double> values;
+    if (!exact || !svg_parse_number_list(exact, values) || values.size() != 2)
+        return std::nullopt;
+    return pentari_turn(attributes, m, {values[0], values[1]});
+}
+
+/* A text under a similarity turns with its baseline; under a mirror it keeps its letters'
+ * up and down (as arranging does); under a skew it stays upright. */
+double text_turn(const SvgMatrix &m)
+{
+    if (m.axis_aligned() && m.a > 0 && m.d > 0)
+        return 0;
+    if (!affine_is_similarity(affine_of(m)))
+        return 0;
+    bool mirror = m.a * m.d - m.b * m.c < 0;
+    return normalized_degrees(direction_degrees({m.a, m.b}) + (mirror ? 180 : 0));
 }
 
 /* The lines joined, their white space collapsed unless it is preserved. */
@@ -1469,7 +1562,9 @@ void Reader::finish_text()
     std::string content = text_content(text.lines, text.preserve);
     if (content.empty())
         return;
-    const SvgMatrix &m = text.frame.transform;
+    /* Pentari's own turn is taken as it was written; the numbers then hold exactly. */
+    std::optional<double> own_turn = pentari_text_turn(attributes, text.frame.transform);
+    const SvgMatrix m = own_turn ? SvgMatrix() : text.frame.transform;
     PlainFont font = plain_font(text.frame.style, m.scale());
     if (!in_range(font.size)) {
         skip_out_of_range();
@@ -1484,10 +1579,12 @@ void Reader::finish_text()
         result.skipped["texts over 1 MiB"]++;
         return;
     }
-    /* Pentari writes no transform: under another program's, the plain font holds. */
+    /* Under another program's transform, the plain font holds. */
     std::string family = m.identity() ? refined_family(font, attributes) : font.family;
     elem->setFont(family, font.size, font.weight, font.style);
-    CElem::tPoint anchor = text_anchor(*elem, attributes, m);
+    double degrees = own_turn ? *own_turn : text_turn(m);
+    elem->setAngle(degrees);
+    CElem::tPoint anchor = text_anchor(*elem, attributes, m, degrees);
     if (!in_range(anchor.x) || !in_range(anchor.y)) {
         delete elem;
         skip_out_of_range();

@@ -308,6 +308,25 @@ void append_ellipse_geometry(std::string &out, const std::vector<CElem::tPoint> 
     }
 }
 
+/* A turn about a point as SVG's rotate(), with Pentari's exact angle; nothing for 0. */
+void append_turn(std::string &out, double degrees, CElem::tPoint about, bool with_namespace)
+{
+    if (degrees == 0)
+        return;
+    out += " transform=\"rotate(";
+    svg_append_number(out, degrees);
+    out += ' ';
+    svg_append_number(out, about.x);
+    out += ' ';
+    svg_append_number(out, about.y);
+    out += ")\"";
+    if (with_namespace) {
+        append_pentari(out, "angle");
+        svg_append_number(out, degrees);
+        out += '"';
+    }
+}
+
 void append_pair(std::string &out, Point p)
 {
     svg_append_number(out, p.x);
@@ -375,6 +394,7 @@ void write_text_box(std::string &out, const CElemText &text, bool with_namespace
     append_attribute(out, "y", a.y);
     append_attribute(out, "width", text.boxWidth());
     append_attribute(out, "height", text.boxHeight());
+    append_turn(out, text.angle(), a, false);
     append_fill_only(out, text.bg, text.visible);
     if (with_namespace) {
         append_pentari(out, "text-box");
@@ -431,6 +451,7 @@ void write_text(std::string &out, const CElemText &text, bool with_namespace)
     else if (text.style() == PANGO_STYLE_OBLIQUE)
         out += " font-style=\"oblique\"";
     append_fill_only(out, text.fg, text.visible);
+    append_turn(out, text.angle(), a, with_namespace);
     if (with_namespace) {
         append_pentari(out, "anchor");
         svg_append_number(out, a.x);
@@ -483,6 +504,8 @@ void write_element(std::string &out, const CElem &elem, bool with_namespace)
             return;
         out += "<ellipse";
         append_ellipse_geometry(out, points_of(elem), with_namespace);
+        append_turn(out, static_cast<const CElemEllipse &>(elem).angle(), points_of(elem)[0],
+                    with_namespace);
         break;
     case CElem::KIND_PATH:
         if (elem.npoints == 0)

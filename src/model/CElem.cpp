@@ -638,6 +638,18 @@ CElem *CElem::fromSnapshot(const unsigned char *snapshot, size_t length)
     return elem;
 }
 
+bool CElem::loadInto(CElem *&slot, const unsigned char *snapshot, size_t length)
+{
+    if (slot->load(snapshot, length))
+        return true;
+    CElem *rebuilt = fromSnapshot(snapshot, length);
+    if (rebuilt == nullptr)
+        return false;
+    delete slot;
+    slot = rebuilt;
+    return true;
+}
+
 /* ======== CElemLines: open polyline ======== */
 
 CElemLines::CElemLines(unsigned n)
@@ -747,25 +759,7 @@ bool CElemPolygon::inside(tPoint a, tPoint b, bool whole) const
     return vertices_inside(points, a, b, whole);
 }
 
-/* ======== CElemEllipse: axis-aligned ellipse ======== */
-
-namespace
-{
-
-/* Point 0 is the centre, point 1 a corner of the bounding box; the radii
- * keep their signs (negative when the corner lies left of or above the
- * centre), which changes only the order of the handles. */
-struct tEllipse {
-    double cx, cy, rx, ry;
-};
-
-tEllipse ellipse_of(const tPointNode *centre)
-{
-    const tPointNode *corner = centre->next;
-    return {centre->x, centre->y, corner->x - centre->x, corner->y - centre->y};
-}
-
-} // namespace
+/* ======== CElemEllipse: turned ellipse ======== */
 
 CElemEllipse::CElemEllipse()
 {
@@ -777,8 +771,54 @@ CElemEllipse::~CElemEllipse()
     deallocPoints();
 }
 
-/* The centre, then once around the bounding box from the corner opposite
- * point 1, a corner and an edge middle in turn. */
+/* The radii keep their signs (negative when the corner lies left of or above the centre
+ * in the ellipse's own frame), which changes only the order of the handles. */
+TurnedEllipse CElemEllipse::shape() const
+{
+    TurnedEllipse e;
+    e.degrees = angle_;
+    if (points == nullptr)
+        return e;
+    e.centre = {points->x, points->y};
+    if (points->next != nullptr)
+        e = {e.centre, points->next->x - points->x, points->next->y - points->y, angle_};
+    return e;
+}
+
+Bounds CElemEllipse::bounds() const
+{
+    if (points == nullptr)
+        return Bounds();
+    return turned_ellipse_bounds(shape());
+}
+
+void CElemEllipse::setAngle(double degrees)
+{
+    angle_ = normalized_degrees(degrees);
+}
+
+namespace
+{
+
+/* The point at (x, y) times the radii in the ellipse's own frame, in world coordinates. */
+CElem::tPoint on_frame(const TurnedEllipse &e, double x, double y)
+{
+    Point p = e.centre + turned({x * e.rx, y * e.ry}, e.degrees);
+    return {p.x, p.y};
+}
+
+/* The centre and the four axis ends. */
+void pick_points(const TurnedEllipse &e, CElem::tPoint (&picks)[5])
+{
+    picks[0] = on_frame(e, 0, 0);
+    picks[1] = on_frame(e, -1, 0);
+    picks[2] = on_frame(e, 1, 0);
+    picks[3] = on_frame(e, 0, -1);
+    picks[4] = on_frame(e, 0, 1);
+}
+
+} // namespace
+
 CElem::tPoint *CElemEllipse::boundary(unsigned *count) const
 {
     if (!points)
@@ -789,15 +829,11 @@ CElem::tPoint *CElemEllipse::boundary(unsigned *count) const
     handles[0] = {points->x, points->y};
     if (!has_corner)
         return handles;
-    tEllipse e = ellipse_of(points);
-    handles[1] = {e.cx - e.rx, e.cy - e.ry};
-    handles[2] = {e.cx, e.cy - e.ry};
-    handles[3] = {e.cx + e.rx, e.cy - e.ry};
-    handles[4] = {e.cx + e.rx, e.cy};
-    handles[5] = {e.cx + e.rx, e.cy + e.ry};
-    handles[6] = {e.cx, e.cy + e.ry};
-    handles[7] = {e.cx - e.rx, e.cy + e.ry};
-    handles[8] = {e.cx - e.rx, e.cy};
+    TurnedEllipse e = shape();
+    const double around[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0},
+                                 {1, 1},   {0, 1},  {-1, 1}, {-1, 0}};
+    for (int i = 0; i < 8; i++)
+        handles[i + 1] = on_frame(e, around[i][0], around[i][1]);
     return handles;
 }
 
@@ -807,20 +843,13 @@ double CElemEllipse::distance(tPoint p) const
 {
     if (!points)
         return positive_infinity();
-    double dx = p.x - points->x, dy = p.y - points->y;
-    double nearest = dx * dx + dy * dy;
     if (!points->next)
-        return nearest;
-    tEllipse e = ellipse_of(points);
-    const double axis_ends[4] = {
-        (dx - e.rx) * (dx - e.rx) + dy * dy,
-        (dx + e.rx) * (dx + e.rx) + dy * dy,
-        dx * dx + (dy - e.ry) * (dy - e.ry),
-        dx * dx + (dy + e.ry) * (dy + e.ry),
-    };
-    for (double d : axis_ends)
-        if (d < nearest)
-            nearest = d;
+        return squared_distance(p, points->x, points->y);
+    tPoint picks[5];
+    pick_points(shape(), picks);
+    double nearest = positive_infinity();
+    for (const tPoint &pick : picks)
+        nearest = std::min(nearest, squared_distance(p, pick.x, pick.y));
     return nearest;
 }
 
@@ -830,42 +859,58 @@ double CElemEllipse::outlineDistance(tPoint p) const
         return positive_infinity();
     if (!points->next)
         return squared_distance(p, points->x, points->y);
-    tEllipse e = ellipse_of(points);
-    return squared_distance_to_ellipse({p.x, p.y}, {{e.cx, e.cy}, e.rx, e.ry});
+    return squared_distance_to_turned_ellipse({p.x, p.y}, shape());
 }
 
 bool CElemEllipse::fillContains(tPoint p) const
 {
     if (!points || !points->next)
         return false;
-    tEllipse e = ellipse_of(points);
-    return point_in_ellipse({p.x, p.y}, {{e.cx, e.cy}, e.rx, e.ry});
+    return point_in_turned_ellipse({p.x, p.y}, shape());
 }
 
-/* Tests the centre, then the four axis ends: with whole set the ellipse is
- * inside when its bounding box is. */
 bool CElemEllipse::inside(tPoint a, tPoint b, bool whole) const
 {
     if (!points)
         return false;
-    tPoint picks[5] = {{points->x, points->y}};
-    unsigned count = 1;
-    if (points->next) {
-        tEllipse e = ellipse_of(points);
-        picks[1] = {e.cx - e.rx, e.cy};
-        picks[2] = {e.cx + e.rx, e.cy};
-        picks[3] = {e.cx, e.cy - e.ry};
-        picks[4] = {e.cx, e.cy + e.ry};
-        count = 5;
+    if (!points->next)
+        return in_rectangle(a, points->x, points->y, b);
+    if (whole) {
+        Bounds box = bounds();
+        return in_rectangle(a, box.min_x, box.min_y, b) && in_rectangle(a, box.max_x, box.max_y, b);
     }
-    for (unsigned i = 0; i < count; i++) {
-        bool in = in_rectangle(a, picks[i].x, picks[i].y, b);
-        if (whole && !in)
-            return false;
-        if (!whole && in)
+    tPoint picks[5];
+    pick_points(shape(), picks);
+    for (const tPoint &pick : picks)
+        if (in_rectangle(a, pick.x, pick.y, b))
             return true;
+    return false;
+}
+
+size_t CElemEllipse::extraSize() const
+{
+    return angle_ != 0 ? 8 : 0;
+}
+
+void CElemEllipse::saveExtra(unsigned char *dst) const
+{
+    if (angle_ != 0)
+        put_double(dst, angle_);
+}
+
+bool CElemEllipse::loadExtra(const unsigned char *src, size_t length)
+{
+    if (length == 0) {
+        angle_ = 0;
+        return true;
     }
-    return whole;
+    if (length != 8)
+        return false;
+    double degrees = get_double(src);
+    if (!(degrees > -180 && degrees <= 180))
+        return false;
+    angle_ = degrees;
+    return true;
 }
 
 /* ======== operations over a whole element list ======== */
@@ -885,20 +930,20 @@ bool paints_inside(const CElem &elem)
     return elem.kind == CElem::KIND_TEXT || elem.filled;
 }
 
-/* Whether p lies within margin of the box of the element's points, which holds all its
- * paint but the outline's width and, for an ellipse, the half of its box beyond the centre
- * from the corner point, and for a text the box hanging from its anchor.  A cheap test that
+/* Whether p lies within margin of the box of the element's points (an ellipse's: of its
+ * outline), which holds all its paint but the outline's width, and for a text the box
+ * hanging from its anchor.  A cheap test that
  * spares most elements of a large drawing the exact one. */
 bool near_points(const CElem &elem, CElem::tPoint p, double margin)
 {
     if (elem.kind == CElem::KIND_TEXT)
         return true; /* its box is known to the text alone */
     Bounds box;
-    for (const tPointNode *node = elem.points; node; node = node->next)
-        box.add(Point{node->x, node->y});
-    if (elem.kind == CElem::KIND_ELLIPSE && elem.points && elem.points->next)
-        box.add(Point{2 * elem.points->x - elem.points->next->x,
-                      2 * elem.points->y - elem.points->next->y});
+    if (elem.kind == CElem::KIND_ELLIPSE)
+        box = static_cast<const CElemEllipse &>(elem).bounds();
+    else
+        for (const tPointNode *node = elem.points; node; node = node->next)
+            box.add(Point{node->x, node->y});
     return !box.empty() && box.min_x - margin <= p.x && p.x <= box.max_x + margin &&
            box.min_y - margin <= p.y && p.y <= box.max_y + margin;
 }

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/geometry.h"
+
 /* One node of an element's singly linked point list. */
 struct tPointNode {
     double x, y; /* world coordinates */
@@ -128,6 +130,10 @@ class CElem
 
     /* A new element of the snapshot's kind, or null when the snapshot is not valid. */
     static CElem *fromSnapshot(const unsigned char *snapshot, size_t length);
+    /* load() into the element in the slot or, when the snapshot is of another kind (a map
+     * made an ellipse a path), a new element from it in the slot, the old one deleted.
+     * False, the slot unchanged, when the snapshot is not valid. */
+    static bool loadInto(CElem *&slot, const unsigned char *snapshot, size_t length);
     /* The bytes a kind adds after the point records of its snapshot (none for
      * the shapes).  loadExtra() checks all of them before it changes anything
      * and returns false, the element unchanged, when they do not make sense. */
@@ -199,17 +205,43 @@ class CElemLines : public CElem
     bool inside(tPoint a, tPoint b, bool whole) const override;
 };
 
-/* Axis-aligned ellipse: point 0 the centre, point 1 a bounding-box corner. */
+/*
+ * Ellipse: point 0 the centre, point 1 a corner of its box as it stands before
+ * its turn, so that the corner's offsets from the centre are the radii.  The
+ * ellipse is turned by angle() degrees about its centre (clockwise on the
+ * screen, as SVG's rotate()); its snapshot adds the angle, an 8-byte double,
+ * when it is not 0.
+ */
 class CElemEllipse : public CElem
 {
   public:
     CElemEllipse();
     ~CElemEllipse() override;
+    /* The centre, then once around the turned box from the corner opposite point 1, a
+     * corner and an edge middle in turn. */
     tPoint *boundary(unsigned *count) const override;
     double distance(tPoint p) const override;
     double outlineDistance(tPoint p) const override;
     bool fillContains(tPoint p) const override;
+    /* Tests the centre and the four axis ends; with whole set, the ellipse is inside when
+     * its bounds are. */
     bool inside(tPoint a, tPoint b, bool whole) const override;
+
+    size_t extraSize() const override;
+    void saveExtra(unsigned char *dst) const override;
+    /* An angle that is not finite or lies outside (-180, 180] is refused. */
+    bool loadExtra(const unsigned char *src, size_t length) override;
+
+    double angle() const { return angle_; }
+    /* Kept as the same turn within (-180, 180]. */
+    void setAngle(double degrees);
+    /* Centre, radii (signed, as point 1 gives them) and angle; radii 0 without point 1. */
+    TurnedEllipse shape() const;
+    /* The smallest box around the outline; empty without points. */
+    Bounds bounds() const;
+
+  private:
+    double angle_ = 0;
 };
 
 /* Closed polygon: the Triangle, Rectangle and Polygon tools. */

@@ -331,15 +331,49 @@ double CElemText::boxHeight() const
     return (last.top + last.height) * layoutScale();
 }
 
-bool CElemText::contains(tPoint p) const
+void CElemText::setAngle(double degrees)
 {
+    angle_ = normalized_degrees(degrees);
+}
+
+CElem::tPoint CElemText::unturned(tPoint world) const
+{
+    if (angle_ == 0) /* exactly */
+        return world;
     tPoint a = anchor();
+    Point own = turned({world.x - a.x, world.y - a.y}, -angle_);
+    return {a.x + own.x, a.y + own.y};
+}
+
+CElem::tPoint CElemText::turnedToWorld(tPoint own) const
+{
+    if (angle_ == 0) /* exactly */
+        return own;
+    tPoint a = anchor();
+    Point world = turned({own.x - a.x, own.y - a.y}, angle_);
+    return {a.x + world.x, a.y + world.y};
+}
+
+Bounds CElemText::bounds() const
+{
+    Bounds box;
+    unsigned count = 0;
+    tPoint *corners = boundary(&count);
+    for (unsigned i = 0; i < count; i++)
+        box.add(Point{corners[i].x, corners[i].y});
+    delete[] corners;
+    return box;
+}
+
+bool CElemText::contains(tPoint world) const
+{
+    tPoint a = anchor(), p = unturned(world);
     return betweend(a.x, p.x, a.x + boxWidth()) && betweend(a.y, p.y, a.y + boxHeight());
 }
 
-size_t CElemText::indexAt(tPoint p) const
+size_t CElemText::indexAt(tPoint world) const
 {
-    tPoint a = anchor();
+    tPoint a = anchor(), p = unturned(world);
     double scale = layoutScale();
     double x = (p.x - a.x) / scale, y = (p.y - a.y) / scale; /* layout units */
     const std::vector<Block> &blocks = laidOut();
@@ -372,8 +406,10 @@ void CElemText::caretLine(size_t index, tPoint *top, tPoint *bottom) const
     pango_layout_get_cursor_pos(block.measure, local, &caret, nullptr);
     tPoint a = anchor();
     double scale = layoutScale();
-    *top = {a.x + from_pango(caret.x) * scale, a.y + (block.top + from_pango(caret.y)) * scale};
-    *bottom = {top->x, top->y + from_pango(caret.height) * scale};
+    tPoint own_top = {a.x + from_pango(caret.x) * scale,
+                      a.y + (block.top + from_pango(caret.y)) * scale};
+    *top = turnedToWorld(own_top);
+    *bottom = turnedToWorld({own_top.x, own_top.y + from_pango(caret.height) * scale});
 }
 
 std::vector<double> CElemText::baselines() const
@@ -420,9 +456,9 @@ CElem::tPoint *CElemText::boundary(unsigned *count) const
     if (corners == nullptr)
         error(2, "CElemText", 230);
     corners[0] = {a.x, a.y};
-    corners[1] = {right, a.y};
-    corners[2] = {right, bottom};
-    corners[3] = {a.x, bottom};
+    corners[1] = turnedToWorld({right, a.y});
+    corners[2] = turnedToWorld({right, bottom});
+    corners[3] = turnedToWorld({a.x, bottom});
     *count = 4;
     return corners;
 }
@@ -442,11 +478,11 @@ double CElemText::distance(tPoint p) const
 }
 
 /* The box is the text's outline: 0 inside it, the distance to its edge outside. */
-double CElemText::outlineDistance(tPoint p) const
+double CElemText::outlineDistance(tPoint world) const
 {
     if (points == nullptr)
         return 1.0 / double_zero_zero;
-    tPoint a = anchor();
+    tPoint a = anchor(), p = unturned(world);
     double dx = std::max({a.x - p.x, 0.0, p.x - (a.x + boxWidth())});
     double dy = std::max({a.y - p.y, 0.0, p.y - (a.y + boxHeight())});
     return dx * dx + dy * dy;
@@ -457,18 +493,28 @@ bool CElemText::fillContains(tPoint p) const
     return points != nullptr && contains(p);
 }
 
+/* Not whole: a corner of either lies in the other, or an edge of the box crosses the
+ * rectangle. */
 bool CElemText::inside(tPoint a, tPoint b, bool whole) const
 {
     if (points == nullptr)
         return false;
-    double left = std::min(a.x, b.x), right = std::max(a.x, b.x);
-    double top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
-    tPoint anchor_point = anchor();
-    double box_left = anchor_point.x, box_right = anchor_point.x + boxWidth();
-    double box_top = anchor_point.y, box_bottom = anchor_point.y + boxHeight();
+    Bounds rectangle;
+    rectangle.add(Point{a.x, a.y});
+    rectangle.add(Point{b.x, b.y});
+    unsigned count = 0;
+    tPoint *corners = boundary(&count);
+    bool all_in = true, any_meets = false;
+    for (unsigned i = 0; i < count; i++) {
+        Point corner = {corners[i].x, corners[i].y};
+        Point next = {corners[(i + 1) % count].x, corners[(i + 1) % count].y};
+        all_in = all_in && rectangle.contains(corner);
+        any_meets = any_meets || segment_meets_bounds(corner, next, rectangle);
+    }
+    delete[] corners;
     if (whole)
-        return left <= box_left && box_right <= right && top <= box_top && box_bottom <= bottom;
-    return left <= box_right && box_left <= right && top <= box_bottom && box_top <= bottom;
+        return all_in;
+    return any_meets || contains({rectangle.min_x, rectangle.min_y});
 }
 
 /* ======== snapshot bytes ========
@@ -478,6 +524,7 @@ bool CElemText::inside(tPoint a, tPoint b, bool whole) const
  *   8  size (IEEE double, world units)
  *   4  weight             4  style
  *   4  text length t      t  text (UTF-8)
+ *   8  angle (IEEE double, degrees), only when it is not 0
  */
 
 namespace
@@ -489,6 +536,14 @@ void put_u32(unsigned char *&dst, uint32_t value)
 {
     for (int i = 0; i < U32; i++)
         *dst++ = static_cast<unsigned char>(value >> (8 * i));
+}
+
+void put_f64(unsigned char *&dst, double value)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < F64; i++)
+        *dst++ = static_cast<unsigned char>(bits >> (8 * i));
 }
 
 void put_bytes(unsigned char *&dst, const std::string &bytes)
@@ -542,19 +597,18 @@ struct Reader {
 
 size_t CElemText::extraSize() const
 {
-    return U32 + family_.size() + F64 + U32 + U32 + U32 + text_.size();
+    return U32 + family_.size() + F64 + U32 + U32 + U32 + text_.size() + (angle_ != 0 ? F64 : 0);
 }
 
 void CElemText::saveExtra(unsigned char *dst) const
 {
     put_bytes(dst, family_);
-    uint64_t bits;
-    memcpy(&bits, &size_, sizeof bits);
-    for (int i = 0; i < F64; i++)
-        *dst++ = static_cast<unsigned char>(bits >> (8 * i));
+    put_f64(dst, size_);
     put_u32(dst, uint32_t(weight_));
     put_u32(dst, uint32_t(style_));
     put_bytes(dst, text_);
+    if (angle_ != 0)
+        put_f64(dst, angle_);
 }
 
 /* A font and a text that the editor could have given a text; anything else is refused. */
@@ -571,10 +625,16 @@ bool CElemText::loadExtra(const unsigned char *src, size_t length)
     std::string family, text;
     double size = 0;
     uint32_t weight = 0, style = 0;
+    double angle = 0;
     if (!in.bytes(&family) || !in.f64(&size) || !in.u32(&weight) || !in.u32(&style) ||
-        !in.bytes(&text) || in.left != 0 || !plausible_extra(size, weight, style, text))
+        !in.bytes(&text) || !plausible_extra(size, weight, style, text))
+        return false;
+    if (in.left != 0 && (!in.f64(&angle) || !(angle > -180 && angle <= 180)))
+        return false;
+    if (in.left != 0)
         return false;
     setFont(family, size, PangoWeight(weight), PangoStyle(style));
     setText(text);
+    angle_ = angle;
     return true;
 }

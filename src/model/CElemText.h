@@ -2,6 +2,8 @@
  * The text element: a block of UTF-8 text, one or more lines, whose box
  * hangs from its anchor (its one point, the top-left corner) and is drawn
  * in the outline colour, over a box of the fill colour when it is filled.
+ * The text may be turned about its anchor by angle() degrees (clockwise on
+ * the screen); the box, the caret and hits turn with it.
  *
  * The text is never trusted: whatever comes in is made valid UTF-8 first,
  * with '\n' for every line end, and is at most MAX_TEXT_BYTES long.
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "model/CElem.h"
+#include "model/geometry.h"
 
 class CElemText : public CElem
 {
@@ -36,14 +39,14 @@ class CElemText : public CElem
     CElemText(double x, double y);
     ~CElemText() override;
 
-    /* The four corners of the box: top-left, top-right, bottom-right, bottom-left. */
+    /* The four corners of the turned box: top-left, top-right, bottom-right, bottom-left. */
     tPoint *boundary(unsigned *count) const override;
     /* Nearest of the anchor and the four box corners. */
     double distance(tPoint p) const override;
     double outlineDistance(tPoint p) const override;
     /* contains() */
     bool fillContains(tPoint p) const override;
-    /* whole: the box lies in the rectangle; otherwise: the box meets it. */
+    /* whole: the turned box lies in the rectangle; otherwise: the turned box meets it. */
     bool inside(tPoint a, tPoint b, bool whole) const override;
 
     size_t extraSize() const override;
@@ -72,17 +75,24 @@ class CElemText : public CElem
 
     /* The anchor (world); (0, 0) before the element has its point. */
     tPoint anchor() const;
+    /* The turn about the anchor, degrees in (-180, 180]. */
+    double angle() const { return angle_; }
+    /* Kept as the same turn within (-180, 180]. */
+    void setAngle(double degrees);
+    /* The smallest box around the turned box; empty without the anchor. */
+    Bounds bounds() const;
     /* Box size in world units; an empty text is as tall as one line and 0 wide. */
     double boxWidth() const;
     double boxHeight() const;
-    /* Whether the world point lies in the box, bounds included. */
+    /* Whether the world point lies in the turned box, bounds included. */
     bool contains(tPoint p) const;
     /* The byte index of the caret place nearest to the world point. */
     size_t indexAt(tPoint p) const;
     /* The caret before byte index, as a world line from top to bottom; an index past the end
      * or inside a character stands for the character start before it. */
     void caretLine(size_t index, tPoint *top, tPoint *bottom) const;
-    /* The world y of each line's baseline, top to bottom. */
+    /* The y of each line's baseline, top to bottom, in the text's own frame: world
+     * coordinates as they would be before the turn about the anchor. */
     std::vector<double> baselines() const;
     /* World units per unit of the layouts. */
     double layoutScale() const;
@@ -102,6 +112,7 @@ class CElemText : public CElem
     double size_;
     PangoWeight weight_;
     PangoStyle style_;
+    double angle_ = 0;
     /* Some lines of the text, laid out. */
     struct Block {
         size_t start, length; /* bytes of the text, without the newline after the block */
@@ -113,6 +124,10 @@ class CElemText : public CElem
     mutable std::vector<Block> blocks_; /* empty until needed */
 
     const std::vector<Block> &laidOut() const;
+    /* World points to the text's own frame, where the box hangs upright from the anchor,
+     * and back. */
+    tPoint unturned(tPoint world) const;
+    tPoint turnedToWorld(tPoint own) const;
     void invalidateLayouts();
     PangoFontDescription *newFontDescription() const;
 };

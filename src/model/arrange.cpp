@@ -17,9 +17,10 @@
 namespace
 {
 
-/* A group of picked elements, or one picked element of no group, moved as one. */
+/* A group of picked elements, or one picked element of no group, moved as one.  Members
+ * are positions in the list, since a map may put a new element in an element's place. */
 struct Unit {
-    std::vector<CElem *> members;
+    std::vector<size_t> members;
     Bounds box;
     Point centre() const { return {(box.min_x + box.max_x) / 2, (box.min_y + box.max_y) / 2}; }
 };
@@ -29,7 +30,8 @@ std::vector<Unit> picked_units(const std::vector<CElem *> &list)
 {
     std::vector<Unit> units;
     std::map<int32_t, size_t> unit_of_group;
-    for (CElem *elem : list) {
+    for (size_t position = 0; position < list.size(); position++) {
+        const CElem *elem = list[position];
         if (!elem->selected)
             continue;
         size_t index = units.size();
@@ -39,7 +41,7 @@ std::vector<Unit> picked_units(const std::vector<CElem *> &list)
         }
         if (index == units.size())
             units.emplace_back();
-        units[index].members.push_back(elem);
+        units[index].members.push_back(position);
         units[index].box.add(element_box(*elem));
     }
     units.erase(std::remove_if(units.begin(), units.end(),
@@ -62,51 +64,169 @@ double within_limit(double coordinate)
     return std::clamp(coordinate, -CElem::COORDINATE_LIMIT, CElem::COORDINATE_LIMIT);
 }
 
-bool map_point(const Affine &m, double *x, double *y)
+Point limited(Point p)
 {
-    Point moved = affine_apply(m, {*x, *y});
-    double new_x = within_limit(moved.x), new_y = within_limit(moved.y);
-    bool changed = new_x != *x || new_y != *y;
-    *x = new_x;
-    *y = new_y;
+    return {within_limit(p.x), within_limit(p.y)};
+}
+
+bool move_point(tPointNode &node, Point to)
+{
+    Point at = limited(to);
+    bool changed = at.x != node.x || at.y != node.y;
+    node.x = at.x;
+    node.y = at.y;
     return changed;
 }
 
-/* A text keeps its box and moves so that the box's centre goes where m takes it. */
-bool map_text(CElemText &text, const Affine &m)
+bool map_points(CElem &elem, const Affine &m)
 {
-    Bounds box = element_box(text);
-    Point centre = {(box.min_x + box.max_x) / 2, (box.min_y + box.max_y) / 2};
-    Point moved = affine_apply(m, centre);
-    return map_point(affine_translate(moved.x - centre.x, moved.y - centre.y), &text.points->x,
-                     &text.points->y);
-}
-
-/* True when a point changed. */
-bool map_element(CElem &elem, const Affine &m)
-{
-    if (elem.kind == CElem::KIND_TEXT && elem.points != nullptr)
-        return map_text(static_cast<CElemText &>(elem), m);
     bool changed = false;
     for (tPointNode *node = elem.points; node != nullptr; node = node->next)
-        changed |= map_point(m, &node->x, &node->y);
+        changed |= move_point(*node, affine_apply(m, {node->x, node->y}));
     return changed;
 }
 
-int map_unit(const Unit &unit, const Affine &m)
+/* The angle that the direction at `degrees` takes under m; the old one where m flattens it. */
+double mapped_angle(const Affine &m, double degrees)
+{
+    Point image = affine_apply_to_vector(m, unit_direction(degrees));
+    return image.x == 0 && image.y == 0 ? degrees : direction_degrees(image);
+}
+
+double determinant(const Affine &m)
+{
+    return m.a * m.d - m.b * m.c;
+}
+
+/*
+ * A text turns with the direction of its baseline and its font grows by the map's mean
+ * scale; it cannot slant or mirror.  Its anchor goes where m takes it.  A mirror is taken
+ * as the turn that keeps the letters' up and down where the mirror puts them, the reading
+ * direction reversed back: a text flipped left to right stays as it reads, one flipped
+ * top to bottom turns by 180 degrees.  The box would then hang to the wrong side of the
+ * mirrored anchor, so there the box's centre goes where m takes the centre instead.
+ */
+bool map_text(CElemText &text, const Affine &m)
+{
+    double old_angle = text.angle(), old_size = text.size();
+    CElem::tPoint anchor = text.anchor();
+    Point half_box = {text.boxWidth() / 2, text.boxHeight() / 2};
+    Point centre = Point{anchor.x, anchor.y} + turned(half_box, old_angle);
+    double size = std::clamp(old_size * std::sqrt(std::fabs(determinant(m))), CElemText::MIN_SIZE,
+                             CElemText::MAX_SIZE);
+    text.setFont(text.family(), size, text.weight(), text.style());
+    bool mirror = determinant(m) < 0;
+    text.setAngle(mapped_angle(m, old_angle) + (mirror ? 180 : 0));
+    Point to = affine_apply(m, {anchor.x, anchor.y});
+    if (mirror) {
+        Point new_half_box = {text.boxWidth() / 2, text.boxHeight() / 2};
+        to = affine_apply(m, centre) - turned(new_half_box, text.angle());
+    }
+    bool moved = move_point(*text.points, to);
+    return moved || text.angle() != old_angle || text.size() != old_size;
+}
+
+void copy_style(const CElem &from, CElem &to)
+{
+    to.reserved = from.reserved;
+    to.selected = from.selected;
+    to.visible = from.visible;
+    to.group = from.group;
+    to.fg = from.fg;
+    to.bg = from.bg;
+    to.width = from.width;
+    to.stroked = from.stroked;
+    to.filled = from.filled;
+    to.dash = from.dash;
+    to.cap = from.cap;
+    to.join = from.join;
+    to.arrow_start = from.arrow_start;
+    to.arrow_end = from.arrow_end;
+    to.stroke_opacity = from.stroke_opacity;
+    to.fill_opacity = from.fill_opacity;
+}
+
+/* The ellipse's outline as a closed path of four cubics mapped by m, styled as the ellipse. */
+CElemPath *mapped_outline(const CElemEllipse &ellipse, const Affine &m)
+{
+    auto *path = new CElemPath();
+    std::vector<Cubic> quarters = turned_ellipse_cubics(ellipse.shape());
+    auto placed = [&m](Point p) { return limited(affine_apply(m, p)); };
+    path->moveTo(placed(quarters.front().p0));
+    for (const Cubic &quarter : quarters)
+        path->cubicTo(placed(quarter.p1), placed(quarter.p2), placed(quarter.p3));
+    path->close();
+    copy_style(ellipse, *path);
+    return path;
+}
+
+/* Whether two directions are at right angles, to within rounding. */
+bool perpendicular(Point u, Point v)
+{
+    return std::fabs(dot(u, v)) <= 1e-12 * std::sqrt(squared_length(u) * squared_length(v));
+}
+
+/*
+ * An upright ellipse under a map that keeps the axes upright maps its points, exactly.
+ * Otherwise, where m keeps its axes at right angles (any similarity; an axis scale of an
+ * ellipse turned by right angles), it stays an ellipse along the mapped axes.  Under any
+ * other map (a skew, an unequal scale across its axes) it becomes the path that its
+ * outline maps to, in its place in the list.
+ */
+bool map_ellipse(CElem *&slot, const Affine &m)
+{
+    auto &ellipse = static_cast<CElemEllipse &>(*slot);
+    if (ellipse.npoints < 2 || (ellipse.angle() == 0 && affine_keeps_upright(m)))
+        return map_points(ellipse, m);
+    TurnedEllipse e = ellipse.shape();
+    Point x_axis = affine_apply_to_vector(m, unit_direction(e.degrees));
+    Point y_axis = affine_apply_to_vector(m, unit_direction(e.degrees + 90));
+    if (!perpendicular(x_axis, y_axis)) {
+        CElemPath *path = mapped_outline(ellipse, m);
+        delete slot;
+        slot = path;
+        return true;
+    }
+    double old_angle = ellipse.angle();
+    Point centre = limited(affine_apply(m, e.centre));
+    Point radii = {e.rx * std::sqrt(squared_length(x_axis)),
+                   e.ry * std::sqrt(squared_length(y_axis))};
+    ellipse.setAngle(mapped_angle(m, e.degrees));
+    bool changed = move_point(*ellipse.points, centre);
+    changed |= move_point(*ellipse.points->next, centre + radii);
+    return changed || ellipse.angle() != old_angle;
+}
+
+/* True when the element changed; the slot may then hold a new element of another kind. */
+bool map_element(CElem *&slot, const Affine &m)
+{
+    if (slot->points == nullptr)
+        return false;
+    switch (slot->kind) {
+    case CElem::KIND_TEXT:
+        return map_text(static_cast<CElemText &>(*slot), m);
+    case CElem::KIND_ELLIPSE:
+        return map_ellipse(slot, m);
+    default:
+        return map_points(*slot, m);
+    }
+}
+
+int map_unit(std::vector<CElem *> &list, const Unit &unit, const Affine &m)
 {
     int changed = 0;
-    for (CElem *elem : unit.members)
-        changed += map_element(*elem, m);
+    for (size_t position : unit.members)
+        changed += map_element(list[position], m);
     return changed;
 }
 
 /* Each unit by the map that the function gives for it. */
-template <typename MapOfUnit> int map_units(const std::vector<Unit> &units, MapOfUnit map_of)
+template <typename MapOfUnit>
+int map_units(std::vector<CElem *> &list, const std::vector<Unit> &units, MapOfUnit map_of)
 {
     int changed = 0;
     for (const Unit &unit : units)
-        changed += map_unit(unit, map_of(unit));
+        changed += map_unit(list, unit, map_of(unit));
     return changed;
 }
 
@@ -167,21 +287,12 @@ Bounds element_box(const CElem &elem)
     if (elem.points == nullptr)
         return box;
     switch (elem.kind) {
-    case CElem::KIND_TEXT: {
-        const auto &text = static_cast<const CElemText &>(elem);
-        CElem::tPoint anchor = text.anchor();
-        box.add(Point{anchor.x, anchor.y});
-        box.add(Point{anchor.x + text.boxWidth(), anchor.y + text.boxHeight()});
-        return box;
-    }
+    case CElem::KIND_TEXT:
+        return static_cast<const CElemText &>(elem).bounds();
     case CElem::KIND_PATH:
         return static_cast<const CElemPath &>(elem).bounds();
     case CElem::KIND_ELLIPSE:
-        if (elem.points->next != nullptr) { /* the corner's mirror image is the far corner */
-            const tPointNode *centre = elem.points, *corner = centre->next;
-            box.add(Point{2 * centre->x - corner->x, 2 * centre->y - corner->y});
-        }
-        break;
+        return static_cast<const CElemEllipse &>(elem).bounds();
     default:
         break;
     }
@@ -199,10 +310,10 @@ int transform_picked(std::vector<CElem *> &list, const Affine &m, bool scale_wid
 {
     double width_scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
     int changed = 0;
-    for (CElem *elem : list) {
+    for (CElem *&elem : list) {
         if (!elem->selected)
             continue;
-        bool mapped = map_element(*elem, m);
+        bool mapped = map_element(elem, m);
         if (scale_widths && elem->points != nullptr) {
             double width =
                 std::clamp(elem->width * width_scale, CElem::WIDTH_MIN, CElem::WIDTH_MAX);
@@ -222,7 +333,7 @@ int flip_picked(std::vector<CElem *> &list, Flip flip)
         return 0;
     Affine mirror = flip == Flip::horizontal ? Affine{-1, 0, 0, 1, box.min_x + box.max_x, 0}
                                              : Affine{1, 0, 0, -1, 0, box.min_y + box.max_y};
-    return map_units(units, [&](const Unit &) { return mirror; });
+    return map_units(list, units, [&](const Unit &) { return mirror; });
 }
 
 int turn_picked(std::vector<CElem *> &list, Turn turn)
@@ -232,7 +343,7 @@ int turn_picked(std::vector<CElem *> &list, Turn turn)
     if (box.empty())
         return 0;
     Affine quarter = quarter_turn(turn, {(box.min_x + box.max_x) / 2, (box.min_y + box.max_y) / 2});
-    return map_units(units, [&](const Unit &) { return quarter; });
+    return map_units(list, units, [&](const Unit &) { return quarter; });
 }
 
 int align_picked(std::vector<CElem *> &list, Align align, bool to_first)
@@ -241,7 +352,7 @@ int align_picked(std::vector<CElem *> &list, Align align, bool to_first)
     if (units.empty())
         return 0;
     Bounds reference = to_first ? units.front().box : common_box(units);
-    return map_units(units, [&](const Unit &unit) {
+    return map_units(list, units, [&](const Unit &unit) {
         double offset = alignment_offset(unit.box, reference, align);
         return horizontal(align) ? affine_translate(offset, 0) : affine_translate(0, offset);
     });
@@ -266,8 +377,8 @@ int distribute_picked(std::vector<CElem *> &list, Spread spread)
     int changed = 0;
     double next_start = end_of_first + gap;
     for (size_t i = 1; i + 1 < units.size(); i++) {
-        changed +=
-            map_unit(units[i], shift_along(spread, next_start - start_of(units[i].box, spread)));
+        changed += map_unit(list, units[i],
+                            shift_along(spread, next_start - start_of(units[i].box, spread)));
         next_start += length_of(units[i].box, spread) + gap;
     }
     return changed;

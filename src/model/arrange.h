@@ -1,15 +1,20 @@
 /*
  * Arranging the picked elements of a list: flips and quarter turns about
  * the centre of their common box, alignment of their boxes and equal gaps
- * between them.  Every change maps the elements' points; no transform is
- * kept, so polylines, polygons and paths stay exact, and an ellipse stays an
- * upright ellipse whose box turns with it.  A text cannot turn or mirror
- * yet: its box keeps its shape and moves so that its centre goes where the
- * map takes it.
+ * between them, and any affine map of the picks.  Polylines, polygons and
+ * paths map their points, exactly.  An ellipse keeps its kind where the map
+ * keeps its axes at right angles (any turn, uniform scale or mirror; an
+ * axis scale of an upright ellipse), and becomes a path of four cubics in
+ * its place in the list under any other map: the caller then finds a new
+ * element there, the old one deleted.  A text turns with its baseline and
+ * scales its font by the map's mean scale; it cannot slant or mirror, so
+ * under a mirror it keeps its letters' up and down as the mirror turns them
+ * (a left-right flip leaves it reading as before, a top-bottom flip turns it
+ * by 180 degrees) and its box's centre goes where the map takes it.
  *
  * A group counts as one element: its members keep their places among
  * themselves.  Boxes are those of the outlines' middle lines (a path's
- * curves tightly, an ellipse's full extent, a text's box).  Each operation
+ * curves tightly, a turned ellipse's outline, the box around a turned text's box).  Each operation
  * returns the number of elements whose points it changed.
  */
 #ifndef PENTARI_ARRANGE_H
@@ -31,7 +36,9 @@ Bounds element_box(const CElem &elem);
 
 /* The common box of the picks; empty when nothing is picked. */
 Bounds picked_box(const std::vector<CElem *> &list);
-/* Maps every picked element by m (points, and what each kind keeps besides).  With
+/* Maps every picked element by m (points, and what each kind keeps besides); an ellipse
+ * that cannot stay one is replaced in its slot by its outline's path, picked as it was, and
+ * deleted, so that a pointer kept to it goes stale.  With
  * scale_widths, outline widths are multiplied by the map's mean scale, the square root of
  * its determinant's size, and stay within CElem::WIDTH_MIN..WIDTH_MAX. */
 int transform_picked(std::vector<CElem *> &list, const Affine &m, bool scale_widths);

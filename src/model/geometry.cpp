@@ -480,6 +480,97 @@ bool point_in_ellipse(Point p, const Ellipse &ellipse)
     return u * u + v * v <= 1;
 }
 
+double normalized_degrees(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return 0;
+    double turn = std::fmod(degrees, 360.0); /* exact */
+    if (turn > 180)
+        turn -= 360;
+    else if (turn <= -180)
+        turn += 360;
+    return turn;
+}
+
+Point unit_direction(double degrees)
+{
+    double turn = normalized_degrees(degrees);
+    if (turn == 0)
+        return {1, 0};
+    if (turn == 90)
+        return {0, 1};
+    if (turn == 180)
+        return {-1, 0};
+    if (turn == -90)
+        return {0, -1};
+    return {std::cos(radians(turn)), std::sin(radians(turn))};
+}
+
+double direction_degrees(Point v)
+{
+    if (v.y == 0) /* the axes exactly */
+        return v.x >= 0 ? 0 : 180;
+    if (v.x == 0)
+        return v.y > 0 ? 90 : -90;
+    return normalized_degrees(std::atan2(v.y, v.x) * 180 / PI);
+}
+
+Point turned(Point v, double degrees)
+{
+    Point u = unit_direction(degrees);
+    return {u.x * v.x - u.y * v.y, u.y * v.x + u.x * v.y};
+}
+
+Bounds turned_ellipse_bounds(const TurnedEllipse &ellipse)
+{
+    Point u = unit_direction(ellipse.degrees);
+    double rx = std::fabs(ellipse.rx), ry = std::fabs(ellipse.ry);
+    double half_width = std::hypot(rx * u.x, ry * u.y);
+    double half_height = std::hypot(rx * u.y, ry * u.x);
+    Bounds box;
+    box.add(ellipse.centre - Point{half_width, half_height});
+    box.add(ellipse.centre + Point{half_width, half_height});
+    return box;
+}
+
+std::vector<Cubic> turned_ellipse_cubics(const TurnedEllipse &ellipse)
+{
+    const double arm = 0.5522847498307936; /* 4/3 (sqrt 2 - 1): the usual quarter circle */
+    Point x_axis = turned({ellipse.rx, 0}, ellipse.degrees);
+    Point y_axis = turned({0, ellipse.ry}, ellipse.degrees);
+    Point ends[5] = {x_axis, y_axis, -1 * x_axis, -1 * y_axis, x_axis};
+    Point arms[5] = {y_axis, -1 * x_axis, -1 * y_axis, x_axis, y_axis};
+    std::vector<Cubic> quarters;
+    for (int i = 0; i < 4; i++) {
+        Point from = ellipse.centre + ends[i], to = ellipse.centre + ends[i + 1];
+        quarters.push_back({from, from + arm * arms[i], to - arm * arms[i + 1], to});
+    }
+    return quarters;
+}
+
+namespace
+{
+
+/* p in the ellipse's own frame, where it stands upright about its centre. */
+Point into_ellipse_frame(Point p, const TurnedEllipse &ellipse)
+{
+    return ellipse.centre + turned(p - ellipse.centre, -ellipse.degrees);
+}
+
+} // namespace
+
+double squared_distance_to_turned_ellipse(Point p, const TurnedEllipse &ellipse)
+{
+    return squared_distance_to_ellipse(into_ellipse_frame(p, ellipse),
+                                       {ellipse.centre, ellipse.rx, ellipse.ry});
+}
+
+bool point_in_turned_ellipse(Point p, const TurnedEllipse &ellipse)
+{
+    return point_in_ellipse(into_ellipse_frame(p, ellipse),
+                            {ellipse.centre, ellipse.rx, ellipse.ry});
+}
+
 /* The flattened curve is within tolerance of the curve both ways, so the
  * distance to it is within tolerance of the distance to the curve. */
 double squared_distance_to_cubic(Point p, const Cubic &curve, double tolerance)

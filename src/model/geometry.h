@@ -183,6 +183,32 @@ double squared_distance_to_ellipse(Point p, const Ellipse &ellipse);
 /* Whether p lies inside the ellipse or on it; never for one without width or height. */
 bool point_in_ellipse(Point p, const Ellipse &ellipse);
 
+/* The angle in (-180, 180] degrees that is the same turn as degrees; 0 for one that is
+ * not finite. */
+double normalized_degrees(double degrees);
+/* The unit vector at the angle from the x axis; exact at multiples of 90 degrees. */
+Point unit_direction(double degrees);
+/* The angle of the vector from the x axis, in (-180, 180]; 0 for the zero vector. */
+double direction_degrees(Point v);
+/* v turned by the angle, exactly at multiples of 90 degrees. */
+Point turned(Point v, double degrees);
+
+/* An ellipse turned about its centre: rx lies along the direction at `degrees`, ry at
+ * right angles to it, clockwise on the screen. */
+struct TurnedEllipse {
+    Point centre;
+    double rx = 0, ry = 0, degrees = 0;
+};
+
+/* The smallest box around the outline. */
+Bounds turned_ellipse_bounds(const TurnedEllipse &ellipse);
+/* The outline as four cubics, one per quarter, from the end of the rx axis through the
+ * end of the ry axis; each meets the ellipse at its ends and strays from it by less
+ * than 0.03 % of the larger radius. */
+std::vector<Cubic> turned_ellipse_cubics(const TurnedEllipse &ellipse);
+double squared_distance_to_turned_ellipse(Point p, const TurnedEllipse &ellipse);
+bool point_in_turned_ellipse(Point p, const TurnedEllipse &ellipse);
+
 /* How a point is found inside outlines that overlap or cross themselves. */
 enum class FillRule { nonzero, even_odd };
 

@@ -60,9 +60,9 @@ class Snapshots
         assert(elem != nullptr); /* made by save(), so always valid */
         return elem;
     }
-    void restore(size_t i, CElem &elem) const
+    void restore(size_t i, CElem *&slot) const
     {
-        bool loaded = elem.load(data(i), length(i));
+        bool loaded = CElem::loadInto(slot, data(i), length(i));
         assert(loaded);
         (void)loaded;
     }
@@ -198,7 +198,7 @@ void remove_at(const Positions &positions)
 void restore_in_place(const Positions &positions, const Snapshots &snapshots)
 {
     for (size_t i = 0; i < positions.size(); i++)
-        snapshots.restore(i, *elems[positions[i]]);
+        snapshots.restore(i, elems[positions[i]]);
 }
 
 void apply_change(const Change &change, bool forward)

@@ -157,7 +157,10 @@ void add_element(Fingerprint &print, const CElem *elem, bool with_points)
         auto *text = static_cast<const CElemText *>(elem);
         print.add(text->text());
         print.add(text->fontString());
+        print.add(text->angle());
     }
+    if (elem->kind == CElem::KIND_ELLIPSE) /* a turn about the centre moves no point */
+        print.add(static_cast<const CElemEllipse *>(elem)->angle());
 }
 
 /* The view, the buffer and every element outside elems[first, end); with

@@ -474,6 +474,50 @@ void draw_ellipse(cairo_t *cr, const CElem &elem, const RenderView &view)
     stroke_outline(cr, elem, view);
 }
 
+/*
+ * A turned ellipse lies where its centre is, without pixel snapping: its outline has no
+ * corners to put on pixels.  Far out, it is a polygon clipped to the limit.
+ */
+void draw_turned_ellipse(cairo_t *cr, const CElemEllipse &elem, const RenderView &view)
+{
+    TurnedEllipse e = elem.shape();
+    Bounds box = turned_ellipse_bounds(e);
+    Point a = device_point(box.min_x, box.min_y, view, 0);
+    Point b = device_point(box.max_x, box.max_y, view, 0);
+    if (!meets_clip(cr, {a, b}, paint_reach(elem, view)))
+        return;
+    Point centre = {(e.centre.x - view.origin_x) * view.scale,
+                    (e.centre.y - view.origin_y) * view.scale};
+    double rx = std::fabs(e.rx) * view.scale, ry = std::fabs(e.ry) * view.scale;
+    if (!within_limit(a) || !within_limit(b)) {
+        std::vector<Point> outline = ellipse_points({0, 0}, rx, ry);
+        ::Point axis = unit_direction(e.degrees);
+        for (Point &p : outline)
+            p = {centre[0] + axis.x * p[0] - axis.y * p[1],
+                 centre[1] + axis.y * p[0] + axis.x * p[1]};
+        draw_closed(cr, elem, view, outline);
+        return;
+    }
+    cairo_save(cr);
+    cairo_translate(cr, centre[0], centre[1]);
+    cairo_rotate(cr, e.degrees * G_PI / 180);
+    if (rx == 0 || ry == 0) { /* the line between its ends */
+        cairo_move_to(cr, -rx, -ry);
+        cairo_line_to(cr, rx, ry);
+    } else {
+        cairo_scale(cr, rx, ry);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * G_PI);
+        cairo_close_path(cr);
+    }
+    cairo_restore(cr); /* the path stays; the pen is not scaled with it */
+    if (elem.filled && rx != 0 && ry != 0) {
+        set_fill(cr, elem);
+        cairo_fill_preserve(cr);
+    }
+    stroke_outline(cr, elem, view);
+}
+
 /* Letters whose em is taller than this many device units are drawn as outlines:
  * the toolkit's fonts do not come that large. */
 const double largest_font_pixels = 512;
@@ -520,13 +564,17 @@ void draw_text(cairo_t *cr, const CElemText &text, const RenderView &view)
     Point corner = device_point(anchor.x, anchor.y, view, 0);
     /* Letters may reach a little beyond their box (italics, accents): one box height. */
     double margin = box_height * view.scale;
-    Point far_corner = {corner[0] + box_width * view.scale, corner[1] + box_height * view.scale};
-    if (!meets_clip(cr, {corner, far_corner}, margin) || !within_limit(corner))
+    Bounds box = text.bounds();
+    Point near_corner = device_point(box.min_x, box.min_y, view, 0);
+    Point far_corner = device_point(box.max_x, box.max_y, view, 0);
+    if (!meets_clip(cr, {near_corner, far_corner}, margin) || !within_limit(corner))
         return;
-    double top, bottom;
-    cairo_clip_extents(cr, nullptr, &top, nullptr, &bottom);
+    double top = -INFINITY, bottom = INFINITY; /* a turned text's lines all count */
+    if (text.angle() == 0)
+        cairo_clip_extents(cr, nullptr, &top, nullptr, &bottom);
     cairo_save(cr);
     cairo_translate(cr, corner[0], corner[1]);
+    cairo_rotate(cr, text.angle() * G_PI / 180);
     cairo_scale(cr, view.scale, view.scale); /* world units from here */
     if (text.filled) {
         set_colour(cr, text.bg);
@@ -693,7 +741,10 @@ void draw_element(cairo_t *cr, const CElem &elem, const RenderView &view)
         draw_polygon(cr, elem, view);
         break;
     case CElem::KIND_ELLIPSE:
-        draw_ellipse(cr, elem, view);
+        if (static_cast<const CElemEllipse &>(elem).angle() != 0 && elem.npoints >= 2)
+            draw_turned_ellipse(cr, static_cast<const CElemEllipse &>(elem), view);
+        else
+            draw_ellipse(cr, elem, view);
         break;
     case CElem::KIND_PATH:
         draw_path(cr, static_cast<const CElemPath &>(elem), view);

@@ -66,6 +66,14 @@ void restore_snapshot(CElem &elem, const std::string &snapshot)
     g_assert(loaded);
 }
 
+/* The element at the position as the snapshot holds it, whatever kind it has become. */
+void restore_in_list(size_t position, const std::string &snapshot)
+{
+    bool loaded = CElem::loadInto(
+        elems[position], reinterpret_cast<const unsigned char *>(snapshot.data()), snapshot.size());
+    g_assert(loaded);
+}
+
 void remove_element(size_t position)
 {
     delete elems[position];
@@ -295,7 +303,7 @@ void edit_end_drag()
 void edit_cancel_drag()
 {
     for (const auto &[position, snapshot] : drag_start)
-        restore_snapshot(*elems[position], snapshot);
+        restore_in_list(position, snapshot);
     edit_end_drag();
 }
 

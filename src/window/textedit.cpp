@@ -161,9 +161,11 @@ static size_t line_step(size_t index, int lines)
 {
     CElem::tPoint top, bottom;
     editing->caretLine(index, &top, &bottom);
-    double height = bottom.y - top.y;
-    double y = lines < 0 ? top.y - height / 2 : bottom.y + height / 2;
-    return editing->indexAt({top.x, y});
+    /* Half a line beyond the caret's end, along the caret: a turned text's lines are turned. */
+    double half_x = (bottom.x - top.x) / 2, half_y = (bottom.y - top.y) / 2;
+    if (lines < 0)
+        return editing->indexAt({top.x - half_x, top.y - half_y});
+    return editing->indexAt({bottom.x + half_x, bottom.y + half_y});
 }
 
 /* ---- keys ---- */

@@ -308,6 +308,14 @@ const Invalidation invalidations[] = {
      true},
     {"a_text_above_filled", MOVE, [] { text_above()->filled = !text_above()->filled; }, false,
      true},
+    /* A turn about the centre or the anchor moves no point. */
+    {"an_ellipse_below_turned", MOVE,
+     [] {
+         g_assert(elems[2]->kind == CElem::KIND_ELLIPSE);
+         static_cast<CElemEllipse *>(elems[2])->setAngle(50);
+     },
+     false},
+    {"a_text_below_turned", MOVE, [] { text_below()->setAngle(30); }, false, true},
 };
 
 class Invalidations : public DragLayers, public ::testing::WithParamInterface<Invalidation>

@@ -368,7 +368,7 @@ Picture decode_png(const std::string &bytes)
     return Picture(pixbuf);
 }
 
-/* Every kind, filled and not, solid and dashed, widths 1, 7 and 20, and a text. */
+/* Every kind, filled and not, solid and dashed, widths 1, 7 and 20, texts, turned shapes. */
 std::vector<std::unique_ptr<CElem>> every_kind()
 {
     std::vector<std::unique_ptr<CElem>> drawing;
@@ -385,6 +385,15 @@ std::vector<std::unique_ptr<CElem>> every_kind()
     text->bg = {fill.red, fill.green, fill.blue};
     text->filled = 1;
     drawing.push_back(std::move(text));
+    /* Turned ones: an ellipse reaching out of its upright box, a text standing up. */
+    auto turned_ellipse = styled<CElemEllipse>({{330, 100}, {390, 115}}, 1, 3, 1);
+    static_cast<CElemEllipse &>(*turned_ellipse).setAngle(-60);
+    drawing.push_back(std::move(turned_ellipse));
+    auto turned_text = std::make_unique<CElemText>(420, 300);
+    turned_text->setText("aufrecht");
+    turned_text->fg = {outline.red, outline.green, outline.blue};
+    turned_text->setAngle(-90);
+    drawing.push_back(std::move(turned_text));
     return drawing;
 }
 

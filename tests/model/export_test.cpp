@@ -4,6 +4,7 @@
  * tool reads; no grid and no handles are drawn.
  */
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include "command_output.h"
 #include "files/export.h"
 #include "model_fixtures.h"
+#include "model/CElemText.h"
+#include "model/arrange.h"
 #include "files/svg_read.h"
 #include "files/svg_syntax.h"
 
@@ -309,6 +312,120 @@ TEST(Export, another_program_draws_the_arrowheads_of_the_svg_as_pentari_does)
     EXPECT_EQ(theirs.pixel(x, y), 0x0000ffu);
     remove(svg_path.c_str());
     remove(png_path.c_str());
+}
+
+/* rsvg-convert's picture of the drawing's exported SVG. */
+Picture drawn_by_rsvg(const Drawing &drawing, const std::string &name)
+{
+    std::string svg_path = testing::TempDir() + name + ".svg";
+    std::string png_path = testing::TempDir() + name + ".png";
+    std::ofstream(svg_path) << render(drawing, ExportFormat::svg);
+    std::string drawn = shell_output("rsvg-convert --background-color=white -o '" + png_path +
+                                     "' '" + svg_path + "' 2>&1 && echo drawn");
+    EXPECT_EQ(drawn, "drawn\n");
+    std::ifstream file(png_path, std::ios::binary);
+    Picture picture(std::string(std::istreambuf_iterator<char>(file), {}));
+    remove(svg_path.c_str());
+    remove(png_path.c_str());
+    return picture;
+}
+
+/* Turned ellipses in strong colours: their rotate() in the SVG puts them where the canvas
+ * draws them, and the page holds the turned outlines whole. */
+TEST(Export, another_program_draws_turned_ellipses_where_pentari_does)
+{
+    Drawing drawing;
+    for (int i = 0; i < 3; i++) {
+        auto *ellipse = new CElemEllipse();
+        ellipse->addPoint(0, 80 + 150 * i + 60, 60 + 15);
+        ellipse->addPoint(0, 80 + 150 * i, 60);
+        ellipse->setAngle(30 + 50 * i);
+        ellipse->bg = {65535, 0, 0};
+        ellipse->filled = 1;
+        ellipse->fg = {0, 0, 65535};
+        ellipse->width = 4;
+        drawing.list.push_back(ellipse);
+    }
+    Picture theirs = drawn_by_rsvg(drawing, "pentari-turned-ellipses");
+    Picture ours(render(drawing, ExportFormat::png));
+    ASSERT_TRUE(theirs.ok());
+    ASSERT_TRUE(ours.ok());
+    ASSERT_EQ(theirs.width(), ours.width());
+    ASSERT_EQ(theirs.height(), ours.height());
+    EXPECT_LE(pixels_apart(ours, theirs), 12);
+
+    /* 50 units out along the first ellipse's long axis is fill; as far the other way round
+     * is the page. */
+    ExportBox box = export_box(drawing.list);
+    auto at = [&](const Picture &picture, double x, double y) {
+        return picture.pixel(int(x - box.x0), int(y - box.y0));
+    };
+    double c = std::cos(30 * M_PI / 180), s = std::sin(30 * M_PI / 180);
+    EXPECT_EQ(at(ours, 80 + 50 * c, 60 + 50 * s), 0xff0000u);
+    EXPECT_EQ(at(theirs, 80 + 50 * c, 60 + 50 * s), 0xff0000u);
+    EXPECT_EQ(at(ours, 80 + 50 * c, 60 - 50 * s), 0xffffffu);
+    EXPECT_EQ(at(theirs, 80 + 50 * c, 60 - 50 * s), 0xffffffu);
+    EXPECT_NEAR(box.x0, 80 - std::hypot(60 * c, 15 * s) - EXPORT_MARGIN, 1e-9)
+        << "the page holds the turned ellipse";
+}
+
+/* How many pixels are of a colour, and their centre. */
+struct Ink {
+    int count = 0;
+    double x = 0, y = 0;
+};
+
+Ink ink_of(const Picture &picture, uint32_t colour)
+{
+    Ink ink;
+    for (int y = 0; y < picture.height(); y++)
+        for (int x = 0; x < picture.width(); x++)
+            if (channel_gap(picture.pixel(x, y), colour) < 64) {
+                ink.count++;
+                ink.x += x;
+                ink.y += y;
+            }
+    if (ink.count > 0) {
+        ink.x /= ink.count;
+        ink.y /= ink.count;
+    }
+    return ink;
+}
+
+/* A turned text's box and letters: the two programs place glyphs a little differently (a
+ * turned line of letters here ends a pixel or two apart), so the letters are compared by
+ * where their ink lies and how much of it there is. */
+TEST(Export, another_program_draws_a_turned_text_where_pentari_does)
+{
+    Drawing drawing;
+    auto *text = new CElemText(60, 150);
+    text->setText("Turned");
+    text->setFont("Sans", 40, PANGO_WEIGHT_BOLD, PANGO_STYLE_NORMAL);
+    text->setAngle(20);
+    text->filled = 1;
+    text->bg = {0, 40000, 0};
+    drawing.list.push_back(text);
+    Picture theirs = drawn_by_rsvg(drawing, "pentari-turned-text");
+    Picture ours(render(drawing, ExportFormat::png));
+    ASSERT_TRUE(theirs.ok());
+    ASSERT_TRUE(ours.ok());
+    ASSERT_EQ(theirs.width(), ours.width());
+    ASSERT_EQ(theirs.height(), ours.height());
+    for (uint32_t colour : {0x000000u, 0x009c00u}) {
+        SCOPED_TRACE(colour);
+        Ink mine = ink_of(ours, colour), other = ink_of(theirs, colour);
+        EXPECT_GT(mine.count, 1000);
+        EXPECT_NEAR(mine.count, other.count, 0.1 * other.count);
+        EXPECT_NEAR(mine.x, other.x, 3);
+        EXPECT_NEAR(mine.y, other.y, 3);
+    }
+    ExportBox box = export_box(drawing.list);
+    Bounds turned_box = element_box(*text);
+    EXPECT_NEAR(box.y1, turned_box.max_y + EXPORT_MARGIN, 1e-9) << "the page holds the box";
+    Point middle = Point{60, 150} + turned({text->boxWidth() / 2, 2}, 20);
+    EXPECT_EQ(ours.pixel(int(middle.x - box.x0), int(middle.y - box.y0)), 0x009c00u)
+        << "the box's top edge runs along the turn";
+    EXPECT_EQ(theirs.pixel(int(middle.x - box.x0), int(middle.y - box.y0)), 0x009c00u);
 }
 
 /* The page grows with what reaches farther than the margin: here an arrowhead. */

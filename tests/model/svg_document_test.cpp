@@ -38,6 +38,8 @@ class RandomDrawing
             for (int p = 0; p < points; p++)
                 list.push_back({coordinate(), coordinate()});
             CElem &elem = drawing.add(k, list, uniform(0, 3) == 0 ? 0 : uniform(1, 4));
+            if (k == Kind::ellipse && uniform(0, 2) != 0)
+                static_cast<CElemEllipse &>(elem).setAngle(angle());
             elem.fg = color();
             elem.bg = color();
             elem.filled = uniform(0, 1);
@@ -80,6 +82,19 @@ class RandomDrawing
             return uniform(0, 1);
         default:
             return real(0, 1);
+        }
+    }
+
+    /* Degrees: right angles, whole ones, and any within the half turn either way. */
+    double angle()
+    {
+        switch (uniform(0, 2)) {
+        case 0:
+            return uniform(-1, 2) * 90.0;
+        case 1:
+            return uniform(-179, 180);
+        default:
+            return real(-180, 180);
         }
     }
 
@@ -141,6 +156,9 @@ void expect_same_element(const CElem &a, const CElem &b)
     EXPECT_EQ(a.filled, b.filled);
     EXPECT_EQ(a.visible, b.visible);
     EXPECT_EQ(b.selected, 0) << "picks are not part of the document";
+    if (a.kind == CElem::KIND_ELLIPSE && b.kind == CElem::KIND_ELLIPSE)
+        expect_same_bits(static_cast<const CElemEllipse &>(a).angle(),
+                         static_cast<const CElemEllipse &>(b).angle());
 }
 
 SvgReadResult read_text(const std::string &text, Drawing &drawing)

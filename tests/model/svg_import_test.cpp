@@ -3,6 +3,7 @@
  * kinds comes in as the expected elements; what cannot be represented is
  * counted by reason, never fatal.
  */
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(SvgImport, Import, testing::ValuesIn(import_cases),
                              return std::string(case_info.param.name);
                          });
 
-TEST(SvgImport, a_rotated_ellipse_becomes_a_polygon_through_its_outline)
+TEST(SvgImport, a_rotated_ellipse_stays_an_ellipse_along_its_outline)
 {
     std::string text =
         "<svg xmlns=\"http://www.w3.org/2000/svg\"><ellipse transform=\"rotate(90)\" "
@@ -167,9 +168,12 @@ TEST(SvgImport, a_rotated_ellipse_becomes_a_polygon_through_its_outline)
     Drawing drawing;
     ASSERT_TRUE(svg_read(text.data(), text.size(), drawing.list).ok);
     ASSERT_EQ(drawing.list.size(), 1u);
-    EXPECT_EQ(drawing.list[0]->kind, CElem::KIND_POLYGON);
-    for (const CElem::tPoint &p : list_points(*drawing.list[0]))
-        EXPECT_NEAR(p.x * p.x / 25 + p.y * p.y / 100, 1.0, 1e-9) << "on the rotated outline";
+    EXPECT_EQ(drawing.list[0]->kind, CElem::KIND_ELLIPSE);
+    for (int i = 0; i < 36; i++) {
+        double angle = 2 * M_PI * i / 36;
+        CElem::tPoint p = {5 * std::cos(angle), 10 * std::sin(angle)};
+        EXPECT_LT(drawing.list[0]->outlineDistance(p), 1e-12) << "on the rotated outline";
+    }
 }
 
 TEST(SvgImport, groups_of_other_programs_take_numbers_above_pentaris_own)
