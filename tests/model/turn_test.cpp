@@ -182,9 +182,9 @@ TEST_P(EveryShapeUnderEveryMap, the_outline_maps_onto_the_new_outline)
 INSTANTIATE_TEST_SUITE_P(Turn, EveryShapeUnderEveryMap,
                          testing::Combine(testing::Range(size_t(0), std::size(shapes)),
                                           testing::Range(size_t(0), std::size(maps))),
-                         [](const auto &info) {
-                             return std::string(shapes[std::get<0>(info.param)].name) + "_" +
-                                    maps[std::get<1>(info.param)].name;
+                         [](const auto &case_info) {
+                             return std::string(shapes[std::get<0>(case_info.param)].name) + "_" +
+                                    maps[std::get<1>(case_info.param)].name;
                          });
 
 /* The centre of a text's turned box. */
@@ -231,7 +231,7 @@ TEST_P(TextUnderMap, turns_with_its_baseline_and_scales_its_font)
 }
 
 INSTANTIATE_TEST_SUITE_P(Turn, TextUnderMap, testing::ValuesIn(text_maps),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &case_info) { return std::string(case_info.param.name); });
 
 TEST(Turn, a_turned_texts_box_corners_go_where_the_turn_takes_them)
 {
@@ -400,7 +400,7 @@ const BadAngle bad_angles[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Turn, RefusedAngle, testing::ValuesIn(bad_angles),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &case_info) { return std::string(case_info.param.name); });
 
 /* ---- the history ---- */
 
@@ -538,14 +538,15 @@ TEST_P(ForeignEllipseRead, keeps_the_outline_the_transform_gives)
     if (c.kind != E)
         return;
     const auto &ellipse = static_cast<const CElemEllipse &>(elem);
-    if (c.rx != c.ry)
+    if (c.rx != c.ry) {
         EXPECT_NEAR(ellipse.angle(), c.angle, 1e-9);
+    }
     EXPECT_NEAR(std::fabs(ellipse.shape().rx), c.rx, 1e-9);
     EXPECT_NEAR(std::fabs(ellipse.shape().ry), c.ry, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Turn, ForeignEllipseRead, testing::ValuesIn(foreign_ellipses),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &case_info) { return std::string(case_info.param.name); });
 
 TEST(Turn, another_programs_turned_text_turns_and_scales_its_font_and_a_skewed_one_does_not)
 {
