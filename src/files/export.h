@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "model/page.h"
+
 class CElem;
 
 enum class ExportFormat { png, pdf, svg, unknown };
@@ -39,9 +41,11 @@ ExportBox export_box(const std::vector<CElem *> &list);
 /*
  * Draws the list in the format into `bytes`; scale is pixels per world unit
  * and counts for PNG only.  False with the reason in `why` when the picture
- * cannot be made (too large, unknown format, a cairo failure).
+ * cannot be made (too large, unknown format, a cairo failure).  With a page
+ * the picture is the page, as SVG shows it: a PNG of its size in pixels
+ * times the scale, a PDF of its size at 96 pixels to the inch.
  */
 bool export_render(const std::vector<CElem *> &list, ExportFormat format, double scale,
-                   std::string *bytes, std::string *why);
+                   std::string *bytes, std::string *why, const Page *page = nullptr);
 
 #endif
