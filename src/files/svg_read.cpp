@@ -712,10 +712,15 @@ bool page_length(const char *text, PageLength *length)
 /*
  * The page that the root gives: its width and height, where one is missing
  * (or a percentage) the viewBox's, scaled to the other's as librsvg does;
- * the viewBox and its fit.  No page without a size in both directions.
+ * the viewBox and its fit.  No page without a size in both directions, nor
+ * in Pentari's own files without their mark of one.
  */
 void Reader::read_page(const Attributes &attributes)
 {
+    /* Pentari's own files frame a drawing without a page by its box, and mark a page. */
+    const char *marked = attributes.get_pentari("page");
+    if (ours && !(marked && strcmp(marked, "1") == 0))
+        return;
     Page page;
     const char *view_box = attributes.get("viewBox");
     page.has_view_box = view_box && svg_parse_view_box(view_box, &page.view_box);

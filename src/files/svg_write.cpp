@@ -556,6 +556,10 @@ void write_header(std::string &out, const ExportBox &box, CElem::tPoint corner, 
         svg_append_number(out, SVG_FORMAT_VERSION);
         out += '"';
     }
+    if (with_namespace && page) {
+        append_pentari(out, "page");
+        out += "1\"";
+    }
     out += " version=\"1.1\"";
     if (page) {
         append_page(out, *page);
