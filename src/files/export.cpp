@@ -1,8 +1,9 @@
 /*
  * Export: the element list drawn with cairo onto an image or PDF surface
  * that writes into memory; SVG is the document writer's, without Pentari's
- * namespace.  The page is export_box(): the drawing's extent plus a
- * margin, with world (x0, y0) at the page's top-left corner.
+ * namespace.  The picture is the document's page, its viewBox fitted as
+ * SVG fits it, or without one export_box(): the drawing's extent plus a
+ * margin, with world (x0, y0) at the picture's top-left corner.
  * The elements are drawn by render.h, as on the canvas: a PNG at scale 1
  * shows the pixels that the canvas shows at zoom 1.
  *
@@ -46,8 +47,8 @@ Framing framing_of_box(const ExportBox &box)
 Framing framing_of_page(const Page &page)
 {
     ViewportMap map = page_map(page);
-    return {page.width.pixels(),  page.height.pixels(),       map.scale_x,
-            map.scale_y,          -map.offset_x / map.scale_x, -map.offset_y / map.scale_y};
+    return {page.width.pixels(), page.height.pixels(),        map.scale_x,
+            map.scale_y,         -map.offset_x / map.scale_x, -map.offset_y / map.scale_y};
 }
 
 /* The framed world onto the surface at `scale` times the framing's. */

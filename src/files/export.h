@@ -3,7 +3,8 @@
  * cairo onto a PNG (antialiased, white background, at a chosen scale), PDF
  * (vector, one page the size of the drawing plus a margin, one world unit
  * to one point), or as SVG: the document's own elements without Pentari's
- * namespace, on a page of the same size.  Only the elements are drawn: no
+ * namespace, on a page of the same size.  A document with a page shows
+ * exactly its page instead.  Only the elements are drawn: no
  * grid, no handles; the back buffer is never read.  The result is bytes in
  * memory; document.cpp writes them to a file.
  *

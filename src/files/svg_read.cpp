@@ -109,7 +109,6 @@ const tColor WHITE = {65535, 65535, 65535};
 const tColor BLACK = {0, 0, 0};
 const int32_t MAX_GROUP = 1 << 30; /* keeps "largest group + 1" far from overflow */
 const int ELLIPSE_SEGMENTS = 36;   /* corners of a rotated or skewed ellipse */
-const double MAX_PAGE_PIXELS = 1e7; /* either side of a page, far beyond any paper */
 
 /* ================= style ================= */
 
@@ -688,6 +687,8 @@ double length_attribute(const Attributes &attributes, const char *name, bool *ok
         *ok = false;
     return value;
 }
+
+const double MAX_PAGE_PIXELS = 1e7; /* either side of a page, far beyond any paper */
 
 /* A width or height of the root in an absolute unit, as the page keeps it; false for others. */
 bool page_length(const char *text, PageLength *length)

@@ -40,8 +40,7 @@ double aligned_offset(AspectRatio::Align align, double room, double content)
 
 } // namespace
 
-ViewportMap viewport_map(const ViewBox &box, double width, double height,
-                         const AspectRatio &aspect)
+ViewportMap viewport_map(const ViewBox &box, double width, double height, const AspectRatio &aspect)
 {
     ViewportMap map;
     if (!(box.width > 0) || !(box.height > 0))
@@ -49,8 +48,8 @@ ViewportMap viewport_map(const ViewBox &box, double width, double height,
     map.scale_x = width / box.width;
     map.scale_y = height / box.height;
     if (!aspect.none) {
-        double uniform = aspect.slice ? std::max(map.scale_x, map.scale_y)
-                                      : std::min(map.scale_x, map.scale_y);
+        double uniform =
+            aspect.slice ? std::max(map.scale_x, map.scale_y) : std::min(map.scale_x, map.scale_y);
         map.scale_x = map.scale_y = uniform;
     }
     map.offset_x = aligned_offset(aspect.x, width, box.width * map.scale_x) - box.x * map.scale_x;

@@ -124,8 +124,8 @@ static const MenuEntry file_entries[] = {
     {"save_as1", "Save _As...", "image24", "gtk-save-as", GDK_S,
      GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK), nullptr},
     {"export1", "_Export...", "image25", "gtk-convert", GDK_E, GDK_CONTROL_MASK, nullptr},
-    {"document_properties1", "_Document Properties...", "image_document_properties", "gtk-properties", 0,
-     NO_MODIFIERS, nullptr},
+    {"document_properties1", "_Document Properties...", "image_document_properties",
+     "gtk-properties", 0, NO_MODIFIERS, nullptr},
     {"separatormenuitem1", nullptr, nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
     {"quit1", "_Quit", "image14", "gtk-quit", GDK_Q, GDK_CONTROL_MASK, nullptr},
 };
@@ -664,8 +664,7 @@ static void connect_menus(const WindowBuilder &b)
     connect(b.widget("save1"), "activate", G_CALLBACK(menu_file_save), SAVE);
     connect(b.widget("save_as1"), "activate", G_CALLBACK(menu_file_save), SAVE_AS);
     connect(b.widget("export1"), "activate", G_CALLBACK(menu_file_export), 0);
-    connect(b.widget("document_properties1"), "activate", G_CALLBACK(menu_document_properties),
-            0);
+    connect(b.widget("document_properties1"), "activate", G_CALLBACK(menu_document_properties), 0);
     connect(b.widget("quit1"), "activate", G_CALLBACK(menu_quit_activate), 0);
     connect(b.widget("delete1"), "activate", G_CALLBACK(menu_delete_clicked), 0);
     connect(undo1, "activate", G_CALLBACK(menu_undo_clicked), 0);

@@ -78,8 +78,8 @@ void attach_row(GtkWidget *table, int row, const char *label, GtkWidget *control
     GtkWidget *text = gtk_label_new_with_mnemonic(label);
     gtk_misc_set_alignment(GTK_MISC(text), 0, 0.5);
     gtk_label_set_mnemonic_widget(GTK_LABEL(text), control);
-    gtk_table_attach(GTK_TABLE(table), text, 0, 1, guint(row), guint(row + 1), GTK_FILL,
-                     GTK_FILL, 0, 0);
+    gtk_table_attach(GTK_TABLE(table), text, 0, 1, guint(row), guint(row + 1), GTK_FILL, GTK_FILL,
+                     0, 0);
     gtk_table_attach(GTK_TABLE(table), control, 1, 2, guint(row), guint(row + 1), GTK_FILL,
                      GTK_FILL, 0, 0);
 }

@@ -56,10 +56,9 @@ gboolean act_in_dialog(gpointer data)
     GtkWidget *dialog = shown_dialog();
     if (dialog == nullptr)
         return TRUE;
-    DialogControls c = {dialog, named_inside(dialog, PAGE_DIALOG_WIDTH),
-                        named_inside(dialog, PAGE_DIALOG_HEIGHT),
-                        named_inside(dialog, PAGE_DIALOG_UNIT),
-                        named_inside(dialog, PAGE_DIALOG_NO_PAGE)};
+    DialogControls c = {
+        dialog, named_inside(dialog, PAGE_DIALOG_WIDTH), named_inside(dialog, PAGE_DIALOG_HEIGHT),
+        named_inside(dialog, PAGE_DIALOG_UNIT), named_inside(dialog, PAGE_DIALOG_NO_PAGE)};
     visit->seen = true;
     if (c.width && c.height && c.unit && c.no_page)
         visit->actions(c);

@@ -86,7 +86,7 @@ TEST_P(PageEdge, lies_on_the_page_s_corners_between_white_and_tint)
     for (int y = 0; y < picture.height(); y++) {
         for (int x = 0; x < picture.width(); x++) {
             guint32 got = picture.at(x, y);
-            bool right = on_edge(c, x, y) ? got == edge
+            bool right = on_edge(c, x, y)  ? got == edge
                          : inside(c, x, y) ? got == white || got == grey
                                            : got == tint || got == grey;
             whites += got == white;

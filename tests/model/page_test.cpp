@@ -202,7 +202,7 @@ struct Expected {
 
 struct PageFile {
     const char *name;
-    const char *root;  /* the attributes of the root <svg> */
+    const char *root; /* the attributes of the root <svg> */
     const char *body;
     std::vector<Expected> elements; /* in world units, the root's user units */
     double width, height;           /* the page in px; 0: no page */
