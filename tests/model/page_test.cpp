@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/CElemText.h"
 #include "model_fixtures.h"
 #include "scratch_files.h"
 #include "files/export.h"
@@ -547,4 +548,32 @@ TEST(PageExport, without_a_page_the_export_frames_the_drawing_as_before)
     ExportBox box = export_box(drawing.list);
     EXPECT_EQ(picture.width, int(std::ceil(box.x1 - box.x0)));
     EXPECT_EQ(picture.height, int(std::ceil(box.y1 - box.y0)));
+}
+
+TEST(PageLengths, a_text_s_font_size_and_position_take_units_from_its_parents)
+{
+    struct {
+        const char *attributes; /* on the group around the text */
+        const char *text_size;  /* the text's own font-size; "" for none */
+        double size;
+    } cases[] = {
+        {"font-size='12pt'", "", 16},      {"font-size='10'", "2em", 20},
+        {"font-size='10'", "150%", 15},    {"font-size='20'", "1ex", 10},
+        {"", "", CElemText::DEFAULT_SIZE}, {"font-size='0.25in'", "", 24},
+    };
+    for (const auto &c : cases) {
+        std::string document =
+            std::string("<svg xmlns='http://www.w3.org/2000/svg' width='100' "
+                        "height='100'><g ") +
+            c.attributes + "><text x='1cm' y='50%'" +
+            (*c.text_size ? std::string(" font-size='") + c.text_size + "'" : std::string()) +
+            ">a</text></g></svg>";
+        Drawing drawing;
+        SvgReadResult read = svg_read(document.data(), document.size(), drawing.list);
+        ASSERT_TRUE(read.ok) << read.error;
+        ASSERT_EQ(drawing.list.size(), 1u) << document;
+        auto *text = static_cast<CElemText *>(drawing.list[0]);
+        EXPECT_NEAR(text->size(), c.size, 1e-9) << document;
+        EXPECT_NEAR(text->points->x, 96 / 2.54, 1e-9) << document;
+    }
 }
