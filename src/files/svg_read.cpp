@@ -743,6 +743,12 @@ void Reader::read_page(const Attributes &attributes)
     result.page = page;
 }
 
+void set_viewport(SvgLengthContext &lengths, double width, double height)
+{
+    lengths.viewport_width = width;
+    lengths.viewport_height = height;
+}
+
 /*
  * An <svg> establishes a viewport for its content: the root's is the page,
  * in whose user units the world is; a nested one's is its x, y, width and
@@ -757,10 +763,9 @@ void Reader::enter_viewport(const Attributes &attributes, Frame &frame)
     if (frames.empty()) {
         read_page(attributes);
         if (has_box)
-            lengths.viewport_width = box.width, lengths.viewport_height = box.height;
+            set_viewport(lengths, box.width, box.height);
         else if (result.page)
-            lengths.viewport_width = result.page->width.pixels(),
-            lengths.viewport_height = result.page->height.pixels();
+            set_viewport(lengths, result.page->width.pixels(), result.page->height.pixels());
         return;
     }
     Attributes sized = attributes;
@@ -783,10 +788,11 @@ void Reader::enter_viewport(const Attributes &attributes, Frame &frame)
             svg_parse_aspect_ratio(text, &aspect);
         ViewportMap fit = viewport_map(box, width, height, aspect);
         place = place.then({fit.scale_x, 0, 0, fit.scale_y, fit.offset_x, fit.offset_y});
-        width = box.width, height = box.height;
+        width = box.width;
+        height = box.height;
     }
     frame.transform = frame.transform.then(place);
-    lengths.viewport_width = width, lengths.viewport_height = height;
+    set_viewport(lengths, width, height);
 }
 
 void Reader::skip_content(const char *reason)

@@ -47,6 +47,7 @@ bool svg_parse_number_list(const char *text, std::vector<double> &values);
    it) and the viewport of its nearest <svg>, in user units. */
 struct SvgLengthContext {
     double font_size = 16; /* CSS's medium, and a new text's size */
+    /* a root without a size gives percentages of this */
     double viewport_width = 100, viewport_height = 100;
 };
 /* Which size a percentage is of: the viewport's width, its height, its diagonal over the square

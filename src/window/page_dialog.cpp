@@ -21,7 +21,8 @@ namespace
 
 const char *const UNITS[] = {"px", "mm", "cm", "in", "pt"};
 const int UNIT_COUNT = int(G_N_ELEMENTS(UNITS));
-const double LARGEST_SIDE = 1e6; /* in any unit; far beyond any paper */
+/* In any unit, far beyond any paper; in inches still a page that the reader takes back. */
+const double LARGEST_SIDE = 1e5;
 
 struct Controls {
     GtkWidget *no_page, *width, *height, *unit;
