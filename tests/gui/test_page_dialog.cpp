@@ -225,3 +225,23 @@ TEST_F(PageDialog, cancel_changes_nothing)
     EXPECT_EQ(document_page()->width, (PageLength{300, ""}));
     EXPECT_FALSE(document_has_unsaved_changes());
 }
+
+TEST_F(PageDialog, the_scroll_bars_reach_the_page_and_zoom_to_fit_shows_it_whole)
+{
+    use_dialog([](DialogControls &c) {
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c.no_page), FALSE);
+        choose_unit(c, "px");
+        set_size(c, 2400, 2000);
+    });
+    EXPECT_GE(GTK_ADJUSTMENT(hsa)->upper, 2400.0);
+    EXPECT_GE(GTK_ADJUSTMENT(vsa)->upper, 2000.0);
+    gtk_menu_item_activate(GTK_MENU_ITEM(lookup_widget(window, "zoom_fit1")));
+    run_pending_events();
+    int x0, y0, x1, y1;
+    world_to_picture(0, 0, &x0, &y0);
+    world_to_picture(2400, 2000, &x1, &y1);
+    EXPECT_GE(x0, 0);
+    EXPECT_GE(y0, 0);
+    EXPECT_LT(x1, can_width);
+    EXPECT_LT(y1, can_height);
+}
