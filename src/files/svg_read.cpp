@@ -665,28 +665,7 @@ void Reader::open_frame(const Attributes &attributes, const CssProperties &prope
     frames.push_back(frame);
 }
 
-/* The viewport's side that a percentage in the attribute is of. */
-SvgLengthAxis axis_of(const char *name)
-{
-    static const char *const along_x[] = {"x", "x1", "x2", "cx", "rx", "dx", "width"};
-    static const char *const along_y[] = {"y", "y1", "y2", "cy", "ry", "dy", "height"};
-    if (listed(along_x, name))
-        return SvgLengthAxis::x;
-    if (listed(along_y, name))
-        return SvgLengthAxis::y;
-    return SvgLengthAxis::other;
-}
-
-double length_attribute(const Attributes &attributes, const char *name, bool *ok)
-{
-    static const SvgLengthContext defaults;
-    const char *text = attributes.get(name);
-    double value = 0;
-    if (text && !svg_parse_unit_length(text, attributes.lengths ? *attributes.lengths : defaults,
-                                       axis_of(name), &value))
-        *ok = false;
-    return value;
-}
+double length_attribute(const Attributes &attributes, const char *name, bool *ok);
 
 const double MAX_PAGE_PIXELS = 1e7; /* either side of a page, far beyond any paper */
 
@@ -1069,6 +1048,29 @@ bool Reader::finish(GError **error)
 }
 
 /* ---- shapes ---- */
+
+/* The viewport's side that a percentage in the attribute is of. */
+SvgLengthAxis axis_of(const char *name)
+{
+    static const char *const along_x[] = {"x", "x1", "x2", "cx", "rx", "dx", "width"};
+    static const char *const along_y[] = {"y", "y1", "y2", "cy", "ry", "dy", "height"};
+    if (listed(along_x, name))
+        return SvgLengthAxis::x;
+    if (listed(along_y, name))
+        return SvgLengthAxis::y;
+    return SvgLengthAxis::other;
+}
+
+double length_attribute(const Attributes &attributes, const char *name, bool *ok)
+{
+    static const SvgLengthContext defaults;
+    const char *text = attributes.get(name);
+    double value = 0;
+    if (text && !svg_parse_unit_length(text, attributes.lengths ? *attributes.lengths : defaults,
+                                       axis_of(name), &value))
+        *ok = false;
+    return value;
+}
 
 bool Reader::read_point_list(const Attributes &attributes, std::vector<CElem::tPoint> &points)
 {
