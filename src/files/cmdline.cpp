@@ -65,7 +65,7 @@ std::string cannot_read(const char *path, const std::string &reason)
 
 /* Reads FILE; prints the reason and returns false when it cannot. */
 bool read_document(const char *path, std::vector<CElem *> &list,
-                   std::map<std::string, int> *skipped)
+                   std::map<std::string, int> *skipped, std::optional<Page> *page)
 {
     SvgReadResult result = svg_read_file(path, list);
     if (!result.ok) {
@@ -73,6 +73,7 @@ bool read_document(const char *path, std::vector<CElem *> &list,
         return false;
     }
     *skipped = result.skipped;
+    *page = result.page;
     return true;
 }
 
@@ -90,6 +91,7 @@ void read_start_document(const char *path, StartDocument *start)
     }
     start->path = path;
     start->skipped = result.skipped;
+    start->page = result.page;
 }
 
 /* NaN fails every comparison, so it is no positive number either. */
@@ -105,12 +107,13 @@ int export_document(const char *out, const char *file, double scale)
                            ": the format is not known (use .png, .pdf or .svg)");
     std::vector<CElem *> list;
     SvgReadResult read;
-    if (!read_document(file, list, &read.skipped))
+    if (!read_document(file, list, &read.skipped, &read.page))
         return CMDLINE_USAGE_ERROR;
     if (!read.skipped.empty())
         fprintf(stderr, "pentari: %s: %s\n", file, read.skipped_summary().c_str());
     std::string bytes, why;
-    bool ok = export_render(list, export_format_of(out), scale, &bytes, &why) &&
+    const Page *page = read.page ? &*read.page : nullptr;
+    bool ok = export_render(list, export_format_of(out), scale, &bytes, &why, page) &&
               write_file_atomically(out, bytes, &why);
     svg_free_elements(list);
     if (!ok)

@@ -9,8 +9,11 @@
 #define PENTARI_CMDLINE_H
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "model/page.h"
 
 class CElem;
 
@@ -21,6 +24,7 @@ struct StartDocument {
     std::string path;                   /* "" for a new drawing */
     std::vector<CElem *> elems;         /* the file's elements, owned until adopted */
     std::map<std::string, int> skipped; /* what the reader left out, by reason */
+    std::optional<Page> page;           /* the file's page, if it gives one */
     /* A FILE that could not be read: the editor starts on a new drawing and says why. */
     std::string unread_path, unread_reason;
 };

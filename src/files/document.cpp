@@ -39,6 +39,8 @@ static std::map<std::string, int> import_losses;
 /* The file opened was gzip (.svgz): Save writes plain SVG, so it goes to a new name. */
 static bool opened_compressed = false;
 static void (*show_title)(const char *title) = nullptr; /* set by the window */
+static std::optional<Page> page_of_document;
+static bool page_changed = false; /* since the last save or open */
 
 static const char TITLE_SUFFIX[] = " \u2014 Pentari";
 
@@ -46,7 +48,7 @@ static const char TITLE_SUFFIX[] = " \u2014 Pentari";
 
 bool document_has_unsaved_changes()
 {
-    return !history_is_at_saved();
+    return !history_is_at_saved() || page_changed;
 }
 
 std::string document_display_name()
@@ -110,9 +112,31 @@ void document_start_untitled()
     path_of_file.clear();
     import_losses.clear();
     opened_compressed = false;
+    page_of_document.reset();
+    page_changed = false;
     history_mark_saved();
     document_refresh_title();
     file_report_refresh();
+}
+
+const Page *document_page()
+{
+    return page_of_document ? &*page_of_document : nullptr;
+}
+
+bool document_set_page(const Page *page)
+{
+    if (page == nullptr && !page_of_document)
+        return false;
+    if (page && page_of_document && *page == *page_of_document)
+        return false;
+    if (page)
+        page_of_document = *page;
+    else
+        page_of_document.reset();
+    page_changed = true;
+    document_refresh_title();
+    return true;
 }
 
 static std::string skipped_summary(const std::map<std::string, int> &skipped)
@@ -123,8 +147,10 @@ static std::string skipped_summary(const std::map<std::string, int> &skipped)
 }
 
 void document_adopt(std::vector<CElem *> &list, const std::string &path,
-                    const std::map<std::string, int> &skipped)
+                    const std::map<std::string, int> &skipped, const std::optional<Page> &page)
 {
+    page_of_document = page;
+    page_changed = false;
     svg_free_elements(elems);
     elems.swap(list);
     path_of_file = path;
@@ -421,8 +447,9 @@ bool write_file_atomically(const std::string &path, const std::string &bytes, st
 
 bool document_save_to(const std::string &path, std::string *why)
 {
-    if (!write_file_atomically(path, svg_write(elems, true), why))
+    if (!write_file_atomically(path, svg_write(elems, true, document_page()), why))
         return false;
+    page_changed = false;
     path_of_file = path;
     import_losses.clear();
     opened_compressed = false;
@@ -440,7 +467,7 @@ bool document_open_file(const std::string &path, std::string *why)
         *why = result.error;
         return false;
     }
-    document_adopt(list, path, result.skipped);
+    document_adopt(list, path, result.skipped, result.page);
     opened_compressed = result.compressed;
     return true;
 }
@@ -448,6 +475,6 @@ bool document_open_file(const std::string &path, std::string *why)
 bool document_export_to(const std::string &path, double scale, std::string *why)
 {
     std::string bytes;
-    return export_render(elems, export_format_of(path), scale, &bytes, why) &&
+    return export_render(elems, export_format_of(path), scale, &bytes, why, document_page()) &&
            write_file_atomically(path, bytes, why);
 }

@@ -11,16 +11,20 @@
 #define PENTARI_DOCUMENT_H
 
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include "model/page.h"
 
 class CElem;
 struct SvgReadResult;
 
 /* ---- unsaved-changes state ---- */
 
-/* Away from the history's saved point: changes since the last save or open. */
+/* Away from the history's saved point, or the page changed: changes since the last save or
+   open. */
 bool document_has_unsaved_changes();
 /* "Pentari", or "name.svg — Pentari" with a leading "*" while there are unsaved changes and
    " (imported with losses)" after the name while the drawing is imported with losses. */
@@ -50,7 +54,14 @@ void document_start_untitled();
    `skipped` is what the reader left out, by reason (SvgReadResult::skipped): it is shown in
    the status bar, and when not empty the drawing is imported with losses. */
 void document_adopt(std::vector<CElem *> &list, const std::string &path,
-                    const std::map<std::string, int> &skipped);
+                    const std::map<std::string, int> &skipped,
+                    const std::optional<Page> &page = std::nullopt);
+
+/* The page the file gave or the user set; null for a drawing without one. */
+const Page *document_page();
+/* Sets or (with null) removes the page.  A change outside the history: it counts as an unsaved
+   change until the next save, and undo does not take it back.  False when it was so already. */
+bool document_set_page(const Page *page);
 
 /* The file-system calls by which a save writes and puts its file in place; a test may
    replace them to watch their order or to make one fail. */
@@ -75,7 +86,7 @@ bool document_file_is_read_only(const std::string &path);
 bool document_save_to(const std::string &path, std::string *why);
 /* Reads path into a fresh list and adopts it only when that succeeded. */
 bool document_open_file(const std::string &path, std::string *why);
-/* Exports elems to path in the format of its extension. */
+/* Exports elems to path in the format of its extension, showing the page if there is one. */
 bool document_export_to(const std::string &path, double scale, std::string *why);
 
 /* ---- names of files ---- */

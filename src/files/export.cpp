@@ -1,8 +1,9 @@
 /*
  * Export: the element list drawn with cairo onto an image or PDF surface
  * that writes into memory; SVG is the document writer's, without Pentari's
- * namespace.  The page is export_box(): the drawing's extent plus a
- * margin, with world (x0, y0) at the page's top-left corner.
+ * namespace.  The picture is the document's page, its viewBox fitted as
+ * SVG fits it, or without one export_box(): the drawing's extent plus a
+ * margin, with world (x0, y0) at the picture's top-left corner.
  * The elements are drawn by render.h, as on the canvas: a PNG at scale 1
  * shows the pixels that the canvas shows at zoom 1.
  *
@@ -25,11 +26,44 @@
 namespace
 {
 
-/* The page's world rectangle onto the surface, `scale` device units per world unit. */
-void draw_drawing(cairo_t *cr, const std::vector<CElem *> &list, const ExportBox &box, double scale,
-                  bool on_pixels)
+const double PDF_POINTS_PER_PIXEL = 72.0 / 96;
+
+/*
+ * Where the picture's surface lies in the world: its size in device units
+ * at scale 1, the device units per world unit across, and the world point
+ * at its corner.  A page whose viewBox is stretched (preserveAspectRatio
+ * none) has another scale downwards.
+ */
+struct Framing {
+    double width, height;
+    double scale_x, scale_y;
+    double origin_x, origin_y;
+};
+
+Framing framing_of_box(const ExportBox &box)
 {
-    render_elements(cr, list, 0, list.size(), RenderView{scale, box.x0, box.y0, on_pixels}, false);
+    return {box.x1 - box.x0, box.y1 - box.y0, 1, 1, box.x0, box.y0};
+}
+
+Framing framing_of_page(const Page &page)
+{
+    ViewportMap map = page_map(page);
+    return {page.width.pixels(), page.height.pixels(),        map.scale_x,
+            map.scale_y,         -map.offset_x / map.scale_x, -map.offset_y / map.scale_y};
+}
+
+/* The framed world onto the surface at `scale` times the framing's. */
+void draw_drawing(cairo_t *cr, const std::vector<CElem *> &list, const Framing &framing,
+                  double scale, bool on_pixels)
+{
+    cairo_save(cr);
+    bool stretched = framing.scale_y != framing.scale_x;
+    if (stretched) /* the renderer's view has one scale: cairo's matrix stretches it */
+        cairo_scale(cr, 1, framing.scale_y / framing.scale_x);
+    RenderView view{scale * framing.scale_x, framing.origin_x, framing.origin_y,
+                    on_pixels && !stretched};
+    render_elements(cr, list, 0, list.size(), view, false);
+    cairo_restore(cr);
 }
 
 cairo_status_t append_bytes(void *closure, const unsigned char *data, unsigned int length)
@@ -39,11 +73,11 @@ cairo_status_t append_bytes(void *closure, const unsigned char *data, unsigned i
 }
 
 /* Draws onto a vector surface of one page and finishes it. */
-bool render_vector(cairo_surface_t *surface, const std::vector<CElem *> &list, const ExportBox &box,
-                   std::string *why)
+bool render_vector(cairo_surface_t *surface, const std::vector<CElem *> &list,
+                   const Framing &framing, double scale, std::string *why)
 {
     cairo_t *cr = cairo_create(surface);
-    draw_drawing(cr, list, box, 1, false);
+    draw_drawing(cr, list, framing, scale, false);
     cairo_show_page(cr);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
@@ -54,11 +88,11 @@ bool render_vector(cairo_surface_t *surface, const std::vector<CElem *> &list, c
     return status == CAIRO_STATUS_SUCCESS;
 }
 
-bool render_png(const std::vector<CElem *> &list, const ExportBox &box, double scale,
+bool render_png(const std::vector<CElem *> &list, const Framing &framing, double scale,
                 std::string *bytes, std::string *why)
 {
-    double width = std::ceil((box.x1 - box.x0) * scale);
-    double height = std::ceil((box.y1 - box.y0) * scale);
+    double width = std::ceil(framing.width * scale);
+    double height = std::ceil(framing.height * scale);
     if (!(scale > 0) || !(width >= 1 && width <= EXPORT_MAX_PIXELS) ||
         !(height >= 1 && height <= EXPORT_MAX_PIXELS)) {
         *why = "the picture would be larger than " + std::to_string(EXPORT_MAX_PIXELS) +
@@ -76,7 +110,7 @@ bool render_png(const std::vector<CElem *> &list, const ExportBox &box, double s
     cairo_t *cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    draw_drawing(cr, list, box, scale, true);
+    draw_drawing(cr, list, framing, scale, true);
     cairo_destroy(cr);
     cairo_status_t status = cairo_surface_status(surface);
     if (status == CAIRO_STATUS_SUCCESS)
@@ -138,20 +172,22 @@ ExportBox export_box(const std::vector<CElem *> &list)
 }
 
 bool export_render(const std::vector<CElem *> &list, ExportFormat format, double scale,
-                   std::string *bytes, std::string *why)
+                   std::string *bytes, std::string *why, const Page *page)
 {
     bytes->clear();
-    ExportBox box = export_box(list);
-    double width = box.x1 - box.x0, height = box.y1 - box.y0;
+    Framing framing = page ? framing_of_page(*page) : framing_of_box(export_box(list));
+    /* A drawing without a page has a point for a world unit, a page its size in points. */
+    double points = page ? PDF_POINTS_PER_PIXEL : 1;
     switch (format) {
     case ExportFormat::png:
-        return render_png(list, box, scale, bytes, why);
+        return render_png(list, framing, scale, bytes, why);
     case ExportFormat::pdf:
-        return render_vector(
-            cairo_pdf_surface_create_for_stream(append_bytes, bytes, width, height), list, box,
-            why);
+        return render_vector(cairo_pdf_surface_create_for_stream(append_bytes, bytes,
+                                                                 framing.width * points,
+                                                                 framing.height * points),
+                             list, framing, points, why);
     case ExportFormat::svg: /* the document's own elements, so that texts stay texts */
-        *bytes = svg_write_picture(list);
+        *bytes = svg_write_picture(list, page);
         return true;
     case ExportFormat::unknown:
         break;

@@ -3,7 +3,8 @@
  * cairo onto a PNG (antialiased, white background, at a chosen scale), PDF
  * (vector, one page the size of the drawing plus a margin, one world unit
  * to one point), or as SVG: the document's own elements without Pentari's
- * namespace, on a page of the same size.  Only the elements are drawn: no
+ * namespace, on a page of the same size.  A document with a page shows
+ * exactly its page instead.  Only the elements are drawn: no
  * grid, no handles; the back buffer is never read.  The result is bytes in
  * memory; document.cpp writes them to a file.
  *
@@ -14,6 +15,8 @@
 
 #include <string>
 #include <vector>
+
+#include "model/page.h"
 
 class CElem;
 
@@ -39,9 +42,11 @@ ExportBox export_box(const std::vector<CElem *> &list);
 /*
  * Draws the list in the format into `bytes`; scale is pixels per world unit
  * and counts for PNG only.  False with the reason in `why` when the picture
- * cannot be made (too large, unknown format, a cairo failure).
+ * cannot be made (too large, unknown format, a cairo failure).  With a page
+ * the picture is the page, as SVG shows it: a PNG of its size in pixels
+ * times the scale, a PDF of its size at 96 pixels to the inch.
  */
 bool export_render(const std::vector<CElem *> &list, ExportFormat format, double scale,
-                   std::string *bytes, std::string *why);
+                   std::string *bytes, std::string *why, const Page *page = nullptr);
 
 #endif

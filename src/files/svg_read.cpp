@@ -129,6 +129,8 @@ struct Style {
     FillRule fill_rule = FillRule::nonzero;
     /* The font properties as written; "" for the default.  Texts read them. */
     std::string font_family, font_size, font_weight, font_style;
+    /* The font size in user units and the viewport, for lengths in relative units. */
+    SvgLengthContext lengths;
 };
 
 /* An opacity: a number, clamped to 0..1 as SVG does. */
@@ -156,10 +158,11 @@ const char *const JOIN_NAMES[] = {"miter", "round", "bevel"};
  * (Pentari's 1 on, 2 off), any other dashed (4 on, 4 off).  The lengths say
  * nothing else here: Pentari's own scale with the width.
  */
-uint8_t dash_of(const std::string &value)
+uint8_t dash_of(const std::string &value, const SvgLengthContext &context)
 {
     std::vector<double> lengths;
-    if (value == "none" || !svg_parse_number_list(value.c_str(), lengths) || lengths.empty())
+    if (value == "none" || !svg_parse_length_list(value.c_str(), context, lengths) ||
+        lengths.empty())
         return CElem::DASH_SOLID;
     double total = 0;
     for (double length : lengths) {
@@ -207,10 +210,11 @@ void apply_property(Style &style, const std::string &name, const std::string &ra
         svg_parse_paint(value, &style.stroke);
     } else if (name == "stroke-width") {
         double width;
-        if (svg_parse_length(value.c_str(), &width) && width >= 0)
+        if (svg_parse_unit_length(value.c_str(), style.lengths, SvgLengthAxis::other, &width) &&
+            width >= 0)
             style.stroke_width = width;
     } else if (name == "stroke-dasharray") {
-        style.dash = dash_of(value);
+        style.dash = dash_of(value, style.lengths);
     } else if (name == "fill-opacity") {
         parse_opacity(value, &style.fill_opacity);
     } else if (name == "stroke-opacity") {
@@ -234,6 +238,11 @@ void apply_property(Style &style, const std::string &name, const std::string &ra
             style.fill_rule = value == "evenodd" ? FillRule::even_odd : FillRule::nonzero;
     } else if (std::string *font = font_property(style, name)) {
         *font = value;
+        double size;
+        if (name == "font-size" &&
+            svg_parse_unit_length(value.c_str(), style.lengths, SvgLengthAxis::font, &size) &&
+            size >= 0)
+            style.lengths.font_size = size;
     }
 }
 
@@ -320,6 +329,7 @@ Style style_of(Style style, const CssProperties &properties)
 struct Attributes {
     std::vector<std::pair<std::string, const char *>> plain;   /* no prefix */
     std::vector<std::pair<std::string, const char *>> pentari; /* Pentari's namespace, local name */
+    const SvgLengthContext *lengths = nullptr; /* for the lengths; null: SVG's defaults */
 
     const char *get(const char *name) const
     {
@@ -464,6 +474,8 @@ class Reader
                     GError **error);
     void open_frame(const Attributes &attributes, const CssProperties &properties,
                     const std::string &local);
+    void enter_viewport(const Attributes &attributes, Frame &frame);
+    void read_page(const Attributes &attributes);
     bool cascade(const Attributes &attributes, CssProperties &properties, GError **error);
     void skip_content(const char *reason);
 
@@ -650,7 +662,118 @@ void Reader::open_frame(const Attributes &attributes, const CssProperties &prope
         else
             frame.group_key = -(++foreign_groups);
     }
+    if (local == "svg")
+        enter_viewport(attributes, frame);
     frames.push_back(frame);
+}
+
+double length_attribute(const Attributes &attributes, const char *name, bool *ok);
+
+const double MAX_PAGE_PIXELS = 1e7; /* either side of a page, far beyond any paper */
+
+/* A width or height of the root in an absolute unit, as the page keeps it; false for others. */
+bool page_length(const char *text, PageLength *length)
+{
+    if (!text)
+        return false;
+    const char *end = text + strlen(text);
+    const char *p = text;
+    svg_skip_spaces(p, end);
+    double value;
+    std::string unit;
+    if (!svg_parse_dimension(p, end, &value, &unit))
+        return false;
+    svg_skip_spaces(p, end);
+    if (p != end || !(value > 0) || length_unit_pixels(unit) == 0 ||
+        !(value * length_unit_pixels(unit) <= MAX_PAGE_PIXELS))
+        return false;
+    *length = {value, unit};
+    return true;
+}
+
+/*
+ * The page that the root gives: its width and height, where one is missing
+ * (or a percentage) the viewBox's, scaled to the other's as librsvg does;
+ * the viewBox and its fit.  No page without a size in both directions, nor
+ * in Pentari's own files without their mark of one.
+ */
+void Reader::read_page(const Attributes &attributes)
+{
+    /* Pentari's own files frame a drawing without a page by its box, and mark a page. */
+    const char *marked = attributes.get_pentari("page");
+    if (ours && !(marked && strcmp(marked, "1") == 0))
+        return;
+    Page page;
+    const char *view_box = attributes.get("viewBox");
+    page.has_view_box = view_box && svg_parse_view_box(view_box, &page.view_box);
+    if (const char *aspect = attributes.get("preserveAspectRatio"))
+        svg_parse_aspect_ratio(aspect, &page.aspect);
+    bool has_width = page_length(attributes.get("width"), &page.width);
+    bool has_height = page_length(attributes.get("height"), &page.height);
+    const ViewBox &box = page.view_box;
+    if (!page.has_view_box && !(has_width && has_height))
+        return;
+    if (!has_width && !has_height) {
+        page.width = {box.width, ""};
+        page.height = {box.height, ""};
+    } else if (!has_width) {
+        page.width = {page.height.value * box.width / box.height, page.height.unit};
+    } else if (!has_height) {
+        page.height = {page.width.value * box.height / box.width, page.width.unit};
+    }
+    result.page = page;
+}
+
+void set_viewport(SvgLengthContext &lengths, double width, double height)
+{
+    lengths.viewport_width = width;
+    lengths.viewport_height = height;
+}
+
+/*
+ * An <svg> establishes a viewport for its content: the root's is the page,
+ * in whose user units the world is; a nested one's is its x, y, width and
+ * height in its parent's, into which its viewBox maps its content.  What
+ * overflows a nested viewport is drawn too.
+ */
+void Reader::enter_viewport(const Attributes &attributes, Frame &frame)
+{
+    SvgLengthContext &lengths = frame.style.lengths;
+    ViewBox box;
+    bool has_box = attributes.get("viewBox") && svg_parse_view_box(attributes.get("viewBox"), &box);
+    if (frames.empty()) {
+        read_page(attributes);
+        if (has_box)
+            set_viewport(lengths, box.width, box.height);
+        else if (result.page)
+            set_viewport(lengths, result.page->width.pixels(), result.page->height.pixels());
+        return;
+    }
+    Attributes sized = attributes;
+    sized.lengths = &lengths;
+    bool ok = true;
+    double x = length_attribute(sized, "x", &ok), y = length_attribute(sized, "y", &ok);
+    double width = lengths.viewport_width, height = lengths.viewport_height;
+    if (attributes.get("width"))
+        width = length_attribute(sized, "width", &ok);
+    if (attributes.get("height"))
+        height = length_attribute(sized, "height", &ok);
+    if (!ok || !(width > 0) || !(height > 0)) {
+        frame.skip = true; /* SVG draws nothing of a viewport without area */
+        return;
+    }
+    SvgMatrix place = {1, 0, 0, 1, x, y};
+    if (has_box) {
+        AspectRatio aspect;
+        if (const char *text = attributes.get("preserveAspectRatio"))
+            svg_parse_aspect_ratio(text, &aspect);
+        ViewportMap fit = viewport_map(box, width, height, aspect);
+        place = place.then({fit.scale_x, 0, 0, fit.scale_y, fit.offset_x, fit.offset_y});
+        width = box.width;
+        height = box.height;
+    }
+    frame.transform = frame.transform.then(place);
+    set_viewport(lengths, width, height);
 }
 
 void Reader::skip_content(const char *reason)
@@ -805,6 +928,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     open_frame(attributes, properties, local);
     Frame frame = frames.back();
     frames.back().skip = true; /* a shape's content (a title, an animation) is not drawn */
+    attributes.lengths = &frame.style.lengths;
     if (!(this->*shape->reader)(attributes, frame))
         result.skipped["invalid values"]++;
     return true;
@@ -927,11 +1051,25 @@ bool Reader::finish(GError **error)
 
 /* ---- shapes ---- */
 
+/* The viewport's side that a percentage in the attribute is of. */
+SvgLengthAxis axis_of(const char *name)
+{
+    static const char *const along_x[] = {"x", "x1", "x2", "cx", "rx", "dx", "width"};
+    static const char *const along_y[] = {"y", "y1", "y2", "cy", "ry", "dy", "height"};
+    if (listed(along_x, name))
+        return SvgLengthAxis::x;
+    if (listed(along_y, name))
+        return SvgLengthAxis::y;
+    return SvgLengthAxis::other;
+}
+
 double length_attribute(const Attributes &attributes, const char *name, bool *ok)
 {
+    static const SvgLengthContext defaults;
     const char *text = attributes.get(name);
     double value = 0;
-    if (text && !svg_parse_length(text, &value))
+    if (text && !svg_parse_unit_length(text, attributes.lengths ? *attributes.lengths : defaults,
+                                       axis_of(name), &value))
         *ok = false;
     return value;
 }
@@ -1423,9 +1561,7 @@ PlainFont plain_font(const Style &style, double scale)
     font.written_family = style.font_family.empty() ? CElemText::DEFAULT_FAMILY : style.font_family;
     font.family = font.written_family.substr(0, font.written_family.find(','));
     font.family.erase(std::remove(font.family.begin(), font.family.end(), '\''), font.family.end());
-    double size = CElemText::DEFAULT_SIZE;
-    if (!style.font_size.empty())
-        svg_parse_length(style.font_size.c_str(), &size);
+    double size = style.lengths.font_size;
     font.size = size * (scale > 0 ? scale : 1);
     double weight_number = PANGO_WEIGHT_NORMAL;
     if (style.font_weight == "bold")
@@ -1559,6 +1695,7 @@ void Reader::finish_text()
         attributes.plain.emplace_back(a.first, a.second.c_str());
     for (const auto &a : text.pentari)
         attributes.pentari.emplace_back(a.first, a.second.c_str());
+    attributes.lengths = &text.frame.style.lengths;
     std::string content = text_content(text.lines, text.preserve);
     if (content.empty())
         return;

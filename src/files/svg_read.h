@@ -10,8 +10,11 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "model/page.h"
 
 class CElem;
 
@@ -34,6 +37,7 @@ struct SvgReadResult {
     std::string error;                  /* why the text was refused, when not ok */
     std::map<std::string, int> skipped; /* constructs left out, by reason */
     bool compressed = false;            /* the bytes were gzip (.svgz) */
+    std::optional<Page> page;           /* the root's size, when it gives one */
     int skipped_count() const;
     /* "3 elements could not be read (2 curves, 1 text)", or "" when nothing was skipped. */
     std::string skipped_summary() const;

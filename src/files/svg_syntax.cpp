@@ -141,6 +141,166 @@ bool svg_parse_number_list(const char *text, std::vector<double> &values)
     return true;
 }
 
+bool svg_parse_dimension(const char *&p, const char *end, double *value, std::string *unit)
+{
+    const char *q = p;
+    if (!svg_parse_number(q, end, value))
+        return false;
+    const char *unit_start = q;
+    if (q < end && *q == '%')
+        q++;
+    else
+        while (q < end && g_ascii_isalpha(*q))
+            q++;
+    unit->assign(unit_start, q);
+    p = q;
+    return true;
+}
+
+namespace
+{
+
+/* The user units in one of the unit, or 0 for no unit that SVG knows. */
+double unit_size(const std::string &unit, const SvgLengthContext &context, SvgLengthAxis axis)
+{
+    if (unit == "em")
+        return context.font_size;
+    if (unit == "ex")
+        return context.font_size / 2;
+    if (unit != "%")
+        return length_unit_pixels(unit);
+    double w = context.viewport_width, h = context.viewport_height;
+    switch (axis) {
+    case SvgLengthAxis::x:
+        return w / 100;
+    case SvgLengthAxis::y:
+        return h / 100;
+    case SvgLengthAxis::other:
+        return std::sqrt((w * w + h * h) / 2) / 100;
+    case SvgLengthAxis::font:
+        return context.font_size / 100;
+    }
+    return 0;
+}
+
+/* One length at p in user units; advances p past it. */
+bool parse_length_at(const char *&p, const char *end, const SvgLengthContext &context,
+                     SvgLengthAxis axis, double *value)
+{
+    const char *q = p;
+    double number;
+    std::string unit;
+    if (!svg_parse_dimension(q, end, &number, &unit))
+        return false;
+    double size = unit_size(unit, context, axis);
+    if (size == 0 || !std::isfinite(number * size))
+        return false;
+    *value = number * size;
+    p = q;
+    return true;
+}
+
+} // namespace
+
+bool svg_parse_unit_length(const char *text, const SvgLengthContext &context, SvgLengthAxis axis,
+                           double *value)
+{
+    const char *end = text + strlen(text);
+    const char *p = text;
+    svg_skip_spaces(p, end);
+    if (!parse_length_at(p, end, context, axis, value))
+        return false;
+    svg_skip_spaces(p, end);
+    return p == end;
+}
+
+bool svg_parse_length_list(const char *text, const SvgLengthContext &context,
+                           std::vector<double> &values)
+{
+    const char *end = text + strlen(text);
+    const char *p = text;
+    svg_skip_spaces(p, end);
+    while (p < end) {
+        double value;
+        if (!parse_length_at(p, end, context, SvgLengthAxis::other, &value))
+            return false;
+        values.push_back(value);
+        svg_skip_separator(p, end);
+    }
+    return true;
+}
+
+bool svg_parse_view_box(const char *text, ViewBox *box)
+{
+    std::vector<double> values;
+    if (!svg_parse_number_list(text, values) || values.size() != 4 || !(values[2] > 0) ||
+        !(values[3] > 0))
+        return false;
+    *box = {values[0], values[1], values[2], values[3]};
+    return true;
+}
+
+namespace
+{
+
+const char *const ALIGN_NAMES[] = {"Min", "Mid", "Max"};
+
+/* "Min", "Mid" or "Max" at the text's position `at`. */
+bool parse_align(const std::string &text, size_t at, AspectRatio::Align *align)
+{
+    for (int i = 0; i < 3; i++) {
+        if (text.compare(at, 3, ALIGN_NAMES[i]) == 0) {
+            *align = AspectRatio::Align(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool svg_parse_aspect_ratio(const char *text, AspectRatio *aspect)
+{
+    gchar **words = g_strsplit_set(svg_trimmed(text).c_str(), " \t\r\n", -1);
+    std::vector<std::string> parts;
+    for (gchar **w = words; *w; w++)
+        if (**w)
+            parts.emplace_back(*w);
+    g_strfreev(words);
+    if (!parts.empty() && parts[0] == "defer") /* for images only */
+        parts.erase(parts.begin());
+    if (parts.empty() || parts.size() > 2)
+        return false;
+    AspectRatio read;
+    const std::string &align = parts[0];
+    if (align == "none")
+        read.none = true;
+    else if (align.size() != 8 || align[0] != 'x' || align[4] != 'Y' ||
+             !parse_align(align, 1, &read.x) || !parse_align(align, 5, &read.y))
+        return false;
+    if (parts.size() == 2) {
+        if (parts[1] != "meet" && parts[1] != "slice")
+            return false;
+        read.slice = parts[1] == "slice";
+    }
+    *aspect = read;
+    return true;
+}
+
+void svg_append_aspect_ratio(std::string &out, const AspectRatio &aspect)
+{
+    if (aspect.none) {
+        out += "none";
+        return;
+    }
+    out += 'x';
+    out += ALIGN_NAMES[aspect.x];
+    out += 'Y';
+    out += ALIGN_NAMES[aspect.y];
+    if (aspect.slice)
+        out += " slice";
+}
+
 std::string svg_trimmed(const std::string &text)
 {
     size_t first = text.find_first_not_of(" \t\r\n");

@@ -17,6 +17,7 @@
 
 #include "model/CElem.h"
 #include "model/geometry.h"
+#include "model/page.h"
 
 /* SVG's namespace, Pentari's, and the format version that this build writes. */
 extern const char SVG_NAMESPACE[];
@@ -41,6 +42,34 @@ bool svg_parse_number(const char *&p, const char *end, double *value);
 bool svg_parse_length(const char *text, double *value);
 /* A list of numbers separated by spaces or commas, appended to values; false on anything else. */
 bool svg_parse_number_list(const char *text, std::vector<double> &values);
+
+/* What a length's relative units are relative to: the element's font size (em; ex is half of
+   it) and the viewport of its nearest <svg>, in user units. */
+struct SvgLengthContext {
+    double font_size = 16; /* CSS's medium, and a new text's size */
+    /* a root without a size gives percentages of this */
+    double viewport_width = 100, viewport_height = 100;
+};
+/* Which size a percentage is of: the viewport's width, its height, its diagonal over the square
+   root of 2 (radii, outline widths), or the font size (a font size's own). */
+enum class SvgLengthAxis { x, y, other, font };
+
+/* One number at p with its unit, the letters or "%" right after it; advances p past both. */
+bool svg_parse_dimension(const char *&p, const char *end, double *value, std::string *unit);
+/* A whole attribute that is one length in any of SVG's units, in user units. */
+bool svg_parse_unit_length(const char *text, const SvgLengthContext &context, SvgLengthAxis axis,
+                           double *value);
+/* A list of such lengths separated by spaces or commas (a dash array), appended to values. */
+bool svg_parse_length_list(const char *text, const SvgLengthContext &context,
+                           std::vector<double> &values);
+
+/* ---- viewports ---- */
+
+/* "x y width height" with a positive width and height. */
+bool svg_parse_view_box(const char *text, ViewBox *box);
+/* "none", or an alignment such as "xMinYMax" with an optional "meet" or "slice". */
+bool svg_parse_aspect_ratio(const char *text, AspectRatio *aspect);
+void svg_append_aspect_ratio(std::string &out, const AspectRatio &aspect);
 
 /* The text without the white space at its ends. */
 std::string svg_trimmed(const std::string &text);

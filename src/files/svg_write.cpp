@@ -523,8 +523,48 @@ void write_element(std::string &out, const CElem &elem, bool with_namespace)
     out += "/>\n";
 }
 
-/* The root element: a page the size of the box, whose top-left corner is `corner` in user space. */
-void write_header(std::string &out, const ExportBox &box, CElem::tPoint corner, bool with_namespace)
+void append_page_length(std::string &out, const char *name, const PageLength &length)
+{
+    out += ' ';
+    out += name;
+    out += "=\"";
+    svg_append_number(out, length.value);
+    out += length.unit;
+    out += '"';
+}
+
+void append_view_box(std::string &out, double x, double y, double width, double height)
+{
+    out += " viewBox=\"";
+    svg_append_number(out, x);
+    out += ' ';
+    svg_append_number(out, y);
+    out += ' ';
+    svg_append_number(out, width);
+    out += ' ';
+    svg_append_number(out, height);
+    out += '"';
+}
+
+/* The page's size as written, its viewBox and its fit where that is not the default. */
+void append_page(std::string &out, const Page &page)
+{
+    append_page_length(out, "width", page.width);
+    append_page_length(out, "height", page.height);
+    if (page.has_view_box)
+        append_view_box(out, page.view_box.x, page.view_box.y, page.view_box.width,
+                        page.view_box.height);
+    if (!page.aspect.is_default()) {
+        out += " preserveAspectRatio=\"";
+        svg_append_aspect_ratio(out, page.aspect);
+        out += '"';
+    }
+}
+
+/* The root element: the page, or a page the size of the box whose top-left corner is `corner`
+   in user space. */
+void write_header(std::string &out, const ExportBox &box, CElem::tPoint corner, bool with_namespace,
+                  const Page *page = nullptr)
 {
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"";
     out += SVG_NAMESPACE;
@@ -539,18 +579,18 @@ void write_header(std::string &out, const ExportBox &box, CElem::tPoint corner, 
         svg_append_number(out, SVG_FORMAT_VERSION);
         out += '"';
     }
+    if (with_namespace && page) {
+        append_pentari(out, "page");
+        out += "1\"";
+    }
     out += " version=\"1.1\"";
-    append_attribute(out, "width", box.x1 - box.x0);
-    append_attribute(out, "height", box.y1 - box.y0);
-    out += " viewBox=\"";
-    svg_append_number(out, corner.x);
-    out += ' ';
-    svg_append_number(out, corner.y);
-    out += ' ';
-    svg_append_number(out, box.x1 - box.x0);
-    out += ' ';
-    svg_append_number(out, box.y1 - box.y0);
-    out += '"';
+    if (page) {
+        append_page(out, *page);
+    } else {
+        append_attribute(out, "width", box.x1 - box.x0);
+        append_attribute(out, "height", box.y1 - box.y0);
+        append_view_box(out, corner.x, corner.y, box.x1 - box.x0, box.y1 - box.y0);
+    }
     /* Round caps and joins unless an element says otherwise, as a new element has them. */
     out += " stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
 }
@@ -582,12 +622,12 @@ void write_elements(std::string &out, const std::vector<CElem *> &list, bool wit
 
 } // namespace
 
-std::string svg_write(const std::vector<CElem *> &list, bool with_namespace)
+std::string svg_write(const std::vector<CElem *> &list, bool with_namespace, const Page *page)
 {
     std::string out;
     out.reserve(64 + list.size() * 96);
     ExportBox box = export_box(list);
-    write_header(out, box, {box.x0, box.y0}, with_namespace);
+    write_header(out, box, {box.x0, box.y0}, with_namespace, page);
     write_marker_definitions(out, list);
     write_elements(out, list, with_namespace);
     out += "</svg>\n";
@@ -595,8 +635,10 @@ std::string svg_write(const std::vector<CElem *> &list, bool with_namespace)
 }
 
 /* The box's corner moves to the origin by a translate, so every number stays as saved. */
-std::string svg_write_picture(const std::vector<CElem *> &list)
+std::string svg_write_picture(const std::vector<CElem *> &list, const Page *page)
 {
+    if (page)
+        return svg_write(list, false, page);
     std::string out;
     out.reserve(128 + list.size() * 96);
     ExportBox box = export_box(list);

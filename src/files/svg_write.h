@@ -10,12 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "model/page.h"
+
 class CElem;
 
-/* The elements as a whole SVG document; with_namespace adds Pentari's exact form. */
-std::string svg_write(const std::vector<CElem *> &list, bool with_namespace);
+/* The elements as a whole SVG document; with_namespace adds Pentari's exact form.  With a page
+   the root has its size, viewBox and fit; without, it frames the export box. */
+std::string svg_write(const std::vector<CElem *> &list, bool with_namespace,
+                      const Page *page = nullptr);
 
-/* The same without Pentari's namespace as a picture: the export box's corner at (0, 0). */
-std::string svg_write_picture(const std::vector<CElem *> &list);
+/* The same without Pentari's namespace as a picture: the page, or without one the export box
+   with its corner at (0, 0). */
+std::string svg_write_picture(const std::vector<CElem *> &list, const Page *page = nullptr);
 
 #endif

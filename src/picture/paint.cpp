@@ -152,17 +152,68 @@ static void trace_grid_lines(cairo_t *cr, double origin, int extent, int reach, 
     }
 }
 
+static const Page *(*page_source)() = nullptr;
+
+void paint_set_page_source(const Page *(*source)())
+{
+    page_source = source;
+}
+
+/* The picture pixel of a world coordinate along one axis, kept just around the canvas so that
+   a page far away or of any size stays in cairo's range. */
+static double page_pixel(double world, double origin, int extent)
+{
+    double pixel = std::trunc((world - origin) * zoom);
+    return std::clamp(pixel, -2.0, double(extent) + 2);
+}
+
+/* The page's rectangle in picture pixels: its edge lies on the pixels of its corners. */
+static void trace_page(cairo_t *cr, const Page &page)
+{
+    WorldRect r = page_world_rect(page);
+    double x0 = page_pixel(r.x0, scroll[0], can_width), x1 = page_pixel(r.x1, scroll[0], can_width);
+    double y0 = page_pixel(r.y0, scroll[1], can_height);
+    double y1 = page_pixel(r.y1, scroll[1], can_height);
+    cairo_rectangle(cr, x0 + 0.5, y0 + 0.5, x1 - x0, y1 - y0);
+}
+
+/* The canvas outside the page, a shade darker than the page's white. */
+static void tint_outside_page(cairo_t *cr, const Page &page)
+{
+    cairo_save(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 0, 0, can_width, can_height);
+    trace_page(cr, page);
+    set_colour(cr, 61000, 61000, 62000);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+/* A one-pixel line along the page's edge, over the grid. */
+static void stroke_page_edge(cairo_t *cr, const Page &page)
+{
+    trace_page(cr, page);
+    cairo_set_line_width(cr, 1);
+    set_colour(cr, 20000, 20000, 26000);
+    cairo_stroke(cr);
+}
+
 void draw_grid_into(cairo_t *cr)
 {
+    const Page *page = page_source ? page_source() : nullptr;
     cairo_save(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     set_colour(cr, 65535, 65535, 65535);
     cairo_paint(cr);
+    if (page)
+        tint_outside_page(cr, *page);
     trace_grid_lines(cr, scroll[0], can_width, can_height, true);
     trace_grid_lines(cr, scroll[1], can_height, can_width, false);
     set_colour(cr, 50000, 50000, 50000);
     cairo_fill(cr);
+    if (page)
+        stroke_page_edge(cr, *page);
     cairo_restore(cr);
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/CElem.h"
+#include "model/page.h"
 #include "picture/render.h"
 
 extern cairo_surface_t *bbuf; /* the back buffer: an RGB image of the canvas's size */
@@ -37,7 +38,11 @@ int zoom_thickness(double width);
 /* The view of the canvas for render.h: the zoom and scroll, vertices on pixels. */
 RenderView canvas_view();
 
-/* White background and the 16-unit grid over the whole target (of the canvas's size). */
+/* Where the grid finds the document's page, shown by its edge; the function returns null
+   while there is none.  Without a source no page is shown. */
+void paint_set_page_source(const Page *(*source)());
+/* White background, a light tint outside the page, the 16-unit grid and the page's edge over
+   the whole target (of the canvas's size). */
 void draw_grid_into(cairo_t *cr);
 void draw_grid();
 /* list[from, to) into the back buffer, each picked element's handles after it. */

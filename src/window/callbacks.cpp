@@ -29,6 +29,7 @@
 #include "picture/paint.h"
 #include "window/status.h"
 #include "window/style.h"
+#include "window/page_dialog.h"
 #include "window/style_dialog.h"
 #include "window/textedit.h"
 #include "window/tools/common.h"
@@ -354,6 +355,15 @@ void menu_file_export(GtkWidget *, gpointer)
     check_elem_completion();
     document_export();
     redraw();
+}
+
+void menu_document_properties(GtkWidget *, gpointer)
+{
+    check_elem_completion();
+    if (page_dialog_run(gtk_widget_get_toplevel(canvas)))
+        redraw_after_drawing_change();
+    else
+        redraw();
 }
 
 void menu_about_clicked(GtkWidget *, gpointer)

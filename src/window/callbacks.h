@@ -47,6 +47,7 @@ void menu_file_new(GtkWidget *widget, gpointer data);
 void menu_file_open(GtkWidget *widget, gpointer data);
 void menu_file_save(GtkWidget *widget, gpointer data); /* data 0: Save, 1: Save As */
 void menu_file_export(GtkWidget *widget, gpointer data);
+void menu_document_properties(GtkWidget *widget, gpointer data);
 void menu_quit_activate(GtkWidget *widget, gpointer data);
 gboolean main_window_delete(GtkWidget *widget, GdkEvent *event, gpointer data);
 void tool_font_set(GtkFontButton *button, gpointer data);

@@ -17,10 +17,12 @@
 
 #include "window/callbacks.h"
 #include "window/file_dialogs.h"
+#include "files/document.h"
 #include "files/report.h"
 #include "window/edit.h"
 #include "model/history.h"
 #include "main.h"
+#include "picture/paint.h"
 #include "window/status.h"
 #include "window/support.h"
 
@@ -123,6 +125,8 @@ static const MenuEntry file_entries[] = {
     {"save_as1", "Save _As...", "image24", "gtk-save-as", GDK_S,
      GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK), nullptr},
     {"export1", "_Export...", "image25", "gtk-convert", GDK_E, GDK_CONTROL_MASK, nullptr},
+    {"document_properties1", "_Document Properties...", "image_document_properties",
+     "gtk-properties", 0, NO_MODIFIERS, nullptr},
     {"separatormenuitem1", nullptr, nullptr, nullptr, 0, NO_MODIFIERS, nullptr},
     {"quit1", "_Quit", "image14", "gtk-quit", GDK_Q, GDK_CONTROL_MASK, nullptr},
 };
@@ -207,7 +211,8 @@ static const ToolButton tool_buttons[] = {
 static const char *const registered_names[] = {
     "vbox1", "menubar1",
     "menuitem4", "menuitem4_menu", "new1", "image10", "open1", "image22", "save1", "image23",
-    "save_as1", "image24", "export1", "image25", "separatormenuitem1", "quit1", "image14",
+    "save_as1", "image24", "export1", "image25", "document_properties1", "image_document_properties",
+    "separatormenuitem1", "quit1", "image14",
     "menuitem5", "menuitem5_menu", "undo1", "image26", "redo1", "image27", "separatormenuitem2",
     "cut1", "image28", "copy1", "image29", "paste1", "image30", "duplicate1", "delete1", "image18",
     "separatormenuitem3", "select_all1", "image31",
@@ -663,6 +668,7 @@ static void connect_menus(const WindowBuilder &b)
     connect(b.widget("save1"), "activate", G_CALLBACK(menu_file_save), SAVE);
     connect(b.widget("save_as1"), "activate", G_CALLBACK(menu_file_save), SAVE_AS);
     connect(b.widget("export1"), "activate", G_CALLBACK(menu_file_export), 0);
+    connect(b.widget("document_properties1"), "activate", G_CALLBACK(menu_document_properties), 0);
     connect(b.widget("quit1"), "activate", G_CALLBACK(menu_quit_activate), 0);
     connect(b.widget("delete1"), "activate", G_CALLBACK(menu_delete_clicked), 0);
     connect(undo1, "activate", G_CALLBACK(menu_undo_clicked), 0);
@@ -796,6 +802,7 @@ GtkWidget *create_main_window()
     connect(b.window, "key_press_event", G_CALLBACK(main_window_key_press), 0);
     register_named_widgets(b);
     document_attach_window(b.window);
+    paint_set_page_source(document_page);
     file_report_set({status_refresh, status_show_message});
 
     gtk_window_add_accel_group(GTK_WINDOW(b.window), b.accel_group);

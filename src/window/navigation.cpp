@@ -7,8 +7,8 @@
  * The scroll range: the bars start with the range they were built with;
  * from the first change of the view or the drawing on, each bar's range is
  * the least that holds -1500 .. 1500 and, with one view to spare on either
- * side, the current view and the drawing's extent; its page size is the
- * visible world extent.  So the bar can always take the view one view
+ * side, the current view and the drawing's extent with the document's page;
+ * its page size is the visible world extent.  So the bar can always take the view one view
  * further, and nothing drawn is out of its reach.  Start reading at
  * navigation_update_range().
  */
@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "model/CElem.h"
+#include "files/document.h"
 #include "window/interface.h"
 #include "main.h"
 
@@ -38,10 +39,25 @@ struct Extent {
 
 } // namespace
 
-/* The handles of every visible element, widened by the reach of its paint. */
+/* The page's corners, so far as they lie within the reach of elements read from files. */
+static void include_page(Extent &extent)
+{
+    const Page *page = document_page();
+    if (page == nullptr)
+        return;
+    const double reach = 1e9;
+    WorldRect r = page_world_rect(*page);
+    extent.x0 = fmin(extent.x0, fmax(r.x0, -reach));
+    extent.y0 = fmin(extent.y0, fmax(r.y0, -reach));
+    extent.x1 = fmax(extent.x1, fmin(r.x1, reach));
+    extent.y1 = fmax(extent.y1, fmin(r.y1, reach));
+}
+
+/* The handles of every visible element, widened by the reach of its paint, and the page. */
 static Extent drawing_extent()
 {
     Extent extent;
+    include_page(extent);
     for (const CElem *elem : elems) {
         if (!elem->visible)
             continue;

@@ -81,6 +81,22 @@ TEST(CommandLine, the_png_scale_is_an_option)
     EXPECT_EQ(shell_output("identify -format '%w %h' '" + dir + "/big.png'"), "264 164");
 }
 
+TEST(CommandLine, a_file_with_a_page_exports_exactly_the_page)
+{
+    std::string dir = make_temp_dir();
+    std::ofstream(dir + "/page.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='2in' "
+                                        "height='1in' viewBox='0 0 20 10'><rect x='-50' y='2' "
+                                        "width='100' height='5' fill='#ff0000'/></svg>";
+    for (const char *name : {"page.png", "page.pdf"}) {
+        EditorProcess editor(dir, false,
+                             {"--export", dir + "/" + name, "--scale", "2", dir + "/page.svg"});
+        EXPECT_EQ(editor.wait_for_exit(20000), 0) << editor.standard_error();
+    }
+    EXPECT_EQ(shell_output("identify -format '%w %h' '" + dir + "/page.png'"), "384 192");
+    std::string info = shell_output("pdfinfo '" + dir + "/page.pdf'");
+    EXPECT_NE(info.find("Page size:       144 x 72 pts"), std::string::npos) << info;
+}
+
 namespace
 {
 

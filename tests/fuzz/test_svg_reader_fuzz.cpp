@@ -70,6 +70,14 @@ const char *const seed_corpus[] = {
     "<rect class=\"a b\" x=\"1\" y=\"1\" width=\"5\" height=\"5\" style=\"fill: green\"/>"
     "<text x=\"1\" y=\"30\">t</text><g style=\"display: none\"><rect width=\"1\" "
     "height=\"1\"/></g></g></svg>",
+    /* A page in millimetres, its viewBox fitted, lengths in every unit, and nested viewports. */
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"29.7cm\" "
+    "viewBox=\"-5 0 100 50\" preserveAspectRatio=\"xMinYMax slice\" font-size=\"2ex\">"
+    "<rect x=\"1in\" y=\"2pt\" width=\"10%\" height=\"1pc\" stroke-width=\"1.5em\" "
+    "stroke-dasharray=\"1mm, 2px 3%\"/><svg x=\"50%\" y=\"3\" width=\"40\" height=\"0.5in\" "
+    "viewBox=\"0 0 1e-300 4\" preserveAspectRatio=\"none\"><circle cx=\"50%\" cy=\"2\" "
+    "r=\"7%\"/><svg width=\"0\"><rect width=\"1\" height=\"1\"/></svg></svg>"
+    "<text x=\"1cm\" y=\"2em\" font-size=\"150%\">t</text></svg>",
 };
 
 /* Pieces that steer mutations toward the reader's corners. */
@@ -106,6 +114,14 @@ const char *const tokens[] = {
     "1.5.5",
     "1e-3",
     "fill-rule=\"evenodd\"",
+    "viewBox=\"",
+    "preserveAspectRatio=\"",
+    "xMidYMin",
+    "slice",
+    "none",
+    "%",
+    "mm",
+    "em",
     "\xff\xfe",
     "<![CDATA[",
     "-->",

@@ -164,6 +164,8 @@ const MenuCase menu_cases[] = {
       {"save1", "_Save", "gtk-save", "image23"},
       {"save_as1", "Save _As...", "gtk-save-as", "image24"},
       {"export1", "_Export...", "gtk-convert", "image25"},
+      {"document_properties1", "_Document Properties...", "gtk-properties",
+       "image_document_properties"},
       {"separatormenuitem1", "", "", nullptr},
       {"quit1", "_Quit", "gtk-quit", "image14"}}},
     {"menuitem5",
@@ -607,7 +609,8 @@ namespace
 const char *const registered_names[] = {
     "vbox1", "menubar1",
     "menuitem4", "menuitem4_menu", "new1", "image10", "open1", "image22", "save1", "image23",
-    "save_as1", "image24", "export1", "image25", "separatormenuitem1", "quit1", "image14",
+    "save_as1", "image24", "export1", "image25", "document_properties1",
+    "image_document_properties", "separatormenuitem1", "quit1", "image14",
     "menuitem5", "menuitem5_menu", "undo1", "image26", "redo1", "image27", "separatormenuitem2",
     "cut1", "image28", "copy1", "image29", "paste1", "image30", "duplicate1", "delete1", "image18",
     "separatormenuitem3", "select_all1", "image31",
@@ -632,7 +635,7 @@ const char *const registered_names[] = {
 
 TEST_F(MainWindow, carries_every_named_widget_under_its_name)
 {
-    ASSERT_EQ(G_N_ELEMENTS(registered_names), 109u);
+    ASSERT_EQ(G_N_ELEMENTS(registered_names), 111u);
     for (const char *name : registered_names) {
         GtkWidget *widget = named(name);
         ASSERT_TRUE(GTK_IS_WIDGET(widget)) << name;
