@@ -355,12 +355,14 @@ TEST_F(DragLayers, the_layers_live_from_the_first_motion_to_the_release)
     make_drawing(MIDDLE, false);
     redraw();
     start_drag(MOVE, 150, 120);
-    EXPECT_FALSE(layers_cached()) << "a press alone builds nothing";
+    EXPECT_TRUE(layers_cached()) << "the press builds them for the first motion";
     move_to(200, 150);
     EXPECT_TRUE(layers_cached());
-    /* The picks reach far beyond the canvas, so they are drawn at every motion, not moved. */
-    EXPECT_EQ(layers_memory(), size_t(can_width) * can_height * 4 * 2)
-        << "below and above, four bytes a pixel each";
+    /* The picks reach far beyond the canvas: their layer covers a canvas on every side. */
+    size_t canvas_bytes = size_t(can_width) * can_height * 4;
+    EXPECT_GT(layers_memory(), canvas_bytes * 3) << "below, above and the moving layer";
+    EXPECT_LE(layers_memory(), canvas_bytes * (2 + 9))
+        << "the moving layer covers at most 3 x 3 canvases";
     x_pointer_button(1, false);
     EXPECT_FALSE(layers_cached());
     EXPECT_EQ(layers_memory(), 0u);
@@ -372,7 +374,9 @@ TEST_F(DragLayers, a_drag_without_elements_above_the_picks_holds_one_layer)
     redraw();
     start_drag(MOVE, 150, 120);
     move_to(200, 150);
-    EXPECT_EQ(layers_memory(), size_t(can_width) * can_height * 4);
+    size_t canvas_bytes = size_t(can_width) * can_height * 4;
+    EXPECT_GT(layers_memory(), canvas_bytes) << "below, and the moving layer";
+    EXPECT_LT(layers_memory(), canvas_bytes * 2) << "the moving layer covers the picks' box";
 }
 
 } // namespace
