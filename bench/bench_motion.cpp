@@ -8,8 +8,11 @@
  *
  * The drags go through the cached layers: BM_FirstMotion* time the first
  * motion of a drag, which builds them (from the copy that the redraw before
- * kept, when that redraw expected the drag); layers_MB is the memory they
- * hold.
+ * kept, when that redraw expected the drag) or, after a press of the Move
+ * tool, which built them, only composites them; layers_MB is the memory they
+ * hold.  The figures of the Move drag and the redraw they are set against
+ * come on all cores and on one thread (the threads counter; the bands of
+ * picture/bands.h draw the layers and the redraw).
  */
 #include <benchmark/benchmark.h>
 #include <random>
@@ -20,6 +23,7 @@
 #include "model/CElem.h"
 #include "window/callbacks.h"
 #include "window/interface.h"
+#include "picture/bands.h"
 #include "picture/layers.h"
 #include "main.h"
 #include "picture/paint.h"
@@ -105,6 +109,19 @@ void report_drawing_size(benchmark::State &state)
     state.counters["layers_MB"] = layers_memory() / 1e6;
 }
 
+/* The bands draw on as many threads as the benchmark's argument `index` says, 0 for one per
+ * core, while it lives. */
+class BandThreads
+{
+  public:
+    BandThreads(benchmark::State &state, int index)
+    {
+        bands_set_threads(unsigned(state.range(index)));
+        state.counters["threads"] = bands_threads();
+    }
+    ~BandThreads() { bands_set_threads(0); }
+};
+
 /* Where the Move benchmarks pick: every tenth element, a block of a hundredth of them, or all. */
 enum Picks { EVERY_TENTH, BLOCK_AT_THE_BOTTOM, BLOCK_IN_THE_MIDDLE, BLOCK_AT_THE_TOP, EVERYTHING };
 
@@ -122,6 +139,7 @@ void pick(Picks picks)
 
 void BM_PlainRedraw(benchmark::State &state)
 {
+    BandThreads threads(state, 1);
     show_main_window_once();
     make_drawing((int)state.range(0));
     for (auto _ : state) {
@@ -168,6 +186,7 @@ enum Motion {
     FIRST_AFTER_REDRAW, /* the first after a redraw under the drag's tool, which keeps its below */
     FIRST_AFTER_REDRAW_FOR_ANOTHER_TOOL, /* the first after a redraw that expected another
                                             drag: every layer is built from nothing */
+    FIRST_AFTER_PRESS, /* the first after a release, its redraw and a new press of the button */
 };
 
 /* A full redraw, untimed, which drops the layers: the next motion is the first of its drag. */
@@ -180,6 +199,15 @@ void redraw_untimed(benchmark::State &state, int tool, Motion motion)
     redraw();
     pointer = current;
     settle();
+    state.ResumeTiming();
+}
+
+/* The button released and pressed again, untimed: the press prepares the next drag. */
+void press_again_untimed(benchmark::State &state)
+{
+    state.PauseTiming();
+    hold_real_button1(false);
+    hold_real_button1(true);
     state.ResumeTiming();
 }
 
@@ -197,7 +225,9 @@ void drag_benchmark(benchmark::State &state, int tool, Picks picks, Motion motio
         settle();
     }
     for (auto _ : state) {
-        if (motion != LATER_MOTION)
+        if (motion == FIRST_AFTER_PRESS)
+            press_again_untimed(state);
+        else if (motion != LATER_MOTION)
             redraw_untimed(state, tool, motion);
         /* The server sends one motion hint, which the real handler takes. */
         move_real_pointer(step % 2 ? 300 : 332, 200);
@@ -218,10 +248,12 @@ void BM_MotionUnderConstruction(benchmark::State &state)
 }
 void BM_MotionMoveTool(benchmark::State &state)
 {
+    BandThreads threads(state, 1);
     drag_benchmark(state, MOVE, EVERY_TENTH);
 }
 void BM_MotionMoveEverything(benchmark::State &state)
 {
+    BandThreads threads(state, 1);
     drag_benchmark(state, MOVE, EVERYTHING);
 }
 void BM_MotionMoveBlockAtTheBottom(benchmark::State &state)
@@ -250,7 +282,13 @@ void BM_FirstMotionMoveBlockInTheMiddle(benchmark::State &state)
 }
 void BM_FirstMotionMoveTool(benchmark::State &state)
 {
+    BandThreads threads(state, 2);
     drag_benchmark(state, MOVE, EVERY_TENTH, Motion(state.range(1)));
+}
+void BM_FirstMotionMoveEverything(benchmark::State &state)
+{
+    BandThreads threads(state, 2);
+    drag_benchmark(state, MOVE, EVERYTHING, Motion(state.range(1)));
 }
 
 /*
@@ -285,15 +323,18 @@ void BM_StatusBarUpdate(benchmark::State &state)
     report_drawing_size(state);
 }
 
-BENCHMARK(BM_PlainRedraw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+/* Argument 2 of the Move figures and the redraw: the threads, 0 for one per core. */
+#define ON_ALL_CORES_AND_ONE_THREAD ArgsProduct({{1000, 10000}, {0, 1}})
+BENCHMARK(BM_PlainRedraw)->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionSelectionRectangle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionUnderConstruction)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MotionMoveTool)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MotionMoveEverything)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionMoveTool)->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionMoveEverything)->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveBlockAtTheBottom)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveBlockInTheMiddle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveBlockAtTheTop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-/* Argument 2: 1 after a redraw under the drag's tool, 2 after one for another tool. The
+/* Argument 2: 1 after a redraw under the drag's tool, 2 after one for another tool, 3 after a
+ * press (Move only). The
  * untimed redraws dwarf a cheap first motion, so the iterations are fixed. */
 #define FIRST_MOTION_ARGS                                                                          \
     ArgsProduct({{1000, 10000}, {FIRST_AFTER_REDRAW, FIRST_AFTER_REDRAW_FOR_ANOTHER_TOOL}})        \
@@ -302,7 +343,15 @@ BENCHMARK(BM_MotionMoveBlockAtTheTop)->Arg(1000)->Arg(10000)->Unit(benchmark::kM
 BENCHMARK(BM_FirstMotionSelectionRectangle)->FIRST_MOTION_ARGS;
 BENCHMARK(BM_FirstMotionUnderConstruction)->FIRST_MOTION_ARGS;
 BENCHMARK(BM_FirstMotionMoveBlockInTheMiddle)->FIRST_MOTION_ARGS;
-BENCHMARK(BM_FirstMotionMoveTool)->FIRST_MOTION_ARGS;
+/* Argument 3 of the first motions of the Move tool: the threads, 0 for one per core. */
+#define FIRST_MOVE_MOTION_ARGS                                                                     \
+    ArgsProduct({{1000, 10000},                                                                    \
+                 {FIRST_AFTER_REDRAW, FIRST_AFTER_REDRAW_FOR_ANOTHER_TOOL, FIRST_AFTER_PRESS},     \
+                 {0, 1}})                                                                          \
+        ->Iterations(20)                                                                           \
+        ->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_FirstMotionMoveTool)->FIRST_MOVE_MOTION_ARGS;
+BENCHMARK(BM_FirstMotionMoveEverything)->FIRST_MOVE_MOTION_ARGS;
 BENCHMARK(BM_MotionStatusBar)
     ->Args({1000, 1})
     ->Args({1000, 0})
