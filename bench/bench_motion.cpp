@@ -63,12 +63,16 @@ void show_main_window_once()
     settle();
 }
 
+/* Where the drawing lies: over the canvas and past its edges, or gathered well inside it. */
+enum Extent { OVER_THE_CANVAS, INSIDE_THE_CANVAS };
+
 /* A drawing of `count` mixed elements, about a tenth of them picked. */
-void make_drawing(int count)
+void make_drawing(int count, Extent extent = OVER_THE_CANVAS)
 {
     menu_new_clicked(nullptr, nullptr);
     std::mt19937 random(7);
-    std::uniform_real_distribution<double> coordinate(0, 900);
+    std::uniform_real_distribution<double> coordinate(extent == OVER_THE_CANVAS ? 0 : 100,
+                                                      extent == OVER_THE_CANVAS ? 900 : 500);
     for (int i = 0; i < count; i++) {
         CElem *elem;
         if (i % 3 == 0)
@@ -80,6 +84,11 @@ void make_drawing(int count)
         int points = i % 3 == 2 ? 2 : 3 + i % 3;
         for (int p = 0; p < points; p++)
             elem->addPoint(0, coordinate(random), coordinate(random) * 0.7);
+        /* An ellipse reaches as far again beyond its centre as its corner lies from it: its
+         * corner lies close by. */
+        if (extent == INSIDE_THE_CANVAS && i % 3 == 2)
+            elem->movePoint(1, elem->points->x + (elem->points->next->x - elem->points->x) / 4,
+                            elem->points->y + (elem->points->next->y - elem->points->y) / 4);
         elem->fg = {0, 0, 0};
         elem->bg = {40000, 50000, 60000};
         elem->width = i % 7 == 0 ? 5 : 1;
@@ -137,16 +146,27 @@ void pick(Picks picks)
                                                     : i >= start && i < start + block;
 }
 
-void BM_PlainRedraw(benchmark::State &state)
+void plain_redraw(benchmark::State &state, Extent extent)
 {
     BandThreads threads(state, 1);
     show_main_window_once();
-    make_drawing((int)state.range(0));
+    make_drawing((int)state.range(0), extent);
     for (auto _ : state) {
         redraw();
         settle();
     }
     report_drawing_size(state);
+}
+
+void BM_PlainRedraw(benchmark::State &state)
+{
+    plain_redraw(state, OVER_THE_CANVAS);
+}
+
+/* The drawing of BM_MotionMoveEverythingInside. */
+void BM_PlainRedrawInside(benchmark::State &state)
+{
+    plain_redraw(state, INSIDE_THE_CANVAS);
 }
 
 enum { SELECT = 0, POLYGON = 7, MOVE = 10 };
@@ -212,10 +232,11 @@ void press_again_untimed(benchmark::State &state)
 }
 
 /* Drags the pointer back and forth under one tool. */
-void drag_benchmark(benchmark::State &state, int tool, Picks picks, Motion motion = LATER_MOTION)
+void drag_benchmark(benchmark::State &state, int tool, Picks picks, Motion motion = LATER_MOTION,
+                    Extent extent = OVER_THE_CANVAS)
 {
     show_main_window_once();
-    make_drawing((int)state.range(0));
+    make_drawing((int)state.range(0), extent);
     pick(picks);
     start_drag(tool);
     int step = 0;
@@ -255,6 +276,20 @@ void BM_MotionMoveEverything(benchmark::State &state)
 {
     BandThreads threads(state, 1);
     drag_benchmark(state, MOVE, EVERYTHING);
+}
+/* Every element picked, the drawing and its drag well inside the canvas: the moved layer
+ * stands for the drawing at every motion.  (Over the canvas's edges, the elements that
+ * cross an edge are drawn anew: cairo's edges there, and the truncation of picture
+ * coordinates toward zero, do not move with the picture.) */
+void BM_MotionMoveEverythingInside(benchmark::State &state)
+{
+    BandThreads threads(state, 1);
+    drag_benchmark(state, MOVE, EVERYTHING, LATER_MOTION, INSIDE_THE_CANVAS);
+}
+void BM_FirstMotionMoveEverythingInside(benchmark::State &state)
+{
+    BandThreads threads(state, 2);
+    drag_benchmark(state, MOVE, EVERYTHING, Motion(state.range(1)), INSIDE_THE_CANVAS);
 }
 void BM_MotionMoveBlockAtTheBottom(benchmark::State &state)
 {
@@ -326,10 +361,13 @@ void BM_StatusBarUpdate(benchmark::State &state)
 /* Argument 2 of the Move figures and the redraw: the threads, 0 for one per core. */
 #define ON_ALL_CORES_AND_ONE_THREAD ArgsProduct({{1000, 10000}, {0, 1}})
 BENCHMARK(BM_PlainRedraw)->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRedrawInside)->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionSelectionRectangle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionUnderConstruction)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveTool)->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveEverything)->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionMoveEverythingInside)
+    ->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveBlockAtTheBottom)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveBlockInTheMiddle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveBlockAtTheTop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -352,6 +390,7 @@ BENCHMARK(BM_FirstMotionMoveBlockInTheMiddle)->FIRST_MOTION_ARGS;
         ->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_FirstMotionMoveTool)->FIRST_MOVE_MOTION_ARGS;
 BENCHMARK(BM_FirstMotionMoveEverything)->FIRST_MOVE_MOTION_ARGS;
+BENCHMARK(BM_FirstMotionMoveEverythingInside)->FIRST_MOVE_MOTION_ARGS;
 BENCHMARK(BM_MotionStatusBar)
     ->Args({1000, 1})
     ->Args({1000, 0})
