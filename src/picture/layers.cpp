@@ -7,19 +7,22 @@
  *
  *   below:  the grid and elems[0, first), opaque, copied as it is;
  *   middle: elems[first, end), drawn into the back buffer at every motion,
- *           or, when every element of the stretch is picked and all of it
- *           lay on the canvas, drawn once into the moving layer, which each
- *           motion composites at the drag's offset in whole pixels;
+ *           or, when every element of the stretch is picked (none between
+ *           the picks stays behind), drawn once into the moving layer, an
+ *           image over the picks' box within a canvas around the canvas,
+ *           which each motion composites at the drag's offset in whole pixels;
  *   above:  elems[end, n), with transparency, composited over the rest.
  *
  * Compositing with OVER is associative, so the composite equals the full
  * redraw up to the rounding of 8-bit channels (within two levels; see the
- * drag tests).  A moved
- * picture equals the picture drawn at the moved place when the offset is a
- * whole number of pixels, as snapped offsets are at every zoom step;
- * otherwise the release draws it exactly.
+ * drag tests).  A moved picture equals the picture drawn at the moved place
+ * when the offset is a whole number of pixels, as pointer motion and
+ * snapped offsets are at every zoom step, and when no element of it crosses
+ * an edge of the canvas or of the layer (see moves_as_its_picture()); any
+ * other motion draws the middle anew, and the release draws it exactly.
  *
- * The layers live from the first motion of a drag to the next redraw(), and
+ * The layers live from the press or the first motion of a drag to the next
+ * redraw(), and
  * every motion compares a fingerprint of the view and of every cached
  * element with the one they were built from.  A full redraw passes through
  * the below layer of the drag that may follow it, so it keeps a copy, the
