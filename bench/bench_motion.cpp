@@ -8,8 +8,11 @@
  *
  * The drags go through the cached layers: BM_FirstMotion* time the first
  * motion of a drag, which builds them (from the copy that the redraw before
- * kept, when that redraw expected the drag); layers_MB is the memory they
- * hold.
+ * kept, when that redraw expected the drag) or, after a press of the Move
+ * tool, which built them, only composites them; layers_MB is the memory they
+ * hold.  The figures of the Move drag and the redraw they are set against
+ * come on all cores and on one thread (the threads counter; the bands of
+ * picture/bands.h draw the layers and the redraw).
  */
 #include <benchmark/benchmark.h>
 #include <random>
@@ -20,6 +23,7 @@
 #include "model/CElem.h"
 #include "window/callbacks.h"
 #include "window/interface.h"
+#include "picture/bands.h"
 #include "picture/layers.h"
 #include "main.h"
 #include "picture/paint.h"
@@ -59,12 +63,16 @@ void show_main_window_once()
     settle();
 }
 
+/* Where the drawing lies: over the canvas and past its edges, or gathered well inside it. */
+enum Extent { OVER_THE_CANVAS, INSIDE_THE_CANVAS };
+
 /* A drawing of `count` mixed elements, about a tenth of them picked. */
-void make_drawing(int count)
+void make_drawing(int count, Extent extent = OVER_THE_CANVAS)
 {
     menu_new_clicked(nullptr, nullptr);
     std::mt19937 random(7);
-    std::uniform_real_distribution<double> coordinate(0, 900);
+    std::uniform_real_distribution<double> coordinate(extent == OVER_THE_CANVAS ? 0 : 100,
+                                                      extent == OVER_THE_CANVAS ? 900 : 500);
     for (int i = 0; i < count; i++) {
         CElem *elem;
         if (i % 3 == 0)
@@ -76,6 +84,11 @@ void make_drawing(int count)
         int points = i % 3 == 2 ? 2 : 3 + i % 3;
         for (int p = 0; p < points; p++)
             elem->addPoint(0, coordinate(random), coordinate(random) * 0.7);
+        /* An ellipse reaches as far again beyond its centre as its corner lies from it: its
+         * corner lies close by. */
+        if (extent == INSIDE_THE_CANVAS && i % 3 == 2)
+            elem->movePoint(1, elem->points->x + (elem->points->next->x - elem->points->x) / 4,
+                            elem->points->y + (elem->points->next->y - elem->points->y) / 4);
         elem->fg = {0, 0, 0};
         elem->bg = {40000, 50000, 60000};
         elem->width = i % 7 == 0 ? 5 : 1;
@@ -105,6 +118,19 @@ void report_drawing_size(benchmark::State &state)
     state.counters["layers_MB"] = layers_memory() / 1e6;
 }
 
+/* The bands draw on as many threads as the benchmark's argument `index` says, 0 for one per
+ * core, while it lives. */
+class BandThreads
+{
+  public:
+    BandThreads(benchmark::State &state, int index)
+    {
+        bands_set_threads(unsigned(state.range(index)));
+        state.counters["threads"] = bands_threads();
+    }
+    ~BandThreads() { bands_set_threads(0); }
+};
+
 /* Where the Move benchmarks pick: every tenth element, a block of a hundredth of them, or all. */
 enum Picks { EVERY_TENTH, BLOCK_AT_THE_BOTTOM, BLOCK_IN_THE_MIDDLE, BLOCK_AT_THE_TOP, EVERYTHING };
 
@@ -120,15 +146,27 @@ void pick(Picks picks)
                                                     : i >= start && i < start + block;
 }
 
-void BM_PlainRedraw(benchmark::State &state)
+void plain_redraw(benchmark::State &state, Extent extent)
 {
+    BandThreads threads(state, 1);
     show_main_window_once();
-    make_drawing((int)state.range(0));
+    make_drawing((int)state.range(0), extent);
     for (auto _ : state) {
         redraw();
         settle();
     }
     report_drawing_size(state);
+}
+
+void BM_PlainRedraw(benchmark::State &state)
+{
+    plain_redraw(state, OVER_THE_CANVAS);
+}
+
+/* The drawing of BM_MotionMoveEverythingInside. */
+void BM_PlainRedrawInside(benchmark::State &state)
+{
+    plain_redraw(state, INSIDE_THE_CANVAS);
 }
 
 enum { SELECT = 0, POLYGON = 7, MOVE = 10 };
@@ -168,6 +206,7 @@ enum Motion {
     FIRST_AFTER_REDRAW, /* the first after a redraw under the drag's tool, which keeps its below */
     FIRST_AFTER_REDRAW_FOR_ANOTHER_TOOL, /* the first after a redraw that expected another
                                             drag: every layer is built from nothing */
+    FIRST_AFTER_PRESS, /* the first after a release, its redraw and a new press of the button */
 };
 
 /* A full redraw, untimed, which drops the layers: the next motion is the first of its drag. */
@@ -183,11 +222,21 @@ void redraw_untimed(benchmark::State &state, int tool, Motion motion)
     state.ResumeTiming();
 }
 
+/* The button released and pressed again, untimed: the press prepares the next drag. */
+void press_again_untimed(benchmark::State &state)
+{
+    state.PauseTiming();
+    hold_real_button1(false);
+    hold_real_button1(true);
+    state.ResumeTiming();
+}
+
 /* Drags the pointer back and forth under one tool. */
-void drag_benchmark(benchmark::State &state, int tool, Picks picks, Motion motion = LATER_MOTION)
+void drag_benchmark(benchmark::State &state, int tool, Picks picks, Motion motion = LATER_MOTION,
+                    Extent extent = OVER_THE_CANVAS)
 {
     show_main_window_once();
-    make_drawing((int)state.range(0));
+    make_drawing((int)state.range(0), extent);
     pick(picks);
     start_drag(tool);
     int step = 0;
@@ -197,7 +246,9 @@ void drag_benchmark(benchmark::State &state, int tool, Picks picks, Motion motio
         settle();
     }
     for (auto _ : state) {
-        if (motion != LATER_MOTION)
+        if (motion == FIRST_AFTER_PRESS)
+            press_again_untimed(state);
+        else if (motion != LATER_MOTION)
             redraw_untimed(state, tool, motion);
         /* The server sends one motion hint, which the real handler takes. */
         move_real_pointer(step % 2 ? 300 : 332, 200);
@@ -218,11 +269,27 @@ void BM_MotionUnderConstruction(benchmark::State &state)
 }
 void BM_MotionMoveTool(benchmark::State &state)
 {
+    BandThreads threads(state, 1);
     drag_benchmark(state, MOVE, EVERY_TENTH);
 }
 void BM_MotionMoveEverything(benchmark::State &state)
 {
+    BandThreads threads(state, 1);
     drag_benchmark(state, MOVE, EVERYTHING);
+}
+/* Every element picked, the drawing and its drag well inside the canvas: the moved layer
+ * stands for the drawing at every motion.  (Over the canvas's edges, the elements that
+ * cross an edge are drawn anew: cairo's edges there, and the truncation of picture
+ * coordinates toward zero, do not move with the picture.) */
+void BM_MotionMoveEverythingInside(benchmark::State &state)
+{
+    BandThreads threads(state, 1);
+    drag_benchmark(state, MOVE, EVERYTHING, LATER_MOTION, INSIDE_THE_CANVAS);
+}
+void BM_FirstMotionMoveEverythingInside(benchmark::State &state)
+{
+    BandThreads threads(state, 2);
+    drag_benchmark(state, MOVE, EVERYTHING, Motion(state.range(1)), INSIDE_THE_CANVAS);
 }
 void BM_MotionMoveBlockAtTheBottom(benchmark::State &state)
 {
@@ -250,7 +317,13 @@ void BM_FirstMotionMoveBlockInTheMiddle(benchmark::State &state)
 }
 void BM_FirstMotionMoveTool(benchmark::State &state)
 {
+    BandThreads threads(state, 2);
     drag_benchmark(state, MOVE, EVERY_TENTH, Motion(state.range(1)));
+}
+void BM_FirstMotionMoveEverything(benchmark::State &state)
+{
+    BandThreads threads(state, 2);
+    drag_benchmark(state, MOVE, EVERYTHING, Motion(state.range(1)));
 }
 
 /*
@@ -285,15 +358,21 @@ void BM_StatusBarUpdate(benchmark::State &state)
     report_drawing_size(state);
 }
 
-BENCHMARK(BM_PlainRedraw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+/* Argument 2 of the Move figures and the redraw: the threads, 0 for one per core. */
+#define ON_ALL_CORES_AND_ONE_THREAD ArgsProduct({{1000, 10000}, {0, 1}})
+BENCHMARK(BM_PlainRedraw)->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRedrawInside)->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionSelectionRectangle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionUnderConstruction)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MotionMoveTool)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MotionMoveEverything)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionMoveTool)->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionMoveEverything)->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionMoveEverythingInside)
+    ->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveBlockAtTheBottom)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveBlockInTheMiddle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveBlockAtTheTop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-/* Argument 2: 1 after a redraw under the drag's tool, 2 after one for another tool. The
+/* Argument 2: 1 after a redraw under the drag's tool, 2 after one for another tool, 3 after a
+ * press (Move only). The
  * untimed redraws dwarf a cheap first motion, so the iterations are fixed. */
 #define FIRST_MOTION_ARGS                                                                          \
     ArgsProduct({{1000, 10000}, {FIRST_AFTER_REDRAW, FIRST_AFTER_REDRAW_FOR_ANOTHER_TOOL}})        \
@@ -302,7 +381,16 @@ BENCHMARK(BM_MotionMoveBlockAtTheTop)->Arg(1000)->Arg(10000)->Unit(benchmark::kM
 BENCHMARK(BM_FirstMotionSelectionRectangle)->FIRST_MOTION_ARGS;
 BENCHMARK(BM_FirstMotionUnderConstruction)->FIRST_MOTION_ARGS;
 BENCHMARK(BM_FirstMotionMoveBlockInTheMiddle)->FIRST_MOTION_ARGS;
-BENCHMARK(BM_FirstMotionMoveTool)->FIRST_MOTION_ARGS;
+/* Argument 3 of the first motions of the Move tool: the threads, 0 for one per core. */
+#define FIRST_MOVE_MOTION_ARGS                                                                     \
+    ArgsProduct({{1000, 10000},                                                                    \
+                 {FIRST_AFTER_REDRAW, FIRST_AFTER_REDRAW_FOR_ANOTHER_TOOL, FIRST_AFTER_PRESS},     \
+                 {0, 1}})                                                                          \
+        ->Iterations(20)                                                                           \
+        ->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_FirstMotionMoveTool)->FIRST_MOVE_MOTION_ARGS;
+BENCHMARK(BM_FirstMotionMoveEverything)->FIRST_MOVE_MOTION_ARGS;
+BENCHMARK(BM_FirstMotionMoveEverythingInside)->FIRST_MOVE_MOTION_ARGS;
 BENCHMARK(BM_MotionStatusBar)
     ->Args({1000, 1})
     ->Args({1000, 0})

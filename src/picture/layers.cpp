@@ -7,19 +7,22 @@
  *
  *   below:  the grid and elems[0, first), opaque, copied as it is;
  *   middle: elems[first, end), drawn into the back buffer at every motion,
- *           or, when every element of the stretch is picked and all of it
- *           lay on the canvas, drawn once into the moving layer, which each
- *           motion composites at the drag's offset in whole pixels;
+ *           or, when every element of the stretch is picked (none between
+ *           the picks stays behind), drawn once into the moving layer, an
+ *           image over the picks' box within a canvas around the canvas,
+ *           which each motion composites at the drag's offset in whole pixels;
  *   above:  elems[end, n), with transparency, composited over the rest.
  *
  * Compositing with OVER is associative, so the composite equals the full
  * redraw up to the rounding of 8-bit channels (within two levels; see the
- * drag tests).  A moved
- * picture equals the picture drawn at the moved place when the offset is a
- * whole number of pixels, as snapped offsets are at every zoom step;
- * otherwise the release draws it exactly.
+ * drag tests).  A moved picture equals the picture drawn at the moved place
+ * when the offset is a whole number of pixels, as pointer motion and
+ * snapped offsets are at every zoom step, and when no element of it crosses
+ * an edge of the canvas or of the layer (see moves_as_its_picture()); any
+ * other motion draws the middle anew, and the release draws it exactly.
  *
- * The layers live from the first motion of a drag to the next redraw(), and
+ * The layers live from the press or the first motion of a drag to the next
+ * redraw(), and
  * every motion compares a fingerprint of the view and of every cached
  * element with the one they were built from.  A full redraw passes through
  * the below layer of the drag that may follow it, so it keeps a copy, the
@@ -43,15 +46,30 @@
 namespace
 {
 
+/* The box of an element's points and handles in device units, before they are put on pixels. */
+struct DeviceBox {
+    double left, top, right, bottom;
+};
+
+/* One visible element of the moving layer as the build found it. */
+struct MovingElement {
+    GdkRectangle paint;   /* the picture box of its paint and handles */
+    DeviceBox vertices;   /* where the renderer puts its vertices and handles on pixels */
+    bool rounds_vertices; /* false for paths, which are drawn where they lie */
+};
+
 /* The layers of the drag in progress. */
 struct Layers {
     cairo_surface_t *below = nullptr;         /* the grid and elems[0, first) */
     cairo_surface_t *moving = nullptr;        /* elems[first, end) as at the build, or null */
+    GdkRectangle moving_area = {};            /* the picture box the moving layer covers */
     cairo_surface_t *above = nullptr;         /* elems[end, n); null when there are none */
     size_t first = 0, end = 0;                /* elems[first, end) change at every motion */
     uint64_t fingerprint = 0;                 /* of the view and the cached elements at the build */
+    bool moves_as_one = false;                /* elems[first, end) move as the moving layer */
     std::vector<CElem::tPoint> moving_points; /* of elems[first, end) at the build */
-    GdkRectangle changed = {};                /* picture box of what the last motion changed */
+    std::vector<MovingElement> moving_elements; /* the visible ones of elems[first, end) */
+    GdkRectangle changed = {};                  /* picture box of what the last motion changed */
 };
 
 Layers layers;     /* valid while held */
@@ -192,11 +210,15 @@ cairo_surface_t *new_layer(cairo_format_t format)
     return cairo_image_surface_create(format, can_width, can_height);
 }
 
-/* Draws elems[from, to), with the handles of the picked ones, onto a layer. */
-void draw_elements_into(cairo_surface_t *layer, size_t from, size_t to)
+/* Draws elems[from, to), with the handles of the picked ones, onto a layer whose top-left
+ * pixel shows the picture pixel (left, top). */
+void draw_elements_into(cairo_surface_t *layer, size_t from, size_t to, int left = 0, int top = 0)
 {
     RenderView view = canvas_view();
-    draw_in_bands(layer, [&](cairo_t *cr) { render_elements(cr, elems, from, to, view, true); });
+    draw_in_bands(layer, [&](cairo_t *cr) {
+        cairo_translate(cr, -left, -top);
+        render_elements(cr, elems, from, to, view, true);
+    });
 }
 
 /* Paints the source over the target at a pixel offset. */
@@ -277,32 +299,120 @@ std::vector<CElem::tPoint> points_of(size_t first, size_t end)
 }
 
 /*
+ * How far past the canvas the moving layer reaches: one canvas on every
+ * side, as far as a drag goes before the view scrolls along (a scroll
+ * rebuilds the layers).  What lies beyond is drawn directly when it comes
+ * into view.
+ */
+GdkRectangle moving_reach()
+{
+    return {-can_width, -can_height, 3 * can_width, 3 * can_height};
+}
+
+/*
  * Whether elems[first, end) can be drawn once and moved as a picture: all of
  * it picked (what moves), with texts left out (their letters are placed by
- * the font, not on pixels), and all of it on the canvas, so that the layer
- * holds every pixel of it.
+ * the font, not on pixels).  *box: the picture box of its paint and handles,
+ * empty when it paints nothing.
  */
-bool stretch_moves_as_one(DragChange change, size_t first, size_t end)
+bool stretch_moves_as_one(DragChange change, size_t first, size_t end, GdkRectangle *box)
 {
+    *box = {0, 0, 0, 0};
     if (change != DRAG_CHANGES_PICKED || first >= end)
         return false;
-    GdkRectangle box = {0, 0, 0, 0};
     bool empty = true;
     for (size_t i = first; i < end; i++) {
         if (!elems[i]->selected || elems[i]->kind == CElem::KIND_TEXT)
             return false;
         if (elems[i]->visible)
-            add_element_box(&box, &empty, elems[i]);
+            add_element_box(box, &empty, elems[i]);
     }
-    return empty || (box.x >= 0 && box.y >= 0 && box.x + box.width <= can_width &&
-                     box.y + box.height <= can_height);
+    return true;
+}
+
+/* Widens the box to take in the device position of each world point. */
+void add_device_points(DeviceBox &box, const CElem::tPoint *points, size_t count,
+                       const RenderView &view)
+{
+    for (size_t i = 0; i < count; i++) {
+        double x = (points[i].x - view.origin_x) * view.scale;
+        double y = (points[i].y - view.origin_y) * view.scale;
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+               std::max(box.bottom, y)};
+    }
+}
+
+/* The element as the moving layer holds it: every vertex the renderer rounds and every
+ * handle lies in the box of the element's points and handles. */
+MovingElement moving_element(const CElem *elem, const RenderView &view)
+{
+    MovingElement moving = {{0, 0, 0, 0}, {INFINITY, INFINITY, -INFINITY, -INFINITY}, true};
+    bool empty = true;
+    add_element_box(&moving.paint, &empty, elem);
+    std::vector<CElem::tPoint> points;
+    for (const tPointNode *node = elem->points; node != nullptr; node = node->next)
+        points.push_back({node->x, node->y});
+    add_device_points(moving.vertices, points.data(), points.size(), view);
+    unsigned count = 0;
+    CElem::tPoint *handles = elem->boundary(&count);
+    if (handles != nullptr)
+        add_device_points(moving.vertices, handles, count, view);
+    delete[] handles;
+    moving.rounds_vertices = elem->kind != CElem::KIND_PATH;
+    return moving;
+}
+
+/* Whether the stretch from low to high, moved by `by`, stays on one side of zero. */
+bool keeps_its_side(double low, double high, double by)
+{
+    return (low >= 0 && low + by >= 0) || (high <= 0 && high + by <= 0);
+}
+
+bool contains(const GdkRectangle &outer, const GdkRectangle &inner)
+{
+    return inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+/*
+ * Whether the element, moved by the offset (px, py) in device units or (dx,
+ * dy) in whole pixels, looks on the canvas as its picture in the moving layer
+ * moved by (dx, dy).  Cairo's antialiased edges come out a few levels
+ * different where a shape crosses the edge of the surface it is drawn on,
+ * so the element must lie wholly inside the canvas or wholly outside it, and
+ * wholly inside the layer.  And the renderer truncates device positions
+ * toward zero, as picture coordinates are, so a vertex that crosses the
+ * canvas's left or top edge moves by a pixel less than the others.
+ */
+bool moves_as_its_picture(const MovingElement &elem, double px, double py, int dx, int dy)
+{
+    GdkRectangle moved = {elem.paint.x + dx, elem.paint.y + dy, elem.paint.width,
+                          elem.paint.height};
+    GdkRectangle canvas_area = {0, 0, can_width, can_height}, seen;
+    if (!gdk_rectangle_intersect(&moved, &canvas_area, &seen))
+        return true;
+    if (!contains(canvas_area, moved) || !contains(layers.moving_area, elem.paint))
+        return false;
+    const DeviceBox &box = elem.vertices;
+    return !elem.rounds_vertices ||
+           (keeps_its_side(box.left, box.right, px) && keeps_its_side(box.top, box.bottom, py));
+}
+
+/* Whether the moving layer moved by the offset is what drawing its elements there gives. */
+bool moved_layer_is_exact(double px, double py, int dx, int dy)
+{
+    for (const MovingElement &elem : layers.moving_elements)
+        if (!moves_as_its_picture(elem, px, py, dx, dy))
+            return false;
+    return true;
 }
 
 /*
  * The offset of the moving layer in pixels: how far its elements have moved
  * since the build.  False when they did not all move by one offset.  *whole
- * tells whether the offset is a whole number of pixels, where the moved
- * picture is exact.
+ * tells whether the offset is a whole number of pixels by which every vertex
+ * moves, where the moved picture is exact.
  */
 bool moving_offset(int *dx, int *dy, bool *whole)
 {
@@ -318,11 +428,29 @@ bool moving_offset(int *dx, int *dy, bool *whole)
     double px = std::clamp(wx * zoom, -1e6, 1e6), py = std::clamp(wy * zoom, -1e6, 1e6);
     *dx = int(std::lround(px));
     *dy = int(std::lround(py));
-    *whole = std::abs(px - *dx) < 1e-6 && std::abs(py - *dy) < 1e-6;
+    *whole = std::abs(px - *dx) < 1e-6 && std::abs(py - *dy) < 1e-6 &&
+             moved_layer_is_exact(px, py, *dx, *dy);
     return true;
 }
 
-void build_layers(size_t first, size_t end, bool moving)
+/* The moving layer: elems[first, end) over the part of their box within reach, or none
+ * when nothing of them lies there. */
+void build_moving_layer(size_t first, size_t end, const GdkRectangle &box)
+{
+    GdkRectangle reach = moving_reach();
+    layers.moving_points = points_of(first, end);
+    RenderView view = canvas_view();
+    for (size_t i = first; i < end; i++)
+        if (elems[i]->visible)
+            layers.moving_elements.push_back(moving_element(elems[i], view));
+    if (!gdk_rectangle_intersect(&box, &reach, &layers.moving_area))
+        return;
+    const GdkRectangle &area = layers.moving_area;
+    layers.moving = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width, area.height);
+    draw_elements_into(layers.moving, first, end, area.x, area.y);
+}
+
+void build_layers(size_t first, size_t end, bool moving, const GdkRectangle &moving_box)
 {
     layers.first = first;
     layers.end = end;
@@ -332,11 +460,9 @@ void build_layers(size_t first, size_t end, bool moving)
         draw_in_bands(layers.below, draw_grid_into);
         draw_elements_into(layers.below, 0, first);
     }
-    if (moving) {
-        layers.moving = new_layer(CAIRO_FORMAT_ARGB32);
-        draw_elements_into(layers.moving, first, end);
-        layers.moving_points = points_of(first, end);
-    }
+    layers.moves_as_one = moving;
+    if (moving)
+        build_moving_layer(first, end, moving_box);
     if (end < elems.size()) {
         layers.above = new_layer(CAIRO_FORMAT_ARGB32);
         draw_elements_into(layers.above, end, elems.size());
@@ -354,14 +480,16 @@ void release(cairo_surface_t *&surface)
 /* ---- one motion ---- */
 
 /* The back buffer from the layers: below, then the middle, then above.  The
- * moving layer stands for the middle when it moved by whole pixels. */
+ * moving layer stands for the middle when it moved by whole pixels and covers
+ * all of it that is in view. */
 void compose(int dx, int dy, bool whole)
 {
     composite(bbuf, layers.below, 0, 0, CAIRO_OPERATOR_SOURCE);
-    if (layers.moving != nullptr && whole)
-        composite(bbuf, layers.moving, dx, dy, CAIRO_OPERATOR_OVER);
-    else
+    if (!layers.moves_as_one || !whole)
         draw_elements(elems, layers.first, layers.end);
+    else if (layers.moving != nullptr)
+        composite(bbuf, layers.moving, layers.moving_area.x + dx, layers.moving_area.y + dy,
+                  CAIRO_OPERATOR_OVER);
     if (layers.above != nullptr)
         composite(bbuf, layers.above, 0, 0, CAIRO_OPERATOR_OVER);
 }
@@ -438,24 +566,51 @@ size_t layers_memory()
     return surface_bytes(layers.below) + surface_bytes(layers.moving) + surface_bytes(layers.above);
 }
 
+namespace
+{
+
+/* The layers for a drag of this kind, built anew unless those held fit the drawing; true
+ * when built.  *dx, *dy, *whole: the moving layer's offset (see moving_offset()). */
+bool layers_for(DragChange change, int *dx, int *dy, bool *whole)
+{
+    size_t first, end;
+    changing_range(change, &first, &end);
+    GdkRectangle box;
+    bool moving = held ? layers.moves_as_one : stretch_moves_as_one(change, first, end, &box);
+    *dx = *dy = 0;
+    *whole = true;
+    if (held && fingerprint_of(first, end, moving) == layers.fingerprint &&
+        (!moving || moving_offset(dx, dy, whole)))
+        return false;
+    drop_layers();
+    moving = stretch_moves_as_one(change, first, end, &box);
+    build_layers(first, end, moving, box);
+    layers.fingerprint = fingerprint_of(first, end, moving);
+    *whole = !moving || moved_layer_is_exact(0, 0, 0, 0);
+    return true;
+}
+
+} // namespace
+
+void prepare_drag_layers(DragChange change)
+{
+    if (bbuf == nullptr)
+        return;
+    int dx, dy;
+    bool whole;
+    /* The window shows the full redraw, which the composite may differ from by a rounding:
+     * the first motion shows all of the composite. */
+    if (layers_for(change, &dx, &dy, &whole))
+        layers.changed = {0, 0, can_width, can_height};
+}
+
 void redraw_drag_motion(DragChange change, const CElem::tPoint *overlay, int overlay_count)
 {
     if (bbuf == nullptr)
         return;
-    size_t first, end;
-    changing_range(change, &first, &end);
-    bool moving = held ? layers.moving != nullptr : stretch_moves_as_one(change, first, end);
-    uint64_t fingerprint = fingerprint_of(first, end, moving);
-    int dx = 0, dy = 0;
-    bool whole = true;
-    bool rebuilt =
-        !held || fingerprint != layers.fingerprint || (moving && !moving_offset(&dx, &dy, &whole));
-    if (rebuilt) {
-        drop_layers();
-        moving = stretch_moves_as_one(change, first, end);
-        build_layers(first, end, moving);
-        layers.fingerprint = fingerprint_of(first, end, moving);
-    }
+    int dx, dy;
+    bool whole;
+    bool rebuilt = layers_for(change, &dx, &dy, &whole);
     compose(dx, dy, whole);
     queue_changed_part(rebuilt, change, overlay, overlay_count);
 }

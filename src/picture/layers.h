@@ -34,6 +34,11 @@ enum DragChange {
  */
 void redraw_drag_motion(DragChange change, const CElem::tPoint *overlay, int overlay_count);
 /*
+ * Builds the layers of a drag of this kind that starts now, unless those held
+ * fit, so that its first motion only composites them.  Draws nothing.
+ */
+void prepare_drag_layers(DragChange change);
+/*
  * The full picture into the back buffer: the grid, then every element.  It
  * keeps a copy of the part below the stretch that a drag of the anticipated
  * kind changes, and the first motion of that drag takes the copy as its

@@ -74,8 +74,9 @@ bool holds_a_text(int index)
     return index % 6 == 4;
 }
 
-/* An overlapping drawing over the visible world, with one element reaching far beyond it. */
-void make_drawing(Picks picks, bool grouped, bool with_texts = false)
+/* An overlapping drawing over the visible world, with one element reaching far beyond it;
+ * the picks moved by picks_shift canvas widths to the right. */
+void make_drawing(Picks picks, bool grouped, bool with_texts = false, double picks_shift = 0)
 {
     std::mt19937 random(13);
     for (int i = 0; i < DRAWING_SIZE; i++)
@@ -90,6 +91,20 @@ void make_drawing(Picks picks, bool grouped, bool with_texts = false)
         elems[i]->selected = picked;
         elems[i]->group = picked && grouped ? 1 : 0;
     }
+    CElem::moveElems(elems, picks_shift * can_width / zoom, 0);
+}
+
+/* Draws the picks together round the centre of the view, at three tenths of their distance
+ * from it and of their size: most of the drag keeps them wholly inside the canvas. */
+void gather_picks_in_the_middle()
+{
+    double cx = scroll[0] + can_width / zoom / 2, cy = scroll[1] + can_height / zoom / 2;
+    for (CElem *elem : elems)
+        for (tPointNode *node = elem->points; elem->selected && node != nullptr;
+             node = node->next) {
+            node->x = cx + (node->x - cx) * 0.3;
+            node->y = cy + (node->y - cy) * 0.3;
+        }
 }
 
 /* A pointer path over the canvas, in picture pixels. */
@@ -164,6 +179,9 @@ struct DragCase {
     Picks picks;
     bool grouped;
     bool with_texts = false;
+    bool snapping = true;
+    double picks_shift = 0; /* canvas widths to the right of where the drawing has them */
+    bool gathered = false;  /* the picks gathered in the middle of the view */
 };
 
 const DragCase drag_cases[] = {
@@ -188,6 +206,23 @@ const DragCase drag_cases[] = {
     {"move_picked_texts_at_the_top", MOVE, 1, 0, 0, TOP, false, true},
     {"polygon_under_construction_over_texts", POLYGON, 1, 0, 0, MIDDLE, false, true},
     {"rubber_band_over_texts", SELECT, 1, 0, 0, SCATTERED, false, true},
+    {"move_picks_at_the_top_without_snapping", MOVE, 1, 0, 0, TOP, false, false, false},
+    {"move_picks_in_the_middle_without_snapping_zoomed_in", MOVE, 2, 13, -7, MIDDLE, false, false,
+     false},
+    {"move_scattered_picks_without_snapping_zoomed_out", MOVE, 0.5, 100, 50, SCATTERED, false,
+     false, false},
+    {"move_picks_from_past_the_left_edge_into_view", MOVE, 1, 0, 0, TOP, false, false, true, -0.5},
+    {"move_picks_from_past_the_right_edge_zoomed_in", MOVE, 2, 13, -7, BOTTOM, false, false, true,
+     0.6},
+    {"move_interleaved_picks_past_the_left_edge", MOVE, 1, 5, 5, SCATTERED, false, false, true,
+     -0.4},
+    {"move_gathered_picks_at_the_top", MOVE, 1, 0, 0, TOP, false, false, true, 0, true},
+    {"move_gathered_grouped_picks_at_the_bottom_zoomed_in", MOVE, 2, 13, -7, BOTTOM, true, false,
+     true, 0, true},
+    {"move_gathered_picks_at_the_top_without_snapping_zoomed_out", MOVE, 0.5, 100, 50, TOP, false,
+     false, false, 0, true},
+    {"move_gathered_interleaved_picks", MOVE, 1, 5, 5, SCATTERED, false, false, true, 0, true},
+    {"move_gathered_picks_among_texts", MOVE, 1, 0, 0, MIDDLE, false, true, true, 0, true},
 };
 
 class DragPixels : public DragLayers, public ::testing::WithParamInterface<DragCase>
@@ -197,9 +232,11 @@ class DragPixels : public DragLayers, public ::testing::WithParamInterface<DragC
 TEST_P(DragPixels, every_motion_leaves_the_picture_of_a_full_redraw)
 {
     const DragCase &c = GetParam();
-    snap_to_grid = c.tool != ELLIPSE;
+    snap_to_grid = c.tool != ELLIPSE && c.snapping;
     set_view(c.zoom, c.scroll_x, c.scroll_y);
-    make_drawing(c.picks, c.grouped, c.with_texts);
+    make_drawing(c.picks, c.grouped, c.with_texts, c.picks_shift);
+    if (c.gathered)
+        gather_picks_in_the_middle();
     redraw();
     start_drag(c.tool, 150, 120);
     for (const auto &point : PATH) {
@@ -210,6 +247,29 @@ TEST_P(DragPixels, every_motion_leaves_the_picture_of_a_full_redraw)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drags, DragPixels, ::testing::ValuesIn(drag_cases), case_name<DragCase>);
+
+/* The drag's pictures may round; the release draws the moved picks as a redraw does. */
+TEST_P(DragPixels, the_release_leaves_exactly_the_picture_of_a_full_redraw)
+{
+    const DragCase &c = GetParam();
+    if (c.tool != MOVE)
+        return;
+    snap_to_grid = c.snapping;
+    set_view(c.zoom, c.scroll_x, c.scroll_y);
+    make_drawing(c.picks, c.grouped, c.with_texts, c.picks_shift);
+    if (c.gathered)
+        gather_picks_in_the_middle();
+    redraw();
+    start_drag(c.tool, 150, 120);
+    for (const auto &point : PATH)
+        move_to(point[0], point[1]);
+    x_pointer_button(1, false);
+    run_pending_events();
+    std::vector<guint8> shown = rgb_pixels(bbuf);
+    draw_grid();
+    redraw_elements();
+    EXPECT_EQ(pixel_differences(shown, rgb_pixels(bbuf)), "");
+}
 
 /* ---- invalidation ---- */
 
@@ -363,12 +423,14 @@ TEST_F(DragLayers, the_layers_live_from_the_first_motion_to_the_release)
     make_drawing(MIDDLE, false);
     redraw();
     start_drag(MOVE, 150, 120);
-    EXPECT_FALSE(layers_cached()) << "a press alone builds nothing";
+    EXPECT_TRUE(layers_cached()) << "the press builds them for the first motion";
     move_to(200, 150);
     EXPECT_TRUE(layers_cached());
-    /* The picks reach far beyond the canvas, so they are drawn at every motion, not moved. */
-    EXPECT_EQ(layers_memory(), size_t(can_width) * can_height * 4 * 2)
-        << "below and above, four bytes a pixel each";
+    /* The picks reach far beyond the canvas: their layer covers a canvas on every side. */
+    size_t canvas_bytes = size_t(can_width) * can_height * 4;
+    EXPECT_GT(layers_memory(), canvas_bytes * 3) << "below, above and the moving layer";
+    EXPECT_LE(layers_memory(), canvas_bytes * (2 + 9))
+        << "the moving layer covers at most 3 x 3 canvases";
     x_pointer_button(1, false);
     EXPECT_FALSE(layers_cached());
     EXPECT_EQ(layers_memory(), 0u);
@@ -380,7 +442,9 @@ TEST_F(DragLayers, a_drag_without_elements_above_the_picks_holds_one_layer)
     redraw();
     start_drag(MOVE, 150, 120);
     move_to(200, 150);
-    EXPECT_EQ(layers_memory(), size_t(can_width) * can_height * 4);
+    size_t canvas_bytes = size_t(can_width) * can_height * 4;
+    EXPECT_GT(layers_memory(), canvas_bytes) << "below, and the moving layer";
+    EXPECT_LT(layers_memory(), canvas_bytes * 2) << "the moving layer covers the picks' box";
 }
 
 } // namespace

@@ -171,6 +171,7 @@ static void move_press(const GdkEventButton *event)
     double wx, wy;
     event_world_point(event, &wx, &wy);
     start_move_drag(wx, wy, event->time);
+    prepare_drag_layers(DRAG_CHANGES_PICKED); /* the first motion only composites them */
 }
 
 static void continue_move_drag(const ToolMotion &motion)
@@ -248,6 +249,9 @@ static void select_press(const GdkEventButton *event)
     if (event->state & (GDK_SHIFT_MASK | GDK_MOD1_MASK))
         return;
     pressed_elem = CElem::elemAt(elems, press_x, press_y, pick_reach());
+    /* A drag of a picked element moves the picks as they are. */
+    if (pressed_elem != nullptr && pressed_elem->selected)
+        prepare_drag_layers(DRAG_CHANGES_PICKED);
 }
 
 /* The drag moves the picks; an element pressed on that was not picked is picked alone. */
