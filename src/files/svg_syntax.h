@@ -88,6 +88,7 @@ struct SvgPaint {
     enum Type { NONE, COLOR } type;
     tColor color;
     bool from_server; /* a gradient or pattern, shown as its fallback colour or not at all */
+    std::string server = ""; /* from_server: the id that url(#id) names; "" for another URL */
 };
 
 /* none, a colour, or url(...) with an optional fallback colour; false when unreadable. */

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 /* One node of an element's singly linked point list. */
@@ -24,6 +25,8 @@ struct tPointNode {
 struct tColor {
     uint16_t red, green, blue;
 };
+
+struct Gradient; /* model/paint_server.h */
 
 class CElem
 {
@@ -74,6 +77,9 @@ class CElem
     uint8_t arrow_start, arrow_end;
     double stroke_opacity; /* 0 to 1, the outline's and its arrowheads' */
     double fill_opacity;   /* 0 to 1 */
+    /* When set, the fill or the outline is painted with the gradient instead of bg or fg
+     * (which stay, for when the gradient goes).  Shared by copies: never changed in place. */
+    std::shared_ptr<const Gradient> fill_gradient, stroke_gradient;
 
     static int32_t elemcnt; /* live elements of every kind */
 
@@ -108,7 +114,8 @@ class CElem
     void deallocPoints();
 
     /* Snapshot of SNAPSHOT_HEADER + SNAPSHOT_POINT * npoints bytes and then the
-     * kind's extra bytes; free() it. */
+     * kind's extra bytes; free() it.  With gradients, a flag byte of the header
+     * says which, and their bytes and then their 4-byte length come last. */
     unsigned char *save(int *length) const;
     void saveCommon(unsigned char *dst) const;
     void loadCommon(const unsigned char *src);

@@ -13,6 +13,7 @@
 #include "model/CElem.h"
 #include "model/CElemPath.h"
 #include "model/CElemText.h"
+#include "model/paint_server.h"
 
 namespace
 {
@@ -90,6 +91,7 @@ bool map_element(CElem &elem, const Affine &m)
     bool changed = false;
     for (tPointNode *node = elem.points; node != nullptr; node = node->next)
         changed |= map_point(m, &node->x, &node->y);
+    map_gradients(elem, m);
     return changed;
 }
 
