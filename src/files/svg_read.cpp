@@ -1264,12 +1264,14 @@ bool Reader::note_gradient_part(const char *name, const char *local, const char 
             }
         }
         href = svg_trimmed(href);
-        gradients.start_gradient(radial, plain, href.size() > 1 && href[0] == '#' ? href.substr(1) : "");
+        gradients.start_gradient(radial, plain,
+                                 href.size() > 1 && href[0] == '#' ? href.substr(1) : "");
         return true;
     }
     size_t depth = ancestry.size();
     if (strcmp(local, "stop") != 0 || depth < 2 ||
-        (ancestry[depth - 2].type != "linearGradient" && ancestry[depth - 2].type != "radialGradient"))
+        (ancestry[depth - 2].type != "linearGradient" &&
+         ancestry[depth - 2].type != "radialGradient"))
         return true;
     Attributes attributes = split_attributes(names, values);
     CssProperties properties;
@@ -1287,8 +1289,7 @@ bool Reader::note_gradient_part(const char *name, const char *local, const char 
 
 /* The fill and outline that name a gradient wait for the end of the file, where every
  * gradient is known; Pentari's namespace names those of a fill or outline that is off. */
-void Reader::note_server_paints(const CElem &elem, const Attributes &attributes,
-                                const Frame &frame)
+void Reader::note_server_paints(const CElem &elem, const Attributes &attributes, const Frame &frame)
 {
     const Style &s = frame.style;
     bool outlined = outline_width(frame) > 0;

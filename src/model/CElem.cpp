@@ -113,7 +113,7 @@ enum {
     COMMON_JOIN = 40,
     COMMON_ARROW_START = 41,
     COMMON_ARROW_END = 42,
-    COMMON_GRADIENTS = 43, /* GRADIENT_FILL and GRADIENT_STROKE */
+    COMMON_GRADIENTS = 43,      /* GRADIENT_FILL and GRADIENT_STROKE */
     COMMON_STROKE_OPACITY = 44, /* a double */
     COMMON_FILL_OPACITY = 52,   /* a double */
     COMMON_SIZE = 60,
@@ -628,7 +628,8 @@ bool load_gradients(const unsigned char *after_points, size_t *length, uint8_t f
     if (block > *length - GRADIENT_BLOCK_LENGTH)
         return false;
     size_t start = *length - GRADIENT_BLOCK_LENGTH - block, at = start;
-    for (auto [flag, gradient] : {std::pair{GRADIENT_FILL, fill}, std::pair{GRADIENT_STROKE, stroke}}) {
+    for (auto [flag, gradient] :
+         {std::pair{GRADIENT_FILL, fill}, std::pair{GRADIENT_STROKE, stroke}}) {
         if (!(flags & flag))
             continue;
         auto loaded = std::make_shared<Gradient>();

@@ -69,8 +69,7 @@ void set_fill(cairo_t *cr, const CElem &elem, const RenderView &view)
 void set_outline_paint(cairo_t *cr, const CElem &elem, const RenderView &view)
 {
     if (elem.stroke_gradient)
-        gradient_set_source(cr, *elem.stroke_gradient, elem.stroke_opacity, paint_box(elem),
-                            view);
+        gradient_set_source(cr, *elem.stroke_gradient, elem.stroke_opacity, paint_box(elem), view);
     else
         set_paint(cr, elem.fg, elem.stroke_opacity);
 }
