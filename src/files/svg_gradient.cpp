@@ -134,10 +134,9 @@ SvgServerPaint SvgGradients::resolve(const std::string &id)
     if (known != resolved.end())
         return known->second;
     std::vector<const Definition *> chain;
-    std::set<std::string> seen;
     for (std::string at = id; by_id.count(at); at = by_id.at(at).href) {
-        if (!seen.insert(at).second || chain.size() == MAX_CHAIN)
-            return resolved[id] = SvgServerPaint(); /* a cycle, or a chain beyond reason */
+        if (chain.size() == MAX_CHAIN) /* a cycle never ends; nor does any drawing need this */
+            return resolved[id] = SvgServerPaint();
         chain.push_back(&by_id.at(at));
     }
     return resolved[id] = chain.empty() ? SvgServerPaint() : paint_of(chain);

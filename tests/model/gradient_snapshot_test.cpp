@@ -155,6 +155,7 @@ TEST(GradientSnapshotRefusal, refuses_broken_gradients_and_changes_nothing)
     const Case cases[] = {
         {"a flag of no paint", [&](auto &b) { b[flags] = 4; }},
         {"a flag without its gradient", [&](auto &b) { b[flags] = 1; }},
+        {"a flag of no paint beside both", [&](auto &b) { b[flags] = 7; }},
         {"no flags but the block", [&](auto &b) { b[flags] = 0; }},
         {"the block's length one more", [&](auto &b) { b[end - 4]++; }},
         {"the block's length beyond the snapshot", [&](auto &b) { b[end - 1] = 0x7f; }},
@@ -204,4 +205,40 @@ TEST(GradientMoves, user_space_gradients_move_and_turn_with_their_element)
     Point centre = affine_apply(polygon.fill_gradient->transform, {0, 0});
     EXPECT_NEAR(centre.x, 3, 1e-9);
     EXPECT_NEAR(centre.y, 105, 1e-9);
+}
+
+/* The box a gradient spans is the geometry's, curves and ellipses tightly, under the map. */
+TEST(GradientBox, is_the_mapped_geometry_box)
+{
+    std::unique_ptr<CElem> ellipse = make_elem(Kind::ellipse, {{10, 20}, {14, 21}});
+    std::unique_ptr<CElem> path = path_element();
+    struct Case {
+        const char *name;
+        const CElem &elem;
+        Affine map;
+        Bounds box;
+    };
+    const Case cases[] = {
+        {"ellipse", *ellipse, Affine(), {6, 19, 14, 21}},
+        {"ellipse turned a quarter", *ellipse, affine_rotate(90), {-21, 6, -19, 14}},
+        {"ellipse skewed",
+         *ellipse,
+         Affine{1, 0, 2, 1, 0, 0},
+         {50 - std::sqrt(20), 19, 50 + std::sqrt(20), 21}},
+        {"ellipse turned an eighth",
+         *ellipse,
+         affine_rotate_about(45, {10, 20}),
+         {10 - std::sqrt(8.5), 20 - std::sqrt(8.5), 10 + std::sqrt(8.5), 20 + std::sqrt(8.5)}},
+        /* The cubic from (0, 0) to (30, 0) through (10, -5) and (20, 15): its turning points,
+         * well inside the control points' hull. */
+        {"path", *path, Affine(), {0, -0.8244560125714598, 30, 5.685567123678739}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bounds box = paint_box(c.elem, c.map);
+        EXPECT_NEAR(box.min_x, c.box.min_x, 1e-6);
+        EXPECT_NEAR(box.min_y, c.box.min_y, 1e-6);
+        EXPECT_NEAR(box.max_x, c.box.max_x, 1e-6);
+        EXPECT_NEAR(box.max_y, c.box.max_y, 1e-6);
+    }
 }

@@ -50,6 +50,9 @@ const std::string fixture_bodies[][2] = {
      "<stop offset='0' stop-color='#ffff00'/><stop offset='0.5' stop-color='#ff0000'/>"
      "<stop offset='1' stop-color='#000080'/></radialGradient>"
      "<ellipse cx='50' cy='50' rx='40' ry='30' fill='url(#g)'/>"},
+    {"radial_focus_defaults_to_its_centre",
+     with_stops("<radialGradient id='g' cx='0.3' cy='0.7' r='0.6'>", "</radialGradient>") +
+     "<rect x='10' y='10' width='80' height='80' fill='url(#g)'/>"},
     {"href_chain_takes_stops_and_attributes",
      with_stops("<linearGradient id='base'>", "</linearGradient>") +
      "<linearGradient id='mid' xmlns:xlink='http://www.w3.org/1999/xlink' xlink:href='#base' x2='0' y2='1'/>"
@@ -387,4 +390,21 @@ TEST(SvgGradientPlacement, a_turned_element_turns_its_gradient_along)
     EXPECT_LT(channel_difference(probe(-8.5), 0xff0000), 40) << std::hex << probe(-8.5);
     EXPECT_LT(channel_difference(probe(8.5), 0x0000ff), 40) << std::hex << probe(8.5);
     EXPECT_LT(channel_difference(probe(0), 0x800080), 40) << std::hex << probe(0);
+}
+
+/* The PDF holds the gradients as PDF shadings, axial and radial, not as pictures of them. */
+TEST(SvgGradientExport, a_pdf_keeps_real_gradients)
+{
+    std::string text = document_of(
+        with_stops("<linearGradient id='a'>", "</linearGradient>") +
+        with_stops("<radialGradient id='r'>", "</radialGradient>") +
+        "<rect x='10' y='10' width='30' height='30' fill='url(#a)'/>"
+        "<circle cx='70' cy='70' r='20' fill='none' stroke='url(#r)' stroke-width='4'/>");
+    Drawing drawing;
+    ASSERT_TRUE(svg_read(text.data(), text.size(), drawing.list).ok);
+    std::string pdf, why;
+    ASSERT_TRUE(export_render(drawing.list, ExportFormat::pdf, 1, &pdf, &why)) << why;
+    EXPECT_NE(pdf.find("/ShadingType 2"), std::string::npos) << "an axial shading";
+    EXPECT_NE(pdf.find("/ShadingType 3"), std::string::npos) << "a radial shading";
+    EXPECT_EQ(pdf.find("/Subtype /Image"), std::string::npos);
 }
