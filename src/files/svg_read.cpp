@@ -449,10 +449,17 @@ class Reader
         SvgMatrix transform; /* the element's */
     };
     std::vector<ServerPaint> server_paints;
+    /* The gradient of each id that elements take unchanged, one for all of them. */
+    std::map<std::string, std::shared_ptr<const Gradient>> unchanged_gradients;
+    size_t placed_stops = 0; /* of the changed copies, against SVG_MAX_PLACED_STOPS */
 
     bool note_gradient_part(const char *name, const char *local, const char **names,
                             const char **values, GError **error);
+    void start_gradient(bool radial, const char **names, const char **values);
+    bool add_stop(const char **names, const char **values, GError **error);
     void note_server_paints(const CElem &elem, const Attributes &attributes, const Frame &frame);
+    std::shared_ptr<const Gradient> element_gradient(const std::string &id, const Gradient &g,
+                                                     const CElem &elem, const SvgMatrix &m);
     void apply_server_paint(const ServerPaint &paint);
 
     /* The <text> being read: its lines so far, its attributes, its frame's depth. */
@@ -1235,44 +1242,32 @@ std::optional<Gradient> placed_gradient(Gradient g, const CElem &elem, const Svg
     return g;
 }
 
-/*
- * Gradient elements and their stops are noted wherever they stand (their
- * content is otherwise not read): a stop belongs to the gradient that is its
- * parent.  False, with the reason, when a stop's style takes too much matching.
- */
-bool Reader::note_gradient_part(const char *name, const char *local, const char **names,
-                                const char **values, GError **error)
+/* The plain attributes and the id that href (or xlink:href) names; "" for none. */
+void Reader::start_gradient(bool radial, const char **names, const char **values)
 {
-    std::string prefix(name, local == name ? name : local - 1);
-    const char *uri = namespaces.uri_of(prefix);
-    if (!uri || (*uri != '\0' && strcmp(uri, SVG_NAMESPACE) != 0))
-        return true;
-    bool radial = strcmp(local, "radialGradient") == 0;
-    if (radial || strcmp(local, "linearGradient") == 0) {
-        SvgGradients::AttributeList plain;
-        std::string href;
-        for (int i = 0; names[i]; i++) {
-            const char *colon = strchr(names[i], ':');
-            if (!colon) {
-                plain.emplace_back(names[i], values[i]);
-                if (strcmp(names[i], "href") == 0)
-                    href = values[i];
-            } else if (strcmp(colon + 1, "href") == 0 && href.empty()) {
-                const char *bound = namespaces.uri_of(std::string(names[i], colon));
-                if (bound && strcmp(bound, XLINK_NAMESPACE) == 0)
-                    href = values[i];
-            }
+    SvgGradients::AttributeList plain;
+    std::string href;
+    for (int i = 0; names[i]; i++) {
+        const char *colon = strchr(names[i], ':');
+        if (!colon) {
+            plain.emplace_back(names[i], values[i]);
+            if (strcmp(names[i], "href") == 0)
+                href = values[i];
+        } else if (strcmp(colon + 1, "href") == 0 && href.empty()) {
+            const char *bound = namespaces.uri_of(std::string(names[i], colon));
+            if (bound && strcmp(bound, XLINK_NAMESPACE) == 0)
+                href = values[i];
         }
-        href = svg_trimmed(href);
-        gradients.start_gradient(radial, plain,
-                                 href.size() > 1 && href[0] == '#' ? href.substr(1) : "");
-        return true;
     }
-    size_t depth = ancestry.size();
-    if (strcmp(local, "stop") != 0 || depth < 2 ||
-        (ancestry[depth - 2].type != "linearGradient" &&
-         ancestry[depth - 2].type != "radialGradient"))
-        return true;
+    href = svg_trimmed(href);
+    gradients.start_gradient(radial, plain,
+                             href.size() > 1 && href[0] == '#' ? href.substr(1) : "");
+}
+
+/* A stop's colour and opacity are properties: from its attributes, its style and the
+ * sheets.  False, with the reason, when its style takes too much matching. */
+bool Reader::add_stop(const char **names, const char **values, GError **error)
+{
     Attributes attributes = split_attributes(names, values);
     CssProperties properties;
     if (!cascade(attributes, properties, error))
@@ -1285,6 +1280,26 @@ bool Reader::note_gradient_part(const char *name, const char *local, const char 
     gradients.add_stop(attributes.get("offset"), property("stop-color"), property("stop-opacity"),
                        exact ? exact : "");
     return true;
+}
+
+/* Gradient elements and their stops are noted wherever they stand (their content is
+ * otherwise not read): a stop belongs to the gradient that is its parent. */
+bool Reader::note_gradient_part(const char *name, const char *local, const char **names,
+                                const char **values, GError **error)
+{
+    std::string prefix(name, local == name ? name : local - 1);
+    const char *uri = namespaces.uri_of(prefix);
+    if (!uri || (*uri != '\0' && strcmp(uri, SVG_NAMESPACE) != 0))
+        return true;
+    bool radial = strcmp(local, "radialGradient") == 0;
+    if (radial || strcmp(local, "linearGradient") == 0) {
+        start_gradient(radial, names, values);
+        return true;
+    }
+    size_t depth = ancestry.size();
+    bool in_gradient = depth >= 2 && (ancestry[depth - 2].type == "linearGradient" ||
+                                      ancestry[depth - 2].type == "radialGradient");
+    return strcmp(local, "stop") != 0 || !in_gradient || add_stop(names, values, error);
 }
 
 /* The fill and outline that name a gradient wait for the end of the file, where every
@@ -1309,6 +1324,28 @@ void Reader::note_server_paints(const CElem &elem, const Attributes &attributes,
     }
 }
 
+/* Null when the element's box has no area, the numbers leave the range, or the copies
+ * have taken their budget (then counted). */
+std::shared_ptr<const Gradient> Reader::element_gradient(const std::string &id, const Gradient &g,
+                                                         const CElem &elem, const SvgMatrix &m)
+{
+    std::optional<Gradient> placed = placed_gradient(g, elem, m);
+    if (!placed)
+        return nullptr;
+    if (*placed == g) {
+        std::shared_ptr<const Gradient> &shared = unchanged_gradients[id];
+        if (!shared)
+            shared = std::make_shared<const Gradient>(g);
+        return shared;
+    }
+    if (placed->stops.size() > SVG_MAX_PLACED_STOPS - placed_stops) {
+        result.skipped["gradient or pattern paints"]++;
+        return nullptr;
+    }
+    placed_stops += placed->stops.size();
+    return std::make_shared<const Gradient>(*placed);
+}
+
 void Reader::apply_server_paint(const ServerPaint &paint)
 {
     CElem &elem = *read[paint.index].elem;
@@ -1317,12 +1354,11 @@ void Reader::apply_server_paint(const ServerPaint &paint)
         result.skipped["gradient or pattern paints"]++;
         return;
     }
-    std::optional<Gradient> placed;
+    std::shared_ptr<const Gradient> placed;
     if (server.kind == SvgServerPaint::GRADIENT)
-        placed = placed_gradient(server.gradient, elem, paint.transform);
-    auto &gradient = paint.fill ? elem.fill_gradient : elem.stroke_gradient;
+        placed = element_gradient(paint.id, server.gradient, elem, paint.transform);
     if (placed)
-        gradient = std::make_shared<const Gradient>(*placed);
+        (paint.fill ? elem.fill_gradient : elem.stroke_gradient) = placed;
     if (!paint.shown)
         return;
     uint8_t &painted = paint.fill ? elem.filled : elem.stroked;

@@ -408,3 +408,28 @@ TEST(SvgGradientExport, a_pdf_keeps_real_gradients)
     EXPECT_NE(pdf.find("/ShadingType 3"), std::string::npos) << "a radial shading";
     EXPECT_EQ(pdf.find("/Subtype /Image"), std::string::npos);
 }
+
+/* Elements that take a gradient unchanged share one; copies changed by the elements'
+ * transforms stop at the reader's budget of stops, the paints past it counted. */
+TEST(SvgGradientMemory, is_shared_and_bounded)
+{
+    std::string stops;
+    for (int i = 0; i < GRADIENT_MAX_STOPS; i++)
+        stops += "<stop offset='" + std::to_string(i / double(GRADIENT_MAX_STOPS)) + "'/>";
+    const int turned = SVG_MAX_PLACED_STOPS / GRADIENT_MAX_STOPS + 1;
+    std::string body = "<linearGradient id='g'>" + stops + "</linearGradient>" +
+                       "<rect width='5' height='5' fill='url(#g)'/><rect x='5' width='5' "
+                       "height='5' fill='url(#g)'/>";
+    for (int i = 0; i < turned; i++)
+        body += "<rect transform='rotate(" + std::to_string(i % 90 + 1) +
+                ")' width='5' height='5' fill='url(#g)'/>";
+    std::string text = document_of(body);
+    Drawing drawing;
+    SvgReadResult read = svg_read(text.data(), text.size(), drawing.list);
+    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_EQ(drawing.list.size(), size_t(turned) + 2);
+    EXPECT_EQ(drawing.list[0]->fill_gradient, drawing.list[1]->fill_gradient) << "one for both";
+    EXPECT_EQ(read.skipped_count(), 1) << read.skipped_summary();
+    EXPECT_TRUE(drawing.list[turned]->fill_gradient);
+    EXPECT_FALSE(drawing.list[turned + 1]->fill_gradient) << "past the budget";
+}
