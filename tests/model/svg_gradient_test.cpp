@@ -150,10 +150,10 @@ int channel_difference(uint32_t a, uint32_t b)
     return most;
 }
 
-/* Both renderers draw gradients through cairo: away from antialiased edges they agree to a
- * few levels, so a share of one pixel in fifty may differ by more than an eighth. */
-const double MOST_DIFFERING_SHARE = 0.02;
-const int MOST_CHANNEL_DIFFERENCE = 32;
+/* Both renderers draw gradients through cairo, and the fixtures' pictures come out the
+ * same to the level: one pixel in five hundred may differ by more than 8 levels of 255. */
+const double MOST_DIFFERING_SHARE = 0.002;
+const int MOST_CHANNEL_DIFFERENCE = 8;
 
 double differing_share(const Picture &reference, const Picture &ours, ExportBox box)
 {
