@@ -500,7 +500,6 @@ bool svg_parse_color(const std::string &text, tColor *color)
     return parse_rgb_function(text, color) || parse_named_color(text, color);
 }
 
-/* none, a colour, or url(...) with an optional fallback colour; false when unreadable. */
 namespace
 {
 
@@ -515,6 +514,7 @@ std::string local_reference(const std::string &raw)
 
 } // namespace
 
+/* none, a colour, or url(...) with an optional fallback colour; false when unreadable. */
 bool svg_parse_paint(const std::string &raw, SvgPaint *paint)
 {
     std::string text = svg_trimmed(raw);

@@ -124,8 +124,9 @@ class CElem
      * point count the snapshot claims, the snapshot describes no element the
      * editor makes (too few points, a point beyond 1e9, a width outside
      * WIDTH_MIN..WIDTH_MAX, an opacity outside 0..1, a flag other than 0 or 1,
-     * a dash, cap, join or arrowhead the enums do not name), or the points and what follows them
-     * are not what the kind makes (acceptsPoints, loadExtra). */
+     * a dash, cap, join or arrowhead the enums do not name, a gradient block that is not
+     * what the flags say or holds a gradient that is not valid), or the points and what
+     * follows them are not what the kind makes (acceptsPoints, loadExtra). */
     bool load(const unsigned char *snapshot, size_t length);
     /* How far paint may reach beyond the points, world units: half the outline
      * with its caps and mitred corners, and the arrowheads. */
