@@ -45,6 +45,7 @@
 #include "model/CElemText.h"
 #include "model/geometry.h"
 #include "files/css.h"
+#include "files/svg_gradient.h"
 #include "files/svg_syntax.h"
 #include "main.h"
 
@@ -448,6 +449,28 @@ class Reader
     std::string sheet_text;           /* its text so far */
     int foreign_groups = 0;
     size_t path_points = 0; /* of all paths read so far, against SVG_MAX_PATH_POINTS */
+    SvgGradients gradients; /* every gradient read so far, wherever it stands */
+    /* A fill or outline of read[index] that names a gradient, resolved once all is read. */
+    struct ServerPaint {
+        size_t index;
+        bool fill;
+        bool shown; /* false: kept in Pentari's namespace for a fill or outline that is off */
+        std::string id;
+        SvgMatrix transform; /* the element's */
+    };
+    std::vector<ServerPaint> server_paints;
+    /* The gradient of each id that elements take unchanged, one for all of them. */
+    std::map<std::string, std::shared_ptr<const Gradient>> unchanged_gradients;
+    size_t placed_stops = 0; /* of the changed copies, against SVG_MAX_PLACED_STOPS */
+
+    bool note_gradient_part(const char *name, const char *local, const char **names,
+                            const char **values, GError **error);
+    void start_gradient(bool radial, const char **names, const char **values);
+    bool add_stop(const char **names, const char **values, GError **error);
+    void note_server_paints(const CElem &elem, const Attributes &attributes, const Frame &frame);
+    std::shared_ptr<const Gradient> element_gradient(const std::string &id, const Gradient &g,
+                                                     const CElem &elem, const SvgMatrix &m);
+    void apply_server_paint(const ServerPaint &paint);
 
     /* The <text> being read: its lines so far, its attributes, its frame's depth. */
     struct PendingText {
@@ -848,6 +871,8 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     namespaces.open(names, values);
     const char *local_part = local_name(name);
     ancestry.push_back(css_element(local_part, names, values));
+    if (!note_gradient_part(name, local_part, names, values, error))
+        return false;
     if (!frames.empty() && frames.back().skip) {
         skip_content(nullptr);
         return true;
@@ -1029,6 +1054,8 @@ bool Reader::finish(GError **error)
         set_error(error, "the file holds no SVG drawing");
         return false;
     }
+    for (const ServerPaint &paint : server_paints)
+        apply_server_paint(paint);
     int32_t largest = 0;
     std::map<int, int> members;
     for (const ReadElement &r : read) {
@@ -1334,8 +1361,7 @@ void Reader::style_arrowheads(CElem &elem, const Style &s)
 void Reader::style_element(CElem &elem, const Attributes &attributes, const Frame &frame)
 {
     const Style &s = frame.style;
-    if (s.fill.from_server || s.stroke.from_server)
-        result.skipped["gradient or pattern paints"]++;
+    note_server_paints(elem, attributes, frame);
     bool fills = s.fill.type != SvgPaint::NONE;
     elem.filled = elem.kind != CElem::KIND_LINES && fills;
     elem.bg = fills ? s.fill.color : (elem.kind == CElem::KIND_LINES ? BLACK : WHITE);
@@ -1364,6 +1390,170 @@ void Reader::style_element(CElem &elem, const Attributes &attributes, const Fram
     const char *filled = attributes.get_pentari("filled");
     if (elem.kind == CElem::KIND_LINES && filled)
         elem.filled = strcmp(filled, "1") == 0;
+}
+
+/* ---- gradients ---- */
+
+const char XLINK_NAMESPACE[] = "http://www.w3.org/1999/xlink";
+
+/* Whether the box has an area for a gradient to span. */
+bool spans_area(const Bounds &box)
+{
+    return !box.empty() && box.max_x > box.min_x && box.max_y > box.min_y;
+}
+
+/*
+ * The gradient in world coordinates for an element that the transform m
+ * placed.  A user-space gradient takes m.  One over the box keeps the box
+ * when m maps the file's box onto the world's (a scale without a flip, and a
+ * move), and otherwise becomes a user-space one over the file's box.
+ * Nothing when the box has no area (SVG then paints nothing) or the numbers
+ * leave the range of the editor.
+ */
+std::optional<Gradient> placed_gradient(Gradient g, const CElem &elem, const SvgMatrix &m)
+{
+    Affine t = {m.a, m.b, m.c, m.d, m.e, m.f};
+    if (g.units == GRADIENT_USER) {
+        g.transform = t * g.transform;
+    } else if (!(m.axis_aligned() && m.a > 0 && m.d > 0)) {
+        std::optional<Affine> back = affine_inverse(t);
+        if (!back || !spans_area(paint_box(elem, *back)))
+            return std::nullopt;
+        g.transform = t * gradient_to_world(g, paint_box(elem, *back));
+        g.units = GRADIENT_USER;
+    } else if (!spans_area(paint_box(elem))) {
+        return std::nullopt;
+    }
+    if (!gradient_valid(g))
+        return std::nullopt;
+    return g;
+}
+
+/* The plain attributes and the id that href (or xlink:href) names; "" for none. */
+void Reader::start_gradient(bool radial, const char **names, const char **values)
+{
+    SvgGradients::AttributeList plain;
+    std::string href;
+    for (int i = 0; names[i]; i++) {
+        const char *colon = strchr(names[i], ':');
+        if (!colon) {
+            plain.emplace_back(names[i], values[i]);
+            if (strcmp(names[i], "href") == 0)
+                href = values[i];
+        } else if (strcmp(colon + 1, "href") == 0 && href.empty()) {
+            const char *bound = namespaces.uri_of(std::string(names[i], colon));
+            if (bound && strcmp(bound, XLINK_NAMESPACE) == 0)
+                href = values[i];
+        }
+    }
+    href = svg_trimmed(href);
+    gradients.start_gradient(radial, plain,
+                             href.size() > 1 && href[0] == '#' ? href.substr(1) : "");
+}
+
+/* A stop's colour and opacity are properties: from its attributes, its style and the
+ * sheets.  False, with the reason, when its style takes too much matching. */
+bool Reader::add_stop(const char **names, const char **values, GError **error)
+{
+    Attributes attributes = split_attributes(names, values);
+    CssProperties properties;
+    if (!cascade(attributes, properties, error))
+        return false;
+    auto property = [&](const char *property_name) {
+        auto found = properties.find(property_name);
+        return found == properties.end() ? std::string() : found->second;
+    };
+    const char *exact = attributes.get_pentari("stop-color");
+    gradients.add_stop(attributes.get("offset"), property("stop-color"), property("stop-opacity"),
+                       exact ? exact : "");
+    return true;
+}
+
+/* Gradient elements and their stops are noted wherever they stand (their content is
+ * otherwise not read): a stop belongs to the gradient that is its parent. */
+bool Reader::note_gradient_part(const char *name, const char *local, const char **names,
+                                const char **values, GError **error)
+{
+    std::string prefix(name, local == name ? name : local - 1);
+    const char *uri = namespaces.uri_of(prefix);
+    if (!uri || (*uri != '\0' && strcmp(uri, SVG_NAMESPACE) != 0))
+        return true;
+    bool radial = strcmp(local, "radialGradient") == 0;
+    if (radial || strcmp(local, "linearGradient") == 0) {
+        start_gradient(radial, names, values);
+        return true;
+    }
+    size_t depth = ancestry.size();
+    bool in_gradient = depth >= 2 && (ancestry[depth - 2].type == "linearGradient" ||
+                                      ancestry[depth - 2].type == "radialGradient");
+    return strcmp(local, "stop") != 0 || !in_gradient || add_stop(names, values, error);
+}
+
+/* The fill and outline that name a gradient wait for the end of the file, where every
+ * gradient is known; Pentari's namespace names those of a fill or outline that is off. */
+void Reader::note_server_paints(const CElem &elem, const Attributes &attributes, const Frame &frame)
+{
+    const Style &s = frame.style;
+    bool outlined = outline_width(frame) > 0;
+    const std::pair<bool, const SvgPaint *> paints[] = {{true, &s.fill}, {false, &s.stroke}};
+    for (const auto &[fill, paint] : paints) {
+        bool shows = fill ? elem.kind != CElem::KIND_LINES : outlined;
+        if (paint->from_server && shows) {
+            if (paint->server.empty())
+                result.skipped["gradient or pattern paints"]++;
+            else
+                server_paints.push_back({read.size(), fill, true, paint->server, frame.transform});
+            continue;
+        }
+        const char *kept = attributes.get_pentari(fill ? "fill-gradient" : "stroke-gradient");
+        if (kept)
+            server_paints.push_back({read.size(), fill, false, svg_trimmed(kept), frame.transform});
+    }
+}
+
+/* Null when the element's box has no area, the numbers leave the range, or the copies
+ * have taken their budget (then counted). */
+std::shared_ptr<const Gradient> Reader::element_gradient(const std::string &id, const Gradient &g,
+                                                         const CElem &elem, const SvgMatrix &m)
+{
+    std::optional<Gradient> placed = placed_gradient(g, elem, m);
+    if (!placed)
+        return nullptr;
+    if (*placed == g) {
+        std::shared_ptr<const Gradient> &shared = unchanged_gradients[id];
+        if (!shared)
+            shared = std::make_shared<const Gradient>(g);
+        return shared;
+    }
+    if (placed->stops.size() > SVG_MAX_PLACED_STOPS - placed_stops) {
+        result.skipped["gradient or pattern paints"]++;
+        return nullptr;
+    }
+    placed_stops += placed->stops.size();
+    return std::make_shared<const Gradient>(*placed);
+}
+
+void Reader::apply_server_paint(const ServerPaint &paint)
+{
+    CElem &elem = *read[paint.index].elem;
+    SvgServerPaint server = gradients.resolve(paint.id);
+    if (server.kind == SvgServerPaint::MISSING) {
+        result.skipped["gradient or pattern paints"]++;
+        return;
+    }
+    std::shared_ptr<const Gradient> placed;
+    if (server.kind == SvgServerPaint::GRADIENT)
+        placed = element_gradient(paint.id, server.gradient, elem, paint.transform);
+    if (placed)
+        (paint.fill ? elem.fill_gradient : elem.stroke_gradient) = placed;
+    if (!paint.shown)
+        return;
+    uint8_t &painted = paint.fill ? elem.filled : elem.stroked;
+    painted = server.kind == SvgServerPaint::FLAT || placed;
+    if (server.kind == SvgServerPaint::FLAT) {
+        (paint.fill ? elem.bg : elem.fg) = server.color;
+        (paint.fill ? elem.fill_opacity : elem.stroke_opacity) *= server.opacity;
+    }
 }
 
 CElem *new_element(int kind)

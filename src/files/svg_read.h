@@ -29,6 +29,10 @@ enum {
      * cubics of a few bytes, so the bytes alone do not bound them.  A path that would pass
      * the limit is left out ("paths too long"); Reader::read_path() keeps the count. */
     SVG_MAX_PATH_POINTS = 1 << 22,
+    /* Stops of the gradients that elements take changed by their transforms, each a copy of
+     * its own (elements that take a gradient unchanged share it): a transform costs a few
+     * bytes, a copy up to some kilobytes.  A paint past the limit is left out. */
+    SVG_MAX_PLACED_STOPS = 1 << 20,
 };
 
 /* What a read gave back besides the elements. */

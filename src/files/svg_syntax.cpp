@@ -660,6 +660,20 @@ bool svg_parse_color(const std::string &text, tColor *color)
     return parse_rgb_function(text, color) || parse_named_color(text, color);
 }
 
+namespace
+{
+
+/* "#id", quoted or not, gives id; any other URL "". */
+std::string local_reference(const std::string &raw)
+{
+    std::string url = svg_trimmed(raw);
+    if (url.size() >= 2 && (url[0] == '\'' || url[0] == '"') && url.back() == url[0])
+        url = svg_trimmed(url.substr(1, url.size() - 2));
+    return url.size() > 1 && url[0] == '#' ? url.substr(1) : "";
+}
+
+} // namespace
+
 /* none, a colour, or url(...) with an optional fallback colour; false when unreadable. */
 bool svg_parse_paint(const std::string &raw, SvgPaint *paint)
 {
@@ -673,7 +687,7 @@ bool svg_parse_paint(const std::string &raw, SvgPaint *paint)
         if (close == std::string::npos)
             return false;
         std::string fallback = svg_trimmed(text.substr(close + 1));
-        SvgPaint server = {SvgPaint::NONE, BLACK, true};
+        SvgPaint server = {SvgPaint::NONE, BLACK, true, local_reference(text.substr(4, close - 4))};
         if (!fallback.empty() && fallback != "none") {
             if (!svg_parse_color(fallback, &server.color))
                 return false;

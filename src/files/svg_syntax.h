@@ -116,7 +116,8 @@ bool svg_parse_hex_color(const std::string &text, tColor *color);
 struct SvgPaint {
     enum Type { NONE, COLOR } type;
     tColor color;
-    bool from_server; /* a gradient or pattern, shown as its fallback colour or not at all */
+    bool from_server;        /* a gradient or pattern: color is the fallback, when type says one */
+    std::string server = ""; /* from_server: the id that url(#id) names; "" for another URL */
 };
 
 /* none, a colour, or url(...) with an optional fallback colour; false when unreadable. */

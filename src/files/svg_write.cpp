@@ -25,6 +25,7 @@
 #include "model/CElemText.h"
 #include "model/arrowhead.h"
 #include "files/export.h"
+#include "files/svg_gradient.h"
 #include "files/svg_syntax.h"
 
 namespace
@@ -240,6 +241,28 @@ void append_opacity(std::string &out, const char *name, double opacity)
         append_attribute(out, name, opacity);
 }
 
+/* A shown paint: its gradient, with the colour as the fallback, or the colour. */
+void append_paint(std::string &out, bool shown, const std::shared_ptr<const Gradient> &gradient,
+                  tColor colour)
+{
+    if (!shown)
+        out += "none";
+    else if (gradient)
+        svg_append_gradient_paint(out, *gradient, colour);
+    else
+        svg_append_color(out, colour);
+}
+
+/* The gradient of a fill or outline that is off, so that it comes back with it. */
+void append_hidden_gradient(std::string &out, const char *name, bool shown,
+                            const std::shared_ptr<const Gradient> &gradient)
+{
+    if (shown || !gradient)
+        return;
+    append_pentari(out, name);
+    out += svg_gradient_id(*gradient) + '"';
+}
+
 /*
  * Outline, fill, width, opacities, caps, joins, dashes, arrowheads and
  * visibility, and in Pentari's namespace what they lose.  The outline's
@@ -250,15 +273,9 @@ void append_style(std::string &out, const CElem &elem, bool with_namespace)
 {
     bool shows_fill = elem.kind != CElem::KIND_LINES && elem.filled;
     out += " fill=\"";
-    if (shows_fill)
-        svg_append_color(out, elem.bg);
-    else
-        out += "none";
+    append_paint(out, shows_fill, elem.fill_gradient, elem.bg);
     out += "\" stroke=\"";
-    if (elem.stroked)
-        svg_append_color(out, elem.fg);
-    else
-        out += "none";
+    append_paint(out, elem.stroked, elem.stroke_gradient, elem.fg);
     out += '"';
     if (elem.width != 1)
         append_attribute(out, "stroke-width", elem.width);
@@ -288,6 +305,8 @@ void append_style(std::string &out, const CElem &elem, bool with_namespace)
         append_pentari(out, "filled");
         out += "1\"";
     }
+    append_hidden_gradient(out, "fill-gradient", shows_fill, elem.fill_gradient);
+    append_hidden_gradient(out, "stroke-gradient", elem.stroked, elem.stroke_gradient);
 }
 
 /* Centre and radii; Pentari's namespace keeps the corner when they do not give it back. */
@@ -629,6 +648,7 @@ std::string svg_write(const std::vector<CElem *> &list, bool with_namespace, con
     ExportBox box = export_box(list);
     write_header(out, box, {box.x0, box.y0}, with_namespace, page);
     write_marker_definitions(out, list);
+    svg_write_gradient_definitions(out, list, with_namespace);
     write_elements(out, list, with_namespace);
     out += "</svg>\n";
     return out;
@@ -649,6 +669,7 @@ std::string svg_write_picture(const std::vector<CElem *> &list, const Page *page
     svg_append_number(out, -box.y0);
     out += ")\">\n";
     write_marker_definitions(out, list);
+    svg_write_gradient_definitions(out, list, false);
     write_elements(out, list, false);
     out += "</g>\n</svg>\n";
     return out;

@@ -23,6 +23,7 @@
 #include "model/CElemText.h"
 #include "model/algebra.h"
 #include "model/geometry.h"
+#include "model/paint_server.h"
 #include "main.h"
 
 int32_t CElem::elemcnt = 0;
@@ -112,10 +113,16 @@ enum {
     COMMON_JOIN = 40,
     COMMON_ARROW_START = 41,
     COMMON_ARROW_END = 42,
+    COMMON_GRADIENTS = 43,      /* GRADIENT_FILL and GRADIENT_STROKE */
     COMMON_STROKE_OPACITY = 44, /* a double */
     COMMON_FILL_OPACITY = 52,   /* a double */
     COMMON_SIZE = 60,
 };
+
+/* Which gradients a snapshot's trailing block holds, fill first. */
+enum { GRADIENT_FILL = 1, GRADIENT_STROKE = 2 };
+/* The trailing block's last bytes: its length without them. */
+const size_t GRADIENT_BLOCK_LENGTH = 4;
 
 /* Offsets of one point record from its start; bytes 16 to 19 are the link
  * word, always zero, so that a snapshot never carries a memory address. */
@@ -413,10 +420,37 @@ void CElem::deallocPoints()
 
 /* ======== CElem: snapshot ======== */
 
+namespace
+{
+
+size_t gradients_size(const CElem &elem)
+{
+    size_t size = 0;
+    for (const auto *gradient : {&elem.fill_gradient, &elem.stroke_gradient})
+        if (*gradient)
+            size += gradient_snapshot_size(**gradient);
+    return size == 0 ? 0 : size + GRADIENT_BLOCK_LENGTH;
+}
+
+void save_gradients(const CElem &elem, unsigned char *dst)
+{
+    size_t at = 0;
+    for (const auto *gradient : {&elem.fill_gradient, &elem.stroke_gradient}) {
+        if (*gradient) {
+            gradient_save(**gradient, dst + at);
+            at += gradient_snapshot_size(**gradient);
+        }
+    }
+    put_u32(dst + at, static_cast<uint32_t>(at));
+}
+
+} // namespace
+
 unsigned char *CElem::save(int *length) const
 {
     size_t points_end = SNAPSHOT_HEADER + size_t(SNAPSHOT_POINT) * npoints;
-    size_t size = points_end + extraSize();
+    size_t extra_end = points_end + extraSize();
+    size_t size = extra_end + gradients_size(*this);
     auto *snapshot = static_cast<unsigned char *>(malloc(size));
     if (!snapshot)
         error(FAILED_MALLOC, MODULE, LINE_SAVE);
@@ -432,6 +466,8 @@ unsigned char *CElem::save(int *length) const
         record += SNAPSHOT_POINT;
     }
     saveExtra(snapshot + points_end);
+    if (size > extra_end)
+        save_gradients(*this, snapshot + extra_end);
     *length = static_cast<int>(size);
     return snapshot;
 }
@@ -456,6 +492,8 @@ void CElem::saveCommon(unsigned char *dst) const
     dst[COMMON_ARROW_END] = arrow_end;
     put_double(dst + COMMON_STROKE_OPACITY, stroke_opacity);
     put_double(dst + COMMON_FILL_OPACITY, fill_opacity);
+    dst[COMMON_GRADIENTS] =
+        (fill_gradient ? GRADIENT_FILL : 0) | (stroke_gradient ? GRADIENT_STROKE : 0);
 }
 
 /* Sets npoints but keeps the point list: the caller rebuilds it. */
@@ -544,7 +582,8 @@ bool plausible_style(const unsigned char *common)
            common[COMMON_STROKED] <= 1 && common[COMMON_DASH] <= CElem::DASH_DOTTED &&
            common[COMMON_CAP] <= CElem::CAP_SQUARE && common[COMMON_JOIN] <= CElem::JOIN_BEVEL &&
            common[COMMON_ARROW_START] <= CElem::ARROWHEAD_CIRCLE &&
-           common[COMMON_ARROW_END] <= CElem::ARROWHEAD_CIRCLE;
+           common[COMMON_ARROW_END] <= CElem::ARROWHEAD_CIRCLE &&
+           common[COMMON_GRADIENTS] <= (GRADIENT_FILL | GRADIENT_STROKE);
 }
 
 /*
@@ -575,6 +614,35 @@ tPointNode *read_points(const unsigned char *record, uint32_t count)
     return head;
 }
 
+/* The gradients the flags name, from the block at the end of the snapshot's `length` bytes
+ * after the points; *length becomes what lies before the block.  False when the block is
+ * missing, of another length, or holds a gradient that is not valid. */
+bool load_gradients(const unsigned char *after_points, size_t *length, uint8_t flags,
+                    std::shared_ptr<const Gradient> *fill, std::shared_ptr<const Gradient> *stroke)
+{
+    if (flags == 0)
+        return true;
+    if (*length < GRADIENT_BLOCK_LENGTH)
+        return false;
+    size_t block = get_u32(after_points + *length - GRADIENT_BLOCK_LENGTH);
+    if (block > *length - GRADIENT_BLOCK_LENGTH)
+        return false;
+    size_t start = *length - GRADIENT_BLOCK_LENGTH - block, at = start;
+    for (auto [flag, gradient] :
+         {std::pair{GRADIENT_FILL, fill}, std::pair{GRADIENT_STROKE, stroke}}) {
+        if (!(flags & flag))
+            continue;
+        auto loaded = std::make_shared<Gradient>();
+        size_t used = 0;
+        if (!gradient_load(after_points + at, start + block - at, loaded.get(), &used))
+            return false;
+        at += used;
+        *gradient = loaded;
+    }
+    *length = start;
+    return at == start + block;
+}
+
 } // namespace
 
 /* Checks the whole snapshot before it changes anything. */
@@ -593,13 +661,18 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
      * roles of the points); nothing for the shapes. */
     size_t points_end = SNAPSHOT_HEADER + size_t(SNAPSHOT_POINT) * count;
     size_t extra_length = length - points_end;
-    if (!acceptsPoints(loaded, count, extra_length) ||
+    std::shared_ptr<const Gradient> fill, stroke;
+    if (!load_gradients(snapshot + points_end, &extra_length, snapshot[4 + COMMON_GRADIENTS], &fill,
+                        &stroke) ||
+        !acceptsPoints(loaded, count, extra_length) ||
         !loadExtra(snapshot + points_end, extra_length)) {
         free_points(loaded);
         return false;
     }
     deallocPoints();
     loadCommon(snapshot + 4);
+    fill_gradient = fill;
+    stroke_gradient = stroke;
     points = loaded;
     return true;
 }
@@ -1104,6 +1177,7 @@ int CElem::moveElems(std::vector<CElem *> &list, double dx, double dy)
     for (CElem *elem : list) {
         if (elem->selected) {
             move_points(*elem, dx, dy);
+            map_gradients(*elem, affine_translate(dx, dy));
             moved++;
         }
     }

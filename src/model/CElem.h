@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "model/geometry.h"
@@ -26,6 +27,8 @@ struct tPointNode {
 struct tColor {
     uint16_t red, green, blue;
 };
+
+struct Gradient; /* model/paint_server.h */
 
 class CElem
 {
@@ -76,6 +79,9 @@ class CElem
     uint8_t arrow_start, arrow_end;
     double stroke_opacity; /* 0 to 1, the outline's and its arrowheads' */
     double fill_opacity;   /* 0 to 1 */
+    /* When set, the fill or the outline is painted with the gradient instead of bg or fg
+     * (which stay, for when the gradient goes).  Shared by copies: never changed in place. */
+    std::shared_ptr<const Gradient> fill_gradient, stroke_gradient;
 
     static int32_t elemcnt; /* live elements of every kind */
 
@@ -110,7 +116,8 @@ class CElem
     void deallocPoints();
 
     /* Snapshot of SNAPSHOT_HEADER + SNAPSHOT_POINT * npoints bytes and then the
-     * kind's extra bytes; free() it. */
+     * kind's extra bytes; free() it.  With gradients, a flag byte of the header
+     * says which, and their bytes and then their 4-byte length come last. */
     unsigned char *save(int *length) const;
     void saveCommon(unsigned char *dst) const;
     void loadCommon(const unsigned char *src);
@@ -119,8 +126,9 @@ class CElem
      * point count the snapshot claims, the snapshot describes no element the
      * editor makes (too few points, a point beyond 1e9, a width outside
      * WIDTH_MIN..WIDTH_MAX, an opacity outside 0..1, a flag other than 0 or 1,
-     * a dash, cap, join or arrowhead the enums do not name), or the points and what follows them
-     * are not what the kind makes (acceptsPoints, loadExtra). */
+     * a dash, cap, join or arrowhead the enums do not name, a gradient block that is not
+     * what the flags say or holds a gradient that is not valid), or the points and what
+     * follows them are not what the kind makes (acceptsPoints, loadExtra). */
     bool load(const unsigned char *snapshot, size_t length);
     /* How far paint may reach beyond the points, world units: half the outline
      * with its caps and mitred corners, and the arrowheads. */

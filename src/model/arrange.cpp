@@ -13,6 +13,7 @@
 #include "model/CElem.h"
 #include "model/CElemPath.h"
 #include "model/CElemText.h"
+#include "model/paint_server.h"
 
 namespace
 {
@@ -144,6 +145,8 @@ void copy_style(const CElem &from, CElem &to)
     to.arrow_end = from.arrow_end;
     to.stroke_opacity = from.stroke_opacity;
     to.fill_opacity = from.fill_opacity;
+    to.fill_gradient = from.fill_gradient;
+    to.stroke_gradient = from.stroke_gradient;
 }
 
 /* The ellipse's outline as a closed path of four cubics mapped by m, styled as the ellipse. */
@@ -202,14 +205,19 @@ bool map_element(CElem *&slot, const Affine &m)
 {
     if (slot->points == nullptr)
         return false;
+    bool changed = false;
     switch (slot->kind) {
-    case CElem::KIND_TEXT:
+    case CElem::KIND_TEXT: /* texts are painted flat */
         return map_text(static_cast<CElemText &>(*slot), m);
     case CElem::KIND_ELLIPSE:
-        return map_ellipse(slot, m);
+        changed = map_ellipse(slot, m);
+        break;
     default:
-        return map_points(*slot, m);
+        changed = map_points(*slot, m);
+        break;
     }
+    map_gradients(*slot, m);
+    return changed;
 }
 
 int map_unit(std::vector<CElem *> &list, const Unit &unit, const Affine &m)

@@ -27,6 +27,8 @@
 #include "model/CElemText.h"
 #include "model/arrowhead.h"
 #include "model/geometry.h"
+#include "model/paint_server.h"
+#include "picture/gradient_paint.h"
 
 namespace
 {
@@ -55,9 +57,21 @@ void set_paint(cairo_t *cr, tColor c, double opacity)
     cairo_set_source_rgba(cr, c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0, opacity);
 }
 
-void set_fill(cairo_t *cr, const CElem &elem)
+void set_fill(cairo_t *cr, const CElem &elem, const RenderView &view)
 {
-    set_paint(cr, elem.bg, elem.fill_opacity);
+    if (elem.fill_gradient)
+        gradient_set_source(cr, *elem.fill_gradient, elem.fill_opacity, paint_box(elem), view);
+    else
+        set_paint(cr, elem.bg, elem.fill_opacity);
+}
+
+/* The outline's paint, which its arrowheads take too. */
+void set_outline_paint(cairo_t *cr, const CElem &elem, const RenderView &view)
+{
+    if (elem.stroke_gradient)
+        gradient_set_source(cr, *elem.stroke_gradient, elem.stroke_opacity, paint_box(elem), view);
+    else
+        set_paint(cr, elem.fg, elem.stroke_opacity);
 }
 
 /* ---- device geometry ---- */
@@ -261,7 +275,7 @@ void set_pen(cairo_t *cr, const CElem &elem, const RenderView &view)
     cairo_set_miter_limit(cr, MITER_LIMIT);
     double dashes[2];
     cairo_set_dash(cr, dashes, dash_pattern(elem, view, dashes) ? 2 : 0, 0);
-    set_paint(cr, elem.fg, elem.stroke_opacity);
+    set_outline_paint(cr, elem, view);
 }
 
 /* Strokes the current path with the element's pen, or drops it when the outline is off. */
@@ -367,7 +381,7 @@ void draw_arrowheads(cairo_t *cr, const CElem &elem, const RenderView &view,
 {
     if (!elem.stroked || start_to_end.size() < 2)
         return;
-    set_paint(cr, elem.fg, elem.stroke_opacity);
+    set_outline_paint(cr, elem, view);
     double pen = pen_width(elem, view);
     size_t last = start_to_end.size() - 1;
     if (elem.arrow_start != CElem::ARROWHEAD_NONE && within_limit(start_to_end[0]))
@@ -385,7 +399,7 @@ void draw_closed(cairo_t *cr, const CElem &elem, const RenderView &view,
     if (all_within_limit(points)) {
         trace(cr, points, true);
         if (elem.filled) {
-            set_fill(cr, elem);
+            set_fill(cr, elem, view);
             cairo_fill_preserve(cr);
         }
         stroke_outline(cr, elem, view);
@@ -393,7 +407,7 @@ void draw_closed(cairo_t *cr, const CElem &elem, const RenderView &view,
     }
     if (elem.filled) {
         trace(cr, clip_polygon(points), true);
-        set_fill(cr, elem);
+        set_fill(cr, elem, view);
         cairo_fill(cr);
     }
     stroke_clipped(cr, elem, view, points, true);
@@ -468,7 +482,7 @@ void draw_ellipse(cairo_t *cr, const CElem &elem, const RenderView &view)
     cairo_close_path(cr);
     cairo_restore(cr); /* the path stays; the pen is not scaled with it */
     if (elem.filled) {
-        set_fill(cr, elem);
+        set_fill(cr, elem, view);
         cairo_fill_preserve(cr);
     }
     stroke_outline(cr, elem, view);
@@ -780,7 +794,7 @@ void draw_far_path(cairo_t *cr, const CElemPath &elem, const Path &path, const R
     if (elem.filled) {
         for (const std::vector<Point> &outline : outlines)
             trace(cr, clip_polygon(outline), true);
-        set_fill(cr, elem);
+        set_fill(cr, elem, view);
         cairo_fill(cr);
     }
     for (size_t i = 0; i < outlines.size(); i++)
@@ -802,7 +816,7 @@ void draw_path(cairo_t *cr, const CElemPath &elem, const RenderView &view)
     } else {
         trace_path(cr, path, view, !elem.stroked || elem.dash == CElem::DASH_SOLID);
         if (elem.filled) {
-            set_fill(cr, elem);
+            set_fill(cr, elem, view);
             cairo_fill_preserve(cr);
         }
         stroke_outline(cr, elem, view);

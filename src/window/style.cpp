@@ -109,11 +109,16 @@ void set_style(CElem &elem, const ElementStyle &s)
     elem.fill_opacity = s.fill_opacity;
 }
 
+/* A colour given to a fill or an outline replaces its gradient. */
 void set_field(CElem &elem, StyleField field, const ElementStyle &values)
 {
     ElementStyle s = style_of(elem);
     copy_field(field, values, s);
     set_style(elem, s);
+    if (field == STYLE_FILL_COLOUR)
+        elem.fill_gradient.reset();
+    else if (field == STYLE_OUTLINE_COLOUR)
+        elem.stroke_gradient.reset();
 }
 
 bool same_colour(tColor a, tColor b)

@@ -78,6 +78,20 @@ const char *const seed_corpus[] = {
     "viewBox=\"0 0 1e-300 4\" preserveAspectRatio=\"none\"><circle cx=\"50%\" cy=\"2\" "
     "r=\"7%\"/><svg width=\"0\"><rect width=\"1\" height=\"1\"/></svg></svg>"
     "<text x=\"1cm\" y=\"2em\" font-size=\"150%\">t</text></svg>",
+    /* Gradients: an href chain through both kinds, a cycle, styled stops, units, spreads. */
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+    "xmlns:pentari=\"urn:x-pentari:drawing\"><style>.s { stop-color: lime }</style><defs>"
+    "<linearGradient id=\"a\" x1=\"10%\" x2=\"0.9\" spreadMethod=\"reflect\">"
+    "<stop offset=\"0\" stop-color=\"red\"/><stop class=\"s\" offset=\"50%\" "
+    "style=\"stop-opacity:.5\"/><stop offset=\"0.2\" stop-color=\"#00f\" "
+    "pentari:stop-color=\"#00000000fffe\"/></linearGradient>"
+    "<radialGradient id=\"b\" xlink:href=\"#a\" fx=\"0.1\" r=\"2\" "
+    "gradientTransform=\"rotate(30) skewX(5)\" gradientUnits=\"userSpaceOnUse\"/>"
+    "<linearGradient id=\"c\" href=\"#d\"/><linearGradient id=\"d\" href=\"#c\"/></defs>"
+    "<g transform=\"rotate(10) scale(-1 2)\"><rect width=\"9\" height=\"4\" fill=\"url(#a)\" "
+    "stroke=\"url(#b) red\"/><path d=\"M0 0 C5 5 9 0 1 1\" style=\"fill:url('#b')\" "
+    "stroke=\"url(#c)\"/></g><polyline points=\"0 0 5 5\" stroke=\"url(#a)\" "
+    "pentari:fill-gradient=\"b\"/><ellipse rx=\"0\" ry=\"3\" fill=\"url(#a)\"/></svg>",
 };
 
 /* Pieces that steer mutations toward the reader's corners. */
@@ -105,6 +119,12 @@ const char *const tokens[] = {
     "M",
     "z",
     "<path d=\"",
+    "<stop offset=\"",
+    "<linearGradient id=\"a\">",
+    "<radialGradient id=\"b\" href=\"#a\">",
+    "url(#a)",
+    "gradientUnits=\"userSpaceOnUse\"",
+    "%",
     "C1 2 3 4 5 6",
     "s",
     "Q",
