@@ -526,7 +526,7 @@ void draw_turned_ellipse(cairo_t *cr, const CElemEllipse &elem, const RenderView
     }
     cairo_restore(cr); /* the path stays; the pen is not scaled with it */
     if (elem.filled && rx != 0 && ry != 0) {
-        set_fill(cr, elem);
+        set_fill(cr, elem, view);
         cairo_fill_preserve(cr);
     }
     stroke_outline(cr, elem, view);
