@@ -26,6 +26,11 @@ enum {
      * cubics of a few bytes, so the bytes alone do not bound them.  A path that would pass
      * the limit is left out ("paths too long"); Reader::read_path() keeps the count. */
     SVG_MAX_PATH_POINTS = 1 << 22,
+    /* Elements that <use> may copy in a document, and how deep copies may hold copies: past
+     * them a copy is left out ("copies over the limit", "references nested too deep"), so
+     * that uses of uses of uses cannot multiply without bound. */
+    SVG_MAX_COPIED_ELEMENTS = 100 * 1000,
+    SVG_MAX_COPY_NESTING = 32,
 };
 
 /* What a read gave back besides the elements. */

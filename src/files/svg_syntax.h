@@ -80,6 +80,9 @@ void svg_append_exact_color(std::string &out, tColor c);
 
 /* A hex colour, rgb(...) or a CSS colour keyword. */
 bool svg_parse_color(const std::string &text, tColor *color);
+/* The same with an alpha (0..1): also #rgba, #rrggbbaa, rgba(), hsl(), hsla() and transparent;
+   1 for colours without one. */
+bool svg_parse_color_alpha(const std::string &text, tColor *color, double *alpha);
 /* #rgb, #rrggbb, and in Pentari's namespace #rrrrggggbbbb. */
 bool svg_parse_hex_color(const std::string &text, tColor *color);
 
@@ -87,7 +90,9 @@ bool svg_parse_hex_color(const std::string &text, tColor *color);
 struct SvgPaint {
     enum Type { NONE, COLOR } type;
     tColor color;
-    bool from_server; /* a gradient or pattern, shown as its fallback colour or not at all */
+    bool from_server;     /* a gradient or pattern, shown as its fallback colour or not at all */
+    double alpha = 1;     /* the colour's own, which multiplies the fill's or outline's opacity */
+    bool current = false; /* currentColor: the colour is the element's color property */
 };
 
 /* none, a colour, or url(...) with an optional fallback colour; false when unreadable. */

@@ -20,19 +20,23 @@
 namespace
 {
 
-const int L = CElem::KIND_LINES, P = CElem::KIND_POLYGON;
+const int L = CElem::KIND_LINES, P = CElem::KIND_POLYGON, PATH = CElem::KIND_PATH,
+          TEXT = CElem::KIND_TEXT;
 
 struct Expected {
     int kind;
-    Points points;
+    Points points;   /* of lines, polygons and ellipses; the other kinds' are tested apart */
     uint32_t fg;     /* 8-bit 0xRRGGBB */
     int filled;      /* then bg is the fill */
     uint32_t bg = 0; /* when filled */
+    double fill_opacity = 1;
+    int visible = 1;
+    const char *text = nullptr; /* a text's content */
 };
 
 struct Construct {
     const char *name;
-    const char *body; /* inside a 100 x 100 <svg> */
+    std::string body; /* inside a 100 x 100 <svg> */
     std::vector<Expected> elements;
     /* false where librsvg differs from SVG and the browsers, as said at the fixture */
     bool drawn_alike = true;
@@ -43,6 +47,34 @@ Expected square(double x, double y, double size, uint32_t fill)
 {
     return {P, {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}}, fill, 1, fill};
 }
+
+Expected with_fill_opacity(Expected e, double opacity)
+{
+    e.fill_opacity = opacity;
+    return e;
+}
+
+Expected hidden(Expected e)
+{
+    e.visible = 0;
+    return e;
+}
+
+/* A filled path without an outline. */
+Expected path_filled(uint32_t fill)
+{
+    return {PATH, {}, fill, 1, fill};
+}
+
+/* A text of that content in black letters. */
+Expected black_text(const char *content)
+{
+    Expected e = {TEXT, {}, 0x000000, 0, 0x000000};
+    e.text = content;
+    return e;
+}
+
+const char XLINK[] = " xmlns:xlink='http://www.w3.org/1999/xlink' ";
 
 // clang-format off
 const Construct constructs[] = {
@@ -83,6 +115,61 @@ const Construct constructs[] = {
      "<style type='text/x-other'>rect { fill: #ff0000 }</style><rect x='10' y='10' width='30' height='30' fill='#00ff00'/>",
      /* librsvg applies a sheet of any type; SVG and the browsers only text/css */
      {square(10, 10, 30, 0x00ff00)}, false},
+    {"use_of_an_element_and_of_a_symbol_by_href_and_xlink_href",
+     std::string("<defs><rect id='r' width='20' height='20' fill='#0000ff'/>"
+     "<symbol id='s'><rect x='5' y='5' width='10' height='10' fill='#ff0000'/></symbol></defs>"
+     "<use href='#r' x='10' y='10'/><use") + XLINK + "xlink:href='#s' x='50' y='50' transform='translate(10 0)'/>",
+     {square(10, 10, 20, 0x0000ff), square(65, 55, 10, 0xff0000)}},
+    {"use_of_a_group_takes_the_use_style_and_a_use_of_a_use",
+     "<defs><g id='g'><rect width='10' height='10'/><rect x='20' width='10' height='10'/></g></defs>"
+     "<use id='u' href='#g' x='10' y='60' fill='#00ff00'/><use href='#u' y='-40'/>",
+     {square(10, 60, 10, 0x00ff00), square(30, 60, 10, 0x00ff00),
+      square(10, 20, 10, 0x00ff00), square(30, 20, 10, 0x00ff00)}},
+    {"switch_takes_the_first_child_whose_conditions_hold",
+     "<switch><rect requiredExtensions='http://example.org/none' width='30' height='30' fill='#ff0000'/>"
+     "<rect systemLanguage='x-none' width='30' height='30' fill='#ff0000'/>"
+     "<rect x='10' y='10' width='30' height='30' fill='#00ff00'/>"
+     "<rect x='50' y='50' width='30' height='30' fill='#ff0000'/></switch>",
+     {square(10, 10, 30, 0x00ff00)}},
+    {"switch_passes_over_a_title",
+     "<switch><title>not drawn</title><rect x='10' y='10' width='30' height='30' fill='#00ff00'/></switch>",
+     /* librsvg takes the <title> as the switch's choice and draws nothing; the browsers pass over it */
+     {square(10, 10, 30, 0x00ff00)}, false},
+    {"current_color_from_the_color_property_inherited",
+     "<g color='#ff0000'><rect x='10' y='10' width='30' height='30' fill='currentColor'/>"
+     "<g fill='currentColor' style='color: #0000ff'><rect x='50' y='50' width='30' height='30'/></g></g>",
+     {square(10, 10, 30, 0xff0000), square(50, 50, 30, 0x0000ff)}},
+    {"colour_syntaxes",
+     "<rect x='0' y='0' width='20' height='20' fill='rgb(100%, 0%, 50%)'/>"
+     "<rect x='20' y='0' width='20' height='20' fill='hsl(240, 100%, 50%)'/>"
+     "<rect x='40' y='0' width='20' height='20' fill='HSLA(480, 100%, 25%, 1)'/>"
+     "<rect x='60' y='0' width='20' height='20' fill='#0f0'/>"
+     "<rect x='0' y='40' width='20' height='20' fill='rgba(0, 0, 255, 0.5)'/>"
+     "<rect x='20' y='40' width='20' height='20' fill='#ff000080' fill-opacity='0.5'/>"
+     "<rect x='40' y='40' width='20' height='20' fill='#0f08'/>"
+     "<rect x='60' y='40' width='20' height='20' fill='#00f' stroke='transparent'/>",
+     {square(0, 0, 20, 0xff0080), square(20, 0, 20, 0x0000ff), square(40, 0, 20, 0x008000),
+      square(60, 0, 20, 0x00ff00), with_fill_opacity(square(0, 40, 20, 0x0000ff), 0.5),
+      with_fill_opacity(square(20, 40, 20, 0xff0000), 0.5 * 128 / 255.0),
+      with_fill_opacity(square(40, 40, 20, 0x00ff00), 0x88 / 255.0), square(60, 40, 20, 0x0000ff)}},
+    {"display_none_and_visibility_hidden_with_a_visible_child",
+     "<g display='none'><rect width='90' height='90' fill='#ff0000'/></g>"
+     "<rect style='display: none' width='90' height='90' fill='#ff0000'/>"
+     "<g visibility='hidden'><rect x='10' y='10' width='30' height='30' fill='#ff0000'/>"
+     "<rect visibility='visible' x='50' y='50' width='30' height='30' fill='#0000ff'/></g>",
+     {hidden(square(10, 10, 30, 0xff0000)), square(50, 50, 30, 0x0000ff)}},
+    {"rounded_rectangles_one_radius_standing_for_both_and_clamped",
+     "<rect x='10' y='10' width='60' height='30' rx='8' fill='#0000ff'/>"
+     "<rect x='10' y='50' width='80' height='40' ry='30' fill='#ff0000'/>",
+     {path_filled(0x0000ff), path_filled(0xff0000)}},
+    {"tspan_lines_below_each_other_make_one_text",
+     "<text font-family='DejaVu Sans' font-size='10' x='10' y='20'>"
+     "<tspan x='10' y='20'>first</tspan><tspan x='10' y='32.5'>second</tspan></text>",
+     {black_text("first\nsecond")}},
+    {"tspan_lines_elsewhere_make_texts_of_their_own",
+     "<text font-family='DejaVu Sans' font-size='10'><tspan x='10' y='20'>left</tspan>"
+     "<tspan x='60' y='80' font-weight='bold'>right</tspan></text>",
+     {black_text("left"), black_text("right")}},
     {"display_none_from_a_rule",
      "<style>.hide { display: none }</style><g class='hide'><rect x='10' y='10' width='30' height='30'/></g>"
      "<rect x='50' y='50' width='30' height='30' fill='#00ff00'/>",
@@ -215,7 +302,15 @@ TEST_P(ForeignConstruct, reads_as_the_expected_elements)
         SCOPED_TRACE("element " + std::to_string(i));
         const CElem &got = *drawing.list[i];
         EXPECT_EQ(got.kind, want[i].kind);
-        EXPECT_EQ(list_points(got), want[i].points);
+        if (got.kind != PATH && got.kind != TEXT) {
+            EXPECT_EQ(list_points(got), want[i].points);
+        }
+        if (want[i].text) {
+            ASSERT_EQ(got.kind, TEXT);
+            EXPECT_EQ(static_cast<const CElemText &>(got).text(), want[i].text);
+        }
+        EXPECT_NEAR(got.fill_opacity, want[i].fill_opacity, 1e-9);
+        EXPECT_EQ(got.visible, want[i].visible);
         EXPECT_EQ(rgb8(got.fg), want[i].fg);
         EXPECT_EQ(got.filled, want[i].filled);
         if (want[i].filled) {

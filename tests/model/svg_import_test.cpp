@@ -103,7 +103,7 @@ const ImportCase import_cases[] = {
      {}, {}},
     {"text_on_paths_images_and_references_are_counted",
      "<text><textPath href='#p'>hi</textPath></text><image href='a.png' width='1' height='1'/><use href='#a'/><text>a<textPath href='#p'>gain</textPath></text>",
-     {}, {{"images", 1}, {"references", 1}, {"text on paths", 2}}},
+     {}, {{"images", 1}, {"references to missing elements", 1}, {"text on paths", 2}}},
     {"a_gradient_fill_is_counted_and_falls_back",
      "<polygon points='0,0 1,0 1,1' fill='url(#g) #ff0000' stroke='black'/><polygon points='0,0 1,0 1,1' fill='url(#g)' stroke='black'/>",
      {{P, {{0, 0}, {1, 0}, {1, 1}}, 0, 1, 0xff0000}, {P, {{0, 0}, {1, 0}, {1, 1}}}},
