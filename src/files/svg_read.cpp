@@ -72,6 +72,7 @@ std::string reason_for_count(const std::string &plural, int count)
         {"paths too long", "path too long"},
         {"images", "image"},
         {"references to missing elements", "reference to a missing element"},
+        {"references to later elements", "reference to a later element"},
         {"references to other files", "reference to another file"},
         {"reference cycles", "reference cycle"},
         {"references nested too deep", "reference nested too deep"},
@@ -484,7 +485,8 @@ class Reader : public SvgTapeSink
     std::vector<size_t> playing;
     bool at_copy_root = false;
     size_t copied_elements = 0;
-    GError **play_error = nullptr; /* where a played element's error goes */
+    std::vector<std::string> not_found; /* the ids that uses named before any element had them */
+    GError **play_error = nullptr;      /* where a played element's error goes */
 
     void start(const char *name, const char **names, const char **values) override;
     void end() override { end_element(); }
@@ -987,6 +989,10 @@ bool Reader::finish(GError **error)
         set_error(error, "the file holds no SVG drawing");
         return false;
     }
+    for (const std::string &id : not_found) {
+        bool later = !id.empty() && tape.find(id) != SvgTape::NOT_FOUND;
+        result.skipped[later ? "references to later elements" : "references to missing elements"]++;
+    }
     int32_t largest = 0;
     std::map<int, int> members;
     for (const ReadElement &r : read) {
@@ -1485,7 +1491,10 @@ void Reader::read_use(const char **names, const char **values, const Attributes 
     frames.back().skip = true; /* the use's own content (a title) is not drawn */
     size_t at = tape.find(fragment_of(href_of(names, values)));
     if (const char *refusal = refusal_of_copy(names, values, at)) {
-        result.skipped[refusal]++;
+        if (strcmp(refusal, "references to missing elements") == 0)
+            not_found.push_back(fragment_of(href_of(names, values))); /* or later: see finish() */
+        else
+            result.skipped[refusal]++;
         return;
     }
     bool ok = true;
