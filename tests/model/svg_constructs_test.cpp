@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "model_fixtures.h"
+#include "rsvg_compare.h"
 #include "scratch_files.h"
 #include "files/export.h"
 #include "files/svg_read.h"
@@ -186,101 +187,6 @@ std::string document_of(const Construct &c)
 uint32_t rgb8(tColor c)
 {
     return uint32_t(c.red / 257) << 16 | uint32_t(c.green / 257) << 8 | uint32_t(c.blue / 257);
-}
-
-struct PngSource {
-    const std::string &bytes;
-    size_t at = 0;
-};
-
-cairo_status_t read_png(void *closure, unsigned char *data, unsigned int length)
-{
-    auto *source = static_cast<PngSource *>(closure);
-    if (source->bytes.size() - source->at < length)
-        return CAIRO_STATUS_READ_ERROR;
-    memcpy(data, source->bytes.data() + source->at, length);
-    source->at += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
-/* A decoded picture, its pixels as 0xAARRGGBB. */
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    /* White outside the picture, as both renderers' backgrounds are. */
-    uint32_t at(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return 0xffffffff;
-        return pixels[size_t(y) * size_t(width) + size_t(x)];
-    }
-};
-
-Picture decode_png(const std::string &bytes)
-{
-    PngSource source{bytes};
-    cairo_surface_t *surface = cairo_image_surface_create_from_png_stream(read_png, &source);
-    Picture picture;
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_t *image =
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
-                                       cairo_image_surface_get_height(surface));
-        cairo_t *cr = cairo_create(image);
-        cairo_set_source_rgb(cr, 1, 1, 1); /* rsvg's picture may be transparent */
-        cairo_paint(cr);
-        cairo_set_source_surface(cr, surface, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(image);
-        picture.width = cairo_image_surface_get_width(image);
-        picture.height = cairo_image_surface_get_height(image);
-        int stride = cairo_image_surface_get_stride(image);
-        const unsigned char *data = cairo_image_surface_get_data(image);
-        for (int y = 0; y < picture.height; y++)
-            for (int x = 0; x < picture.width; x++)
-                picture.pixels.push_back(
-                    *reinterpret_cast<const uint32_t *>(data + y * stride + x * 4));
-        cairo_surface_destroy(image);
-    }
-    cairo_surface_destroy(surface);
-    return picture;
-}
-
-int channel_difference(uint32_t a, uint32_t b)
-{
-    int most = 0;
-    for (int shift : {0, 8, 16})
-        most = std::max(most, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
-    return most;
-}
-
-/*
- * How much of the fixture's page differs between the pictures: the share of
- * pixels whose channels differ by more than a quarter.  Antialiased edges
- * and outline widths rounded to whole units differ along the outlines only.
- */
-const double MOST_DIFFERING_SHARE = 0.03;
-
-double differing_share(const Picture &reference, const Picture &ours, ExportBox box)
-{
-    int differing = 0;
-    for (int y = 0; y < reference.height; y++)
-        for (int x = 0; x < reference.width; x++)
-            if (channel_difference(reference.at(x, y), ours.at(x - int(box.x0), y - int(box.y0))) >
-                64)
-                differing++;
-    return double(differing) / (double(reference.width) * reference.height);
-}
-
-/* rsvg-convert's picture of the document; empty when it failed. */
-Picture rsvg_picture(const std::string &document)
-{
-    std::string dir = fresh_dir("pentari-construct-");
-    std::ofstream(dir + "/in.svg") << document;
-    std::string command = "rsvg-convert -o '" + dir + "/out.png' '" + dir + "/in.svg'";
-    if (std::system(command.c_str()) != 0)
-        return {};
-    return decode_png(read_all(dir + "/out.png"));
 }
 
 class ForeignConstruct : public testing::TestWithParam<Construct>
