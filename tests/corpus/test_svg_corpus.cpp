@@ -11,65 +11,22 @@
  */
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "model_fixtures.h"
 #include "rsvg_compare.h"
+#include "svg_corpus.h"
 #include "files/export.h"
 #include "files/svg_read.h"
 
 namespace
 {
 
-/* Where the packages of scripts/install-deps.sh put their drawings. */
-const char *const CORPUS_ROOTS[] = {
-    "/usr/share/icons/Tango/scalable",
-    "/usr/share/icons/elementary",
-    "/usr/share/openclipart/svg",
-};
-const size_t SAMPLE_SIZE = 300;
-const int SHARDS = 6;
-
-/* Every .svg file below the directory, symbolic links to files left out (the themes link
-   one drawing under several names). */
-void find_drawings(const std::string &dir, std::vector<std::string> &found)
-{
-    DIR *listing = opendir(dir.c_str());
-    if (!listing)
-        return;
-    while (struct dirent *entry = readdir(listing)) {
-        std::string name = entry->d_name, path = dir + "/" + name;
-        struct stat st;
-        if (name == "." || name == ".." || lstat(path.c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode))
-            find_drawings(path, found);
-        else if (S_ISREG(st.st_mode) && name.size() > 4 &&
-                 name.compare(name.size() - 4, 4, ".svg") == 0)
-            found.push_back(path);
-    }
-    closedir(listing);
-}
-
-/* SAMPLE_SIZE files spread evenly over the sorted list of all of them: the same every run. */
-const std::vector<std::string> &sample()
-{
-    static const std::vector<std::string> chosen = [] {
-        std::vector<std::string> all, picked;
-        for (const char *root : CORPUS_ROOTS)
-            find_drawings(root, all);
-        std::sort(all.begin(), all.end());
-        for (size_t i = 0; i < std::min(SAMPLE_SIZE, all.size()); i++)
-            picked.push_back(all[i * all.size() / std::min(SAMPLE_SIZE, all.size())]);
-        return picked;
-    }();
-    return chosen;
-}
+/* The shards of the sample, each a test that ctest may run beside the others. */
+const int CORPUS_SHARDS = 6;
 
 /* Why our picture of the file disagrees with rsvg-convert's, or "" when they agree. */
 std::string disagreement(const std::string &path, const std::vector<CElem *> &list,
@@ -97,11 +54,11 @@ class Corpus : public testing::TestWithParam<int>
 
 TEST_P(Corpus, every_file_opens_and_exports_and_the_pictures_agreeing_are_counted)
 {
-    if (sample().empty())
+    if (svg_corpus_sample().empty())
         GTEST_SKIP() << "no corpus installed (scripts/install-deps.sh test)";
     int files = 0, agreeing = 0, refused = 0;
-    for (size_t i = size_t(GetParam()); i < sample().size(); i += SHARDS) {
-        const std::string &path = sample()[i];
+    for (size_t i = size_t(GetParam()); i < svg_corpus_sample().size(); i += CORPUS_SHARDS) {
+        const std::string &path = svg_corpus_sample()[i];
         SCOPED_TRACE(path);
         Drawing drawing;
         SvgReadResult read = svg_read_file(path.c_str(), drawing.list);
@@ -124,4 +81,4 @@ TEST_P(Corpus, every_file_opens_and_exports_and_the_pictures_agreeing_are_counte
            agreeing, files, files ? 100.0 * agreeing / files : 0.0, refused);
 }
 
-INSTANTIATE_TEST_SUITE_P(SvgCorpus, Corpus, testing::Range(0, SHARDS));
+INSTANTIATE_TEST_SUITE_P(SvgCorpus, Corpus, testing::Range(0, CORPUS_SHARDS));
