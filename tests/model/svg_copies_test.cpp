@@ -124,7 +124,8 @@ TEST(SvgCopies, uses_of_uses_stop_at_the_copy_limit)
 TEST(SvgCopies, copies_nested_past_the_limit_are_left_out)
 {
     std::string body = "<defs><rect id='c0' width='1' height='1'/>";
-    int chain = SVG_MAX_COPY_NESTING + 4;
+    /* A use of c<n> is n + 1 uses, one inside the other: c<limit - 1> is the deepest allowed. */
+    int chain = SVG_MAX_COPY_NESTING;
     for (int i = 1; i <= chain; i++)
         body +=
             "<g id='c" + std::to_string(i) + "'><use href='#c" + std::to_string(i - 1) + "'/></g>";
