@@ -1569,6 +1569,8 @@ bool conditions_hold(const Attributes &attributes)
  */
 bool Reader::switch_takes(const std::string &local, const Attributes &attributes)
 {
+    if (frames.empty()) /* an element after the root's end, which GMarkup refuses at its end */
+        return true;
     Frame &parent = frames.back();
     if (!parent.is_switch || listed(not_rendered, local))
         return true;
