@@ -47,6 +47,7 @@
 #include "files/css.h"
 #include "files/svg_gradient.h"
 #include "files/svg_syntax.h"
+#include "files/svg_tape.h"
 #include "main.h"
 
 void svg_free_elements(std::vector<CElem *> &list)
@@ -72,7 +73,12 @@ std::string reason_for_count(const std::string &plural, int count)
     static const std::map<std::string, std::string> singulars = {
         {"paths too long", "path too long"},
         {"images", "image"},
-        {"references", "reference"},
+        {"references to missing elements", "reference to a missing element"},
+        {"references to later elements", "reference to a later element"},
+        {"references to other files", "reference to another file"},
+        {"reference cycles", "reference cycle"},
+        {"references nested too deep", "reference nested too deep"},
+        {"copies over the limit", "copy over the limit"},
         {"unknown elements", "unknown element"},
         {"invalid values", "invalid value"},
         {"gradient or pattern paints", "gradient or pattern paint"},
@@ -127,6 +133,8 @@ struct Style {
     uint8_t dash = CElem::DASH_SOLID;
     std::string marker_start, marker_end; /* the marker's id; empty: none */
     bool visible = true;
+    tColor color = BLACK; /* the color property, which currentColor paints with */
+    double color_alpha = 1;
     FillRule fill_rule = FillRule::nonzero;
     /* The font properties as written; "" for the default.  Texts read them. */
     std::string font_family, font_size, font_weight, font_style;
@@ -232,6 +240,13 @@ void apply_property(Style &style, const std::string &name, const std::string &ra
             style.marker_end = style.marker_start;
     } else if (name == "marker-end") {
         style.marker_end = marker_of(value);
+    } else if (name == "color") {
+        tColor color;
+        double alpha;
+        if (value != "currentColor" && svg_parse_color_alpha(value, &color, &alpha)) {
+            style.color = color;
+            style.color_alpha = alpha;
+        }
     } else if (name == "visibility") {
         style.visible = value == "visible";
     } else if (name == "fill-rule") {
@@ -314,6 +329,16 @@ const char *const presentation_attributes[] = {
     "writing-mode",
 };
 
+/* The paint with currentColor taken from the style's color property. */
+SvgPaint resolved(SvgPaint paint, const Style &style)
+{
+    if (paint.current) {
+        paint.color = style.color;
+        paint.alpha = style.color_alpha;
+    }
+    return paint;
+}
+
 /* The inherited style with the element's cascaded properties. */
 Style style_of(Style style, const CssProperties &properties)
 {
@@ -321,6 +346,14 @@ Style style_of(Style style, const CssProperties &properties)
     style.opacity = 1;
     for (const auto &property : properties)
         apply_property(style, property.first, property.second);
+    return style;
+}
+
+/* The style that an element is drawn with: its paints' currentColor taken from its color. */
+Style drawn_style(Style style)
+{
+    style.fill = resolved(style.fill, style);
+    style.stroke = resolved(style.stroke, style);
     return style;
 }
 
@@ -354,6 +387,7 @@ struct Frame {
     SvgMatrix transform;
     int group_key = 0; /* 0: none; >0 Pentari's group number; <0 another program's <g> */
     bool skip = false; /* content is not read */
+    bool is_switch = false, switch_taken = false; /* a <switch>, and whether it chose a child */
 };
 
 /*
@@ -417,10 +451,16 @@ struct ReadElement {
     int group_key;
 };
 
+/* Where a line of a text starts as written (on the <text> or a <tspan>), and its style. */
+struct LineStart {
+    Style style;
+    std::optional<double> x, y, dy;
+};
+
 class Reader;
 using ShapeReader = bool (Reader::*)(const Attributes &, const Frame &);
 
-class Reader
+class Reader : public SvgTapeSink
 {
   public:
     SvgReadResult result;
@@ -428,7 +468,7 @@ class Reader
 
     bool start_element(const char *name, const char **names, const char **values, GError **error);
     void end_element();
-    void characters(const char *text, size_t length);
+    void characters(const char *text, size_t length) override;
     bool passthrough(const char *text, size_t length, GError **error);
     bool finish(GError **error);
     void discard()
@@ -472,6 +512,22 @@ class Reader
                                                      const CElem &elem, const SvgMatrix &m);
     void apply_server_paint(const ServerPaint &paint);
 
+    /* <use>: the elements read so far, the copies being played (their starts on the tape),
+       whether the next element played is the copy's root, and the elements copied so far. */
+    SvgTape tape;
+    std::vector<size_t> playing;
+    bool at_copy_root = false;
+    size_t copied_elements = 0;
+    std::vector<std::string> not_found; /* the ids that uses named before any element had them */
+    GError **play_error = nullptr;      /* where a played element's error goes */
+
+    void start(const char *name, const char **names, const char **values) override;
+    void end() override { end_element(); }
+    void read_use(const char **names, const char **values, const Attributes &attributes,
+                  const CssProperties &properties, GError **error);
+    const char *refusal_of_copy(const char **names, const char **values, size_t at) const;
+    bool switch_takes(const std::string &local, const Attributes &attributes);
+
     /* The <text> being read: its lines so far, its attributes, its frame's depth. */
     struct PendingText {
         bool open = false;
@@ -480,6 +536,8 @@ class Reader
         size_t depth = 0;
         int tspans = 0; /* lines of their own so far */
         std::vector<std::string> lines;
+        std::vector<LineStart> starts; /* where and in what style each line starts */
+        CElem::tPoint origin;          /* the <text>'s own x and y */
         std::vector<std::pair<std::string, std::string>> plain, pentari;
         Frame frame;
         std::optional<SvgPaint> box; /* the fill of the text box written just before */
@@ -488,9 +546,12 @@ class Reader
 
     void start_text(const Attributes &attributes, const CssProperties &properties, bool preserve,
                     std::optional<SvgPaint> box);
-    void style_text(CElemText &elem, const Attributes &attributes, const PendingText &text);
-    void start_text_part(const std::string &local, const Attributes &attributes);
+    void style_text(CElemText &elem, const Attributes &attributes, const Style &style,
+                    std::optional<SvgPaint> box);
+    bool start_text_part(const std::string &local, const Attributes &attributes, GError **error);
     void finish_text();
+    void add_text(const std::string &content, const Style &style, CElem::tPoint baseline,
+                  const Attributes &attributes, const PendingText &text);
 
     Attributes split_attributes(const char **names, const char **values) const;
     bool start_root(const std::string &uri, const std::string &local, const Attributes &attributes,
@@ -557,8 +618,10 @@ struct Unsupported {
     const char *reason;
 };
 const Unsupported unsupported[] = {
-    {"image", "images"}, {"use", "references"}, {"foreignObject", "foreign content"},
-    {"video", "media"},  {"audio", "media"},
+    {"image", "images"},
+    {"foreignObject", "foreign content"},
+    {"video", "media"},
+    {"audio", "media"},
 };
 
 /* Containers whose content is drawn in place. */
@@ -864,13 +927,21 @@ bool holds_css(const Attributes &attributes)
 bool Reader::start_element(const char *name, const char **names, const char **values,
                            GError **error)
 {
-    if (frames.size() >= SVG_MAX_DEPTH) {
+    if (playing.empty())
+        tape.start(name, names, values);
+    /* A copy nested too deep is left out; the file's own elements refuse it. */
+    bool too_deep = frames.size() >= SVG_MAX_DEPTH;
+    if (too_deep && playing.empty()) {
         set_error(error, "the elements are nested deeper than " + std::to_string(SVG_MAX_DEPTH));
         return false;
     }
     namespaces.open(names, values);
     const char *local_part = local_name(name);
     ancestry.push_back(css_element(local_part, names, values));
+    if (too_deep) {
+        skip_content(frames.back().skip ? nullptr : "references nested too deep");
+        return true;
+    }
     if (!note_gradient_part(name, local_part, names, values, error))
         return false;
     if (!frames.empty() && frames.back().skip) {
@@ -902,10 +973,8 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         return true;
     }
     Attributes attributes = split_attributes(names, values);
-    if (pending.open) {
-        start_text_part(local, attributes);
-        return true;
-    }
+    if (pending.open)
+        return start_text_part(local, attributes, error);
     if (local == "style") {
         skip_content(nullptr);
         if (holds_css(attributes))
@@ -922,9 +991,23 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         return true;
     }
     std::optional<SvgPaint> box_before = std::exchange(text_box, std::nullopt);
+    bool copy_root = std::exchange(at_copy_root, false);
     auto display = properties.find("display");
-    if ((display != properties.end() && display->second == "none") || listed(not_rendered, local)) {
+    if ((display != properties.end() && svg_trimmed(display->second) == "none") ||
+        !switch_takes(local, attributes)) {
         skip_content(nullptr);
+        return true;
+    }
+    if (copy_root && local == "symbol") { /* drawn where it is used, as a group */
+        open_frame(attributes, properties, "g");
+        return true;
+    }
+    if (listed(not_rendered, local)) {
+        skip_content(nullptr);
+        return true;
+    }
+    if (local == "use") {
+        read_use(names, values, attributes, properties, error);
         return true;
     }
     for (const Unsupported &u : unsupported) {
@@ -935,6 +1018,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     }
     if (listed(containers, local)) {
         open_frame(attributes, properties, local);
+        frames.back().is_switch = local == "switch";
         return true;
     }
     if (local == "text") {
@@ -961,6 +1045,8 @@ bool Reader::start_element(const char *name, const char **names, const char **va
 
 void Reader::end_element()
 {
+    if (playing.empty())
+        tape.end();
     if (frames.empty())
         return;
     if (pending.open && frames.size() == pending.depth)
@@ -1056,6 +1142,10 @@ bool Reader::finish(GError **error)
     }
     for (const ServerPaint &paint : server_paints)
         apply_server_paint(paint);
+    for (const std::string &id : not_found) {
+        bool later = !id.empty() && tape.find(id) != SvgTape::NOT_FOUND;
+        result.skipped[later ? "references to later elements" : "references to missing elements"]++;
+    }
     int32_t largest = 0;
     std::map<int, int> members;
     for (const ReadElement &r : read) {
@@ -1137,7 +1227,59 @@ bool Reader::read_polygon(const Attributes &attributes, const Frame &frame)
            add_shape(CElem::KIND_POLYGON, std::move(points), attributes, frame);
 }
 
-/* Rounded corners come in as square ones. */
+/*
+ * The corner radii of a rectangle: one given stands for both, a negative one
+ * is not given, and each is at most half the side it rounds.  Zero for
+ * square corners.
+ */
+std::pair<double, double> corner_radii(const Attributes &attributes, double width, double height)
+{
+    bool rx_ok = true, ry_ok = true;
+    double rx = length_attribute(attributes, "rx", &rx_ok);
+    double ry = length_attribute(attributes, "ry", &ry_ok);
+    bool has_rx = rx_ok && attributes.get("rx") && rx >= 0;
+    bool has_ry = ry_ok && attributes.get("ry") && ry >= 0;
+    if (!has_rx && !has_ry)
+        return {0, 0};
+    if (!has_rx)
+        rx = ry;
+    if (!has_ry)
+        ry = rx;
+    return {std::min(rx, width / 2), std::min(ry, height / 2)};
+}
+
+/* How far along the tangent a cubic's control points lie for a quarter of a unit circle. */
+const double QUARTER_CIRCLE_HANDLE = 4.0 / 3.0 * (M_SQRT2 - 1);
+
+/*
+ * A rectangle with rounded corners as one closed path: its straight sides
+ * (left out where the corners meet) and a cubic for each quarter ellipse,
+ * clockwise from the top left.
+ */
+Path rounded_rectangle(double x, double y, double w, double h, double rx, double ry)
+{
+    double kx = rx * QUARTER_CIRCLE_HANDLE, ky = ry * QUARTER_CIRCLE_HANDLE;
+    Subpath outline;
+    outline.start = {x + rx, y};
+    auto line = [&](Point to) {
+        Point from = outline.segments.empty() ? outline.start : outline.segments.back().end;
+        if (from.x != to.x || from.y != to.y)
+            outline.segments.push_back({false, {}, {}, to});
+    };
+    auto corner = [&](Point c1, Point c2, Point to) {
+        outline.segments.push_back({true, c1, c2, to});
+    };
+    line({x + w - rx, y});
+    corner({x + w - rx + kx, y}, {x + w, y + ry - ky}, {x + w, y + ry});
+    line({x + w, y + h - ry});
+    corner({x + w, y + h - ry + ky}, {x + w - rx + kx, y + h}, {x + w - rx, y + h});
+    line({x + rx, y + h});
+    corner({x + rx - kx, y + h}, {x, y + h - ry + ky}, {x, y + h - ry});
+    line({x, y + ry});
+    corner({x, y + ry - ky}, {x + rx - kx, y}, {x + rx, y});
+    return {outline};
+}
+
 bool Reader::read_rect(const Attributes &attributes, const Frame &frame)
 {
     bool ok = true;
@@ -1146,6 +1288,9 @@ bool Reader::read_rect(const Attributes &attributes, const Frame &frame)
     double h = length_attribute(attributes, "height", &ok);
     if (!ok || !(w > 0) || !(h > 0))
         return false;
+    auto [rx, ry] = corner_radii(attributes, w, h);
+    if (rx > 0 && ry > 0)
+        return add_path(rounded_rectangle(x, y, w, h, rx, ry), attributes, frame);
     return add_shape(CElem::KIND_POLYGON, {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}},
                      attributes, frame);
 }
@@ -1360,7 +1505,7 @@ void Reader::style_arrowheads(CElem &elem, const Style &s)
  */
 void Reader::style_element(CElem &elem, const Attributes &attributes, const Frame &frame)
 {
-    const Style &s = frame.style;
+    const Style s = drawn_style(frame.style);
     note_server_paints(elem, attributes, frame);
     bool fills = s.fill.type != SvgPaint::NONE;
     elem.filled = elem.kind != CElem::KIND_LINES && fills;
@@ -1374,8 +1519,8 @@ void Reader::style_element(CElem &elem, const Attributes &attributes, const Fram
     elem.cap = s.cap;
     elem.join = s.join;
     double opacity = s.ancestors_opacity * s.opacity;
-    elem.stroke_opacity = s.stroke_opacity * opacity;
-    elem.fill_opacity = s.fill_opacity * opacity;
+    elem.stroke_opacity = s.stroke_opacity * s.stroke.alpha * opacity;
+    elem.fill_opacity = s.fill_opacity * s.fill.alpha * opacity;
     style_arrowheads(elem, s);
     elem.visible = s.visible ? 1 : 0;
     tColor exact;
@@ -1677,7 +1822,189 @@ bool Reader::add_path(const Path &path, const Attributes &attributes, const Fram
     return true;
 }
 
+/* ---- <use> and <switch> ---- */
+
+/* A played element, with the error of the <use> that plays it. */
+void Reader::start(const char *name, const char **names, const char **values)
+{
+    start_element(name, names, values, play_error);
+}
+
+/* The href of a <use>: SVG 2's plain one before XLink's. */
+const char *href_of(const char **names, const char **values)
+{
+    const char *href = nullptr;
+    for (int i = 0; names[i]; i++) {
+        if (strcmp(names[i], "href") == 0)
+            return values[i];
+        if (strcmp(local_name(names[i]), "href") == 0)
+            href = values[i];
+    }
+    return href;
+}
+
+/* The id in "#id", or "" for a reference into another file or none. */
+std::string fragment_of(const char *href)
+{
+    std::string target = href ? svg_trimmed(href) : "";
+    return target.size() > 1 && target[0] == '#' ? target.substr(1) : "";
+}
+
+/*
+ * Why the element at `at` on the tape cannot be copied, as a reason for the
+ * count, or null when it can: it must be there and complete (an element
+ * still open holds the <use>), not be a copy being played (a cycle), and the
+ * copies may not nest past SVG_MAX_COPY_NESTING nor make more than
+ * SVG_MAX_COPIED_ELEMENTS elements in all, which bounds the work of a file
+ * whose uses copy each other's copies.
+ */
+const char *Reader::refusal_of_copy(const char **names, const char **values, size_t at) const
+{
+    if (at == SvgTape::NOT_FOUND) {
+        const char *href = href_of(names, values);
+        return href && svg_trimmed(href)[0] != '#' ? "references to other files"
+                                                   : "references to missing elements";
+    }
+    if (!tape.complete(at) || std::find(playing.begin(), playing.end(), at) != playing.end())
+        return "reference cycles";
+    if (playing.size() >= SVG_MAX_COPY_NESTING)
+        return "references nested too deep";
+    if (copied_elements + tape.elements(at) > SVG_MAX_COPIED_ELEMENTS)
+        return "copies over the limit";
+    return nullptr;
+}
+
+/*
+ * A <use>: a group at its x and y, under its transform and style, of a copy
+ * of the element it refers to, read again from the tape.  A <symbol> so
+ * copied is drawn as a group; its viewBox, and the use's width and height
+ * that would fit it, are not applied.  Only elements before the <use> can be
+ * copied.
+ */
+void Reader::read_use(const char **names, const char **values, const Attributes &attributes,
+                      const CssProperties &properties, GError **error)
+{
+    open_frame(attributes, properties, "g");
+    frames.back().skip = true; /* the use's own content (a title) is not drawn */
+    size_t at = tape.find(fragment_of(href_of(names, values)));
+    if (const char *refusal = refusal_of_copy(names, values, at)) {
+        if (strcmp(refusal, "references to missing elements") == 0)
+            not_found.push_back(fragment_of(href_of(names, values))); /* or later: see finish() */
+        else
+            result.skipped[refusal]++;
+        return;
+    }
+    bool ok = true;
+    SvgMatrix offset;
+    offset.e = length_attribute(attributes, "x", &ok);
+    offset.f = length_attribute(attributes, "y", &ok);
+    frames.back().transform = frames.back().transform.then(offset);
+    frames.back().skip = false;
+    copied_elements += tape.elements(at);
+    playing.push_back(at);
+    at_copy_root = true;
+    GError **outer_error = std::exchange(play_error, error);
+    tape.play(at, *this);
+    play_error = outer_error;
+    at_copy_root = false;
+    playing.pop_back();
+    frames.back().skip = true;
+}
+
+/* The languages of the user: English, and the locale's language where it is another. */
+const std::vector<std::string> &user_languages()
+{
+    static const std::vector<std::string> languages = [] {
+        std::vector<std::string> found = {"en"};
+        for (const gchar *const *name = g_get_language_names(); *name; name++) {
+            std::string language = *name;
+            if (language == "C" || language == "POSIX" ||
+                language.find_first_of(".@") != std::string::npos)
+                continue;
+            std::replace(language.begin(), language.end(), '_', '-');
+            found.push_back(language);
+        }
+        return found;
+    }();
+    return languages;
+}
+
+/* Whether systemLanguage's list names one of the user's languages, or a dialect of one. */
+bool speaks_any(const char *list)
+{
+    gchar **given = g_strsplit(list, ",", -1);
+    bool spoken = false;
+    for (gchar **language = given; *language && !spoken; language++) {
+        std::string name = svg_trimmed(*language);
+        for (const std::string &user : user_languages())
+            if (g_ascii_strncasecmp(name.c_str(), user.c_str(), user.size()) == 0 &&
+                (name.size() == user.size() || name[user.size()] == '-'))
+                spoken = true;
+    }
+    g_strfreev(given);
+    return spoken;
+}
+
+/*
+ * Whether the conditions of a <switch>'s child hold: no feature or extension
+ * is taken to be supported (only an empty list holds), and systemLanguage
+ * must name a language of the user's.
+ */
+bool conditions_hold(const Attributes &attributes)
+{
+    for (const char *name : {"requiredFeatures", "requiredExtensions"})
+        if (const char *list = attributes.get(name); list && !svg_trimmed(list).empty())
+            return false;
+    const char *languages = attributes.get("systemLanguage");
+    return !languages || speaks_any(languages);
+}
+
+/*
+ * Whether the element is read: anywhere but in a <switch> it is; there only
+ * the first child whose conditions hold.  Elements never drawn (a title) do
+ * not count.
+ */
+bool Reader::switch_takes(const std::string &local, const Attributes &attributes)
+{
+    if (frames.empty()) /* an element after the root's end, which GMarkup refuses at its end */
+        return true;
+    Frame &parent = frames.back();
+    if (!parent.is_switch || listed(not_rendered, local))
+        return true;
+    if (parent.switch_taken || !conditions_hold(attributes))
+        return false;
+    parent.switch_taken = true;
+    return true;
+}
+
 /* ---- texts ---- */
+
+/* The first of the lengths in a coordinate attribute (x and y may list one per letter),
+ * in user units. */
+std::optional<double> first_coordinate(const Attributes &attributes, const char *name,
+                                       const SvgLengthContext &lengths)
+{
+    const char *text = attributes.get(name);
+    if (!text)
+        return std::nullopt;
+    std::string first = text;
+    size_t start = first.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos)
+        return std::nullopt;
+    first = first.substr(start, first.find_first_of(" \t\r\n,", start) - start);
+    double value = 0;
+    if (!svg_parse_unit_length(first.c_str(), lengths, axis_of(name), &value))
+        return std::nullopt;
+    return value;
+}
+
+/* Where a line starts as the attributes place it, in the style's lengths. */
+LineStart line_start(const Attributes &attributes, const Style &style)
+{
+    return {style, first_coordinate(attributes, "x", style.lengths),
+            first_coordinate(attributes, "y", style.lengths),
+            first_coordinate(attributes, "dy", style.lengths)};
+}
 
 void Reader::start_text(const Attributes &attributes, const CssProperties &properties,
                         bool preserve, std::optional<SvgPaint> box)
@@ -1688,6 +2015,8 @@ void Reader::start_text(const Attributes &attributes, const CssProperties &prope
     pending.depth = frames.size();
     pending.frame = frames.back();
     pending.lines.emplace_back();
+    pending.starts.push_back(line_start(attributes, pending.frame.style));
+    pending.origin = {pending.starts[0].x.value_or(0), pending.starts[0].y.value_or(0)};
     pending.preserve = preserve;
     pending.box = box;
     for (const auto &a : attributes.plain)
@@ -1696,25 +2025,41 @@ void Reader::start_text(const Attributes &attributes, const CssProperties &prope
         pending.pentari.emplace_back(a.first, a.second);
 }
 
-/* A <tspan> after some text starts a new line; a <textPath> makes it no plain text. */
-void Reader::start_text_part(const std::string &local, const Attributes &attributes)
+/*
+ * A <tspan> with a y or dy after some text starts a new line, at its place
+ * and in its style; a <textPath> makes it no plain text.
+ */
+bool Reader::start_text_part(const std::string &local, const Attributes &attributes, GError **error)
 {
     frames.push_back(frames.back());
     if (local == "textPath") {
         pending.on_path = true;
     } else if (local == "tspan" && (attributes.get("y") || attributes.get("dy"))) {
+        CssProperties properties;
+        if (!cascade(attributes, properties, error))
+            return false;
+        frames.back().style = style_of(frames.back().style, properties);
+        LineStart start = line_start(attributes, frames.back().style);
         /* Only white space before the first line's <tspan>: that is the first line. */
         std::string &line = pending.lines.back();
-        if (pending.tspans == 0 && line.find_first_not_of(" \t\r\n") == std::string::npos)
+        if (pending.tspans == 0 && line.find_first_not_of(" \t\r\n") == std::string::npos) {
             line.clear();
-        else
+            const LineStart &text = pending.starts[0];
+            pending.starts[0] = {start.style, start.x ? start.x : text.x,
+                                 start.y ? start.y : text.y, start.dy};
+        } else {
             pending.lines.emplace_back();
+            pending.starts.push_back(start);
+        }
         pending.tspans++;
     }
+    return true;
 }
 
 void Reader::characters(const char *text, size_t length)
 {
+    if (playing.empty())
+        tape.characters(text, length);
     if (style_depth != 0)
         sheet_text.append(text, length);
     if (pending.open)
@@ -1798,11 +2143,8 @@ std::string refined_family(const PlainFont &plain, const Attributes &attributes)
  * must have its font and still be at (0, 0).
  */
 CElem::tPoint text_anchor(const CElemText &elem, const Attributes &attributes, const SvgMatrix &m,
-                          double degrees)
+                          CElem::tPoint baseline, double degrees)
 {
-    bool ok = true; /* an unreadable x or y counts as 0, as SVG's default */
-    CElem::tPoint baseline = {length_attribute(attributes, "x", &ok),
-                              length_attribute(attributes, "y", &ok)};
     double ascent = elem.baselines().front() - elem.anchor().y;
     const char *exact = attributes.get_pentari("anchor");
     std::vector<double> values;
@@ -1854,9 +2196,10 @@ std::string text_content(const std::vector<std::string> &lines, bool preserve)
  * colour; the box of a filled text is the rectangle written just before it.
  * Pentari's exact colours refine the plain ones they round to.
  */
-void Reader::style_text(CElemText &elem, const Attributes &attributes, const PendingText &text)
+void Reader::style_text(CElemText &elem, const Attributes &attributes, const Style &style,
+                        std::optional<SvgPaint> box)
 {
-    const Style &s = text.frame.style;
+    const Style s = drawn_style(style);
     if (s.fill.from_server)
         result.skipped["gradient or pattern paints"]++;
     elem.visible = s.visible ? 1 : 0;
@@ -1865,11 +2208,68 @@ void Reader::style_text(CElemText &elem, const Attributes &attributes, const Pen
     tColor exact;
     if (exact_color(attributes, "fg", &exact) && letters_coloured && rounds_to(exact, elem.fg))
         elem.fg = exact;
-    bool boxed = text.box && text.box->type == SvgPaint::COLOR;
+    bool boxed = box && box->type == SvgPaint::COLOR;
     elem.filled = boxed ? 1 : 0;
-    elem.bg = boxed ? text.box->color : letters_coloured ? s.fill.color : WHITE;
+    elem.bg = boxed ? box->color : letters_coloured ? s.fill.color : WHITE;
     if (exact_color(attributes, "bg", &exact) && (!boxed || rounds_to(exact, elem.bg)))
         elem.bg = exact;
+}
+
+/* Each line's baseline as written: a line without x or y keeps the line's before, dy moves it. */
+std::vector<CElem::tPoint> line_baselines(const std::vector<LineStart> &starts)
+{
+    std::vector<CElem::tPoint> baselines;
+    CElem::tPoint at = {0, 0}; /* SVG's default for the first */
+    for (const LineStart &start : starts) {
+        at = {start.x.value_or(at.x), start.y.value_or(at.y) + start.dy.value_or(0)};
+        baselines.push_back(at);
+    }
+    return baselines;
+}
+
+/* Whether two lines' styles make the same text: font and fill alike. */
+bool same_text_style(const Style &a, const Style &b)
+{
+    return a.font_family == b.font_family && a.font_size == b.font_size &&
+           a.font_weight == b.font_weight && a.font_style == b.font_style &&
+           a.fill.type == b.fill.type && a.fill.color.red == b.fill.color.red &&
+           a.fill.color.green == b.fill.color.green && a.fill.color.blue == b.fill.color.blue &&
+           a.fill.current == b.fill.current && a.fill.alpha == b.fill.alpha &&
+           a.visible == b.visible;
+}
+
+/* How far apart a text's lines are in the font, untransformed. */
+double line_step(const PlainFont &font)
+{
+    CElemText probe(0, 0);
+    probe.setText("A\nA");
+    probe.setFont(font.family, font.size, font.weight, font.style);
+    std::vector<double> baselines = probe.baselines();
+    return baselines.size() == 2 ? baselines[1] - baselines[0] : font.size;
+}
+
+/* How far a line's step may stray from the font's own for the lines to make one text. */
+const double LINE_STEP_SLACK = 0.25;
+/* How far lines' starts may lie apart across for one text. */
+const double LINE_START_SLACK = 0.5;
+
+/*
+ * Whether the lines of another program's text read as one text: they start
+ * at the same x, in the same style, one font line below each other, give
+ * or take LINE_STEP_SLACK of one.  Otherwise each line becomes a text of its own.
+ */
+bool lines_make_one_text(const std::vector<LineStart> &starts,
+                         const std::vector<CElem::tPoint> &baselines)
+{
+    double step = line_step(plain_font(starts[0].style, 1));
+    for (size_t i = 1; i < starts.size(); i++) {
+        double down = baselines[i].y - baselines[i - 1].y;
+        if (!same_text_style(starts[i].style, starts[0].style) ||
+            std::fabs(baselines[i].x - baselines[0].x) > LINE_START_SLACK ||
+            std::fabs(down - step) > LINE_STEP_SLACK * step)
+            return false;
+    }
+    return true;
 }
 
 void Reader::finish_text()
@@ -1886,13 +2286,29 @@ void Reader::finish_text()
     for (const auto &a : text.pentari)
         attributes.pentari.emplace_back(a.first, a.second.c_str());
     attributes.lengths = &text.frame.style.lengths;
-    std::string content = text_content(text.lines, text.preserve);
+    std::vector<CElem::tPoint> baselines = line_baselines(text.starts);
+    /* Pentari's own lines are one text, however Pango wrapped them, placed by the <text>
+       (which another program may have moved without its lines). */
+    if (ours || lines_make_one_text(text.starts, baselines)) {
+        add_text(text_content(text.lines, text.preserve), text.starts[0].style,
+                 ours ? text.origin : baselines[0], attributes, text);
+        return;
+    }
+    for (size_t i = 0; i < text.lines.size(); i++)
+        add_text(text_content({text.lines[i]}, text.preserve), text.starts[i].style, baselines[i],
+                 attributes, text);
+}
+
+/* A text of the content with its first baseline there, unless it is empty or out of range. */
+void Reader::add_text(const std::string &content, const Style &style, CElem::tPoint baseline,
+                      const Attributes &attributes, const PendingText &text)
+{
     if (content.empty())
         return;
     /* Pentari's own turn is taken as it was written; the numbers then hold exactly. */
     std::optional<double> own_turn = pentari_text_turn(attributes, text.frame.transform);
     const SvgMatrix m = own_turn ? SvgMatrix() : text.frame.transform;
-    PlainFont font = plain_font(text.frame.style, m.scale());
+    PlainFont font = plain_font(style, m.scale());
     if (!in_range(font.size)) {
         skip_out_of_range();
         return;
@@ -1911,14 +2327,14 @@ void Reader::finish_text()
     elem->setFont(family, font.size, font.weight, font.style);
     double degrees = own_turn ? *own_turn : text_turn(m);
     elem->setAngle(degrees);
-    CElem::tPoint anchor = text_anchor(*elem, attributes, m, degrees);
+    CElem::tPoint anchor = text_anchor(*elem, attributes, m, baseline, degrees);
     if (!in_range(anchor.x) || !in_range(anchor.y)) {
         delete elem;
         skip_out_of_range();
         return;
     }
     elem->movePoint(0, anchor.x, anchor.y);
-    style_text(*elem, attributes, text);
+    style_text(*elem, attributes, style, text.box);
     read.push_back({elem, text.frame.group_key});
 }
 

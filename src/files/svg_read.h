@@ -33,6 +33,11 @@ enum {
      * its own (elements that take a gradient unchanged share it): a transform costs a few
      * bytes, a copy up to some kilobytes.  A paint past the limit is left out. */
     SVG_MAX_PLACED_STOPS = 1 << 20,
+    /* Elements that <use> may copy in a document, and how deep copies may hold copies: past
+     * them a copy is left out ("copies over the limit", "references nested too deep"), so
+     * that uses of uses of uses cannot multiply without bound. */
+    SVG_MAX_COPIED_ELEMENTS = 100 * 1000,
+    SVG_MAX_COPY_NESTING = 32,
 };
 
 /* What a read gave back besides the elements. */

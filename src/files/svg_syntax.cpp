@@ -590,27 +590,131 @@ bool hex_digits(const std::string &text, size_t from, size_t count, unsigned *va
     return true;
 }
 
-/* rgb(r, g, b) with numbers 0-255 or percentages. */
-bool parse_rgb_function(const std::string &text, tColor *color)
+/* One channel of rgb(): a number 0-255 or a percentage, clamped. */
+bool parse_rgb_channel(const char *&p, const char *end, double *value)
 {
-    if (text.compare(0, 4, "rgb(") != 0 || text.back() != ')')
+    svg_skip_spaces(p, end);
+    double number;
+    if (!svg_parse_number(p, end, &number))
         return false;
-    const char *p = text.c_str() + 4, *end = text.c_str() + text.size() - 1;
-    unsigned channel[3];
-    for (unsigned &value : channel) {
-        svg_skip_spaces(p, end);
-        double number;
-        if (!svg_parse_number(p, end, &number))
-            return false;
-        if (p < end && *p == '%') {
-            number = number * 255.0 / 100.0;
-            p++;
-        }
-        value = unsigned(std::lround(std::clamp(number, 0.0, 255.0)));
-        svg_skip_separator(p, end);
+    if (p < end && *p == '%') {
+        number = number * 255.0 / 100.0;
+        p++;
     }
-    *color = from_rgb8(channel[0], channel[1], channel[2]);
+    *value = std::clamp(number, 0.0, 255.0);
+    return true;
+}
+
+/* An alpha: a number 0-1 or a percentage, clamped. */
+bool parse_alpha(const char *&p, const char *end, double *alpha)
+{
+    svg_skip_spaces(p, end);
+    double number;
+    if (!svg_parse_number(p, end, &number))
+        return false;
+    if (p < end && *p == '%') {
+        number /= 100;
+        p++;
+    }
+    *alpha = std::clamp(number, 0.0, 1.0);
+    return true;
+}
+
+/* The arguments of a colour function: what is inside "name(" and ")"; false for another. */
+bool function_arguments(const std::string &text, const char *name, const char *&p, const char *&end)
+{
+    size_t length = strlen(name);
+    if (text.size() < length + 2 || g_ascii_strncasecmp(text.c_str(), name, length) != 0 ||
+        text[length] != '(' || text.back() != ')')
+        return false;
+    p = text.c_str() + length + 1;
+    end = text.c_str() + text.size() - 1;
+    return true;
+}
+
+/* An optional alpha after the channels: ", a" or " / a" (the latter CSS Color 4's). */
+bool parse_optional_alpha(const char *&p, const char *end, double *alpha)
+{
+    svg_skip_spaces(p, end);
+    if (p == end)
+        return true;
+    if (*p == '/')
+        p++;
+    else
+        svg_skip_separator(p, end);
+    if (!parse_alpha(p, end, alpha))
+        return false;
+    svg_skip_spaces(p, end);
     return p == end;
+}
+
+/* rgb(r, g, b) and rgba(r, g, b, a), channels 0-255 or percentages. */
+bool parse_rgb_function(const std::string &text, tColor *color, double *alpha)
+{
+    const char *p, *end;
+    if (!function_arguments(text, "rgb", p, end) && !function_arguments(text, "rgba", p, end))
+        return false;
+    double channel[3];
+    for (int i = 0; i < 3; i++) {
+        if (i > 0)
+            svg_skip_separator(p, end);
+        if (!parse_rgb_channel(p, end, &channel[i]))
+            return false;
+    }
+    if (!parse_optional_alpha(p, end, alpha))
+        return false;
+    *color = from_rgb8(unsigned(std::lround(channel[0])), unsigned(std::lround(channel[1])),
+                       unsigned(std::lround(channel[2])));
+    return true;
+}
+
+/* A percentage, clamped to 0..1; false without its '%'. */
+bool parse_percentage(const char *&p, const char *end, double *share)
+{
+    svg_skip_spaces(p, end);
+    double number;
+    if (!svg_parse_number(p, end, &number) || p == end || *p != '%')
+        return false;
+    p++;
+    *share = std::clamp(number / 100, 0.0, 1.0);
+    return true;
+}
+
+/* One channel of a hue, saturation and lightness, as CSS Color defines it. */
+double hsl_channel(double hue, double saturation, double lightness, double offset)
+{
+    double k = std::fmod(offset + hue / 30, 12);
+    double a = saturation * std::min(lightness, 1 - lightness);
+    return lightness - a * std::max(-1.0, std::min({k - 3, 9 - k, 1.0}));
+}
+
+/* hsl(h, s%, l%) and hsla(h, s%, l%, a); the hue in degrees, taken round the circle. */
+bool parse_hsl_function(const std::string &text, tColor *color, double *alpha)
+{
+    const char *p, *end;
+    if (!function_arguments(text, "hsl", p, end) && !function_arguments(text, "hsla", p, end))
+        return false;
+    double hue, saturation, lightness;
+    svg_skip_spaces(p, end);
+    if (!svg_parse_number(p, end, &hue))
+        return false;
+    if (end - p >= 3 && strncmp(p, "deg", 3) == 0)
+        p += 3;
+    svg_skip_separator(p, end);
+    if (!parse_percentage(p, end, &saturation))
+        return false;
+    svg_skip_separator(p, end);
+    if (!parse_percentage(p, end, &lightness) || !parse_optional_alpha(p, end, alpha))
+        return false;
+    hue = std::fmod(hue, 360);
+    if (hue < 0)
+        hue += 360;
+    unsigned rgb[3];
+    const double offsets[3] = {0, 8, 4};
+    for (int i = 0; i < 3; i++)
+        rgb[i] = unsigned(std::lround(255 * hsl_channel(hue, saturation, lightness, offsets[i])));
+    *color = from_rgb8(rgb[0], rgb[1], rgb[2]);
+    return true;
 }
 
 bool parse_named_color(const std::string &text, tColor *color)
@@ -629,6 +733,28 @@ bool parse_named_color(const std::string &text, tColor *color)
     return true;
 }
 
+/*
+ * The hex digits after '#' as `count` channels (red, green, blue and for 4
+ * an alpha) of equal width: 1 digit (repeated), 2 or 4.
+ */
+bool parse_hex_digits(const std::string &text, size_t count, tColor *color, double *alpha)
+{
+    size_t width = (text.size() - 1) / count;
+    unsigned channel[4] = {0, 0, 0, 255};
+    for (size_t i = 0; i < count; i++) {
+        if (!hex_digits(text, 1 + i * width, width, &channel[i]))
+            return false;
+        if (width == 1)
+            channel[i] *= 17;
+    }
+    if (width == 4)
+        *color = {uint16_t(channel[0]), uint16_t(channel[1]), uint16_t(channel[2])};
+    else
+        *color = from_rgb8(channel[0], channel[1], channel[2]);
+    *alpha = count == 4 ? channel[3] / 255.0 : 1;
+    return true;
+}
+
 } // namespace
 
 /* #rgb, #rrggbb, and in Pentari's namespace #rrrrggggbbbb. */
@@ -637,27 +763,34 @@ bool svg_parse_hex_color(const std::string &text, tColor *color)
     size_t digits = text.size() - 1;
     if (digits != 3 && digits != 6 && digits != 12)
         return false;
-    size_t width = digits / 3;
-    unsigned channel[3];
-    for (int i = 0; i < 3; i++)
-        if (!hex_digits(text, 1 + i * width, width, &channel[i]))
-            return false;
-    if (width == 1)
-        *color = from_rgb8(channel[0] * 17, channel[1] * 17, channel[2] * 17);
-    else if (width == 2)
-        *color = from_rgb8(channel[0], channel[1], channel[2]);
-    else
-        *color = {uint16_t(channel[0]), uint16_t(channel[1]), uint16_t(channel[2])};
-    return true;
+    double alpha;
+    return parse_hex_digits(text, 3, color, &alpha);
 }
 
 bool svg_parse_color(const std::string &text, tColor *color)
 {
+    double alpha;
+    return svg_parse_color_alpha(text, color, &alpha);
+}
+
+bool svg_parse_color_alpha(const std::string &text, tColor *color, double *alpha)
+{
+    *alpha = 1;
     if (text.empty())
         return false;
-    if (text[0] == '#')
+    if (text[0] == '#') {
+        size_t digits = text.size() - 1;
+        if (digits == 4 || digits == 8)
+            return parse_hex_digits(text, 4, color, alpha);
         return svg_parse_hex_color(text, color);
-    return parse_rgb_function(text, color) || parse_named_color(text, color);
+    }
+    if (g_ascii_strcasecmp(text.c_str(), "transparent") == 0) {
+        *color = BLACK;
+        *alpha = 0;
+        return true;
+    }
+    return parse_rgb_function(text, color, alpha) || parse_hsl_function(text, color, alpha) ||
+           parse_named_color(text, color);
 }
 
 namespace
@@ -689,7 +822,9 @@ bool svg_parse_paint(const std::string &raw, SvgPaint *paint)
         std::string fallback = svg_trimmed(text.substr(close + 1));
         SvgPaint server = {SvgPaint::NONE, BLACK, true, local_reference(text.substr(4, close - 4))};
         if (!fallback.empty() && fallback != "none") {
-            if (!svg_parse_color(fallback, &server.color))
+            if (fallback == "currentColor")
+                server.current = true;
+            else if (!svg_parse_color_alpha(fallback, &server.color, &server.alpha))
                 return false;
             server.type = SvgPaint::COLOR;
         }
@@ -698,12 +833,14 @@ bool svg_parse_paint(const std::string &raw, SvgPaint *paint)
     }
     if (text == "currentColor") {
         *paint = {SvgPaint::COLOR, BLACK, false};
+        paint->current = true;
         return true;
     }
     tColor color;
-    if (!svg_parse_color(text, &color))
+    double alpha;
+    if (!svg_parse_color_alpha(text, &color, &alpha))
         return false;
-    *paint = {SvgPaint::COLOR, color, false};
+    *paint = {SvgPaint::COLOR, color, false, "", alpha};
     return true;
 }
 

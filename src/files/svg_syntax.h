@@ -109,6 +109,9 @@ void svg_append_exact_color(std::string &out, tColor c);
 
 /* A hex colour, rgb(...) or a CSS colour keyword. */
 bool svg_parse_color(const std::string &text, tColor *color);
+/* The same with an alpha (0..1): also #rgba, #rrggbbaa, rgba(), hsl(), hsla() and transparent;
+   1 for colours without one. */
+bool svg_parse_color_alpha(const std::string &text, tColor *color, double *alpha);
 /* #rgb, #rrggbb, and in Pentari's namespace #rrrrggggbbbb. */
 bool svg_parse_hex_color(const std::string &text, tColor *color);
 
@@ -118,6 +121,8 @@ struct SvgPaint {
     tColor color;
     bool from_server;        /* a gradient or pattern: color is the fallback, when type says one */
     std::string server = ""; /* from_server: the id that url(#id) names; "" for another URL */
+    double alpha = 1;        /* the colour's own, which multiplies the fill's or outline's opacity */
+    bool current = false;    /* currentColor: the colour is the element's color property */
 };
 
 /* none, a colour, or url(...) with an optional fallback colour; false when unreadable. */

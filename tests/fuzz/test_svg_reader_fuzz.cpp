@@ -92,6 +92,18 @@ const char *const seed_corpus[] = {
     "stroke=\"url(#b) red\"/><path d=\"M0 0 C5 5 9 0 1 1\" style=\"fill:url('#b')\" "
     "stroke=\"url(#c)\"/></g><polyline points=\"0 0 5 5\" stroke=\"url(#a)\" "
     "pentari:fill-gradient=\"b\"/><ellipse rx=\"0\" ry=\"3\" fill=\"url(#a)\"/></svg>",
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+    "<defs><rect id=\"r\" width=\"4\" height=\"3\" rx=\"1\" ry=\"9\" fill=\"currentColor\"/>"
+    "<g id=\"g\" color=\"hsla(120, 50%, 50%, .5)\"><use href=\"#r\" x=\"2\"/>"
+    "<use xlink:href=\"#r\" y=\"2\"/></g><symbol id=\"s\" viewBox=\"0 0 1 1\">"
+    "<use href=\"#g\" transform=\"scale(2)\"/></symbol></defs>"
+    "<use href=\"#s\" x=\"9\"/><g id=\"c\"><use href=\"#c\"/></g><use href=\"#later\"/>"
+    "<switch><rect systemLanguage=\"fr, en\" width=\"1\" height=\"1\" fill=\"#f008\"/>"
+    "<rect requiredExtensions=\"x\" width=\"1\" height=\"1\"/></switch>"
+    "<rect id=\"later\" visibility=\"hidden\" width=\"2\" height=\"2\" "
+    "stroke=\"rgba(10%, 20%, 30%, 40%)\" fill=\"transparent\"/>"
+    "<text font-size=\"10\"><tspan x=\"1\" y=\"10\">a</tspan><tspan x=\"1\" dy=\"12\" "
+    "font-weight=\"bold\">b</tspan><tspan x=\"30\" y=\"5\">c</tspan></text></svg>",
 };
 
 /* Pieces that steer mutations toward the reader's corners. */
@@ -162,6 +174,26 @@ const char *const tokens[] = {
     "<!ENTITY",
     "]>",
     "\x1f\x8b",
+    "<use href=\"#",
+    "xlink:href=\"#",
+    "id=\"",
+    "<symbol id=\"s\">",
+    "<switch>",
+    "systemLanguage=\"",
+    "requiredFeatures=\"\"",
+    "currentColor",
+    "color=\"",
+    "rgba(",
+    "hsl(",
+    "hsla(-1e9, 200%, -5%, 2)",
+    "#1234",
+    "#12345678",
+    "transparent",
+    "visibility=\"hidden\"",
+    "display=\"none\"",
+    "<tspan x=\"1\" dy=\"",
+    "</tspan>",
+    "rx=\"",
 };
 
 void expect_valid(const CElem &elem)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "model_fixtures.h"
+#include "rsvg_compare.h"
 #include "scratch_files.h"
 #include "files/export.h"
 #include "files/svg_read.h"
@@ -20,19 +21,23 @@
 namespace
 {
 
-const int L = CElem::KIND_LINES, P = CElem::KIND_POLYGON;
+const int L = CElem::KIND_LINES, P = CElem::KIND_POLYGON, PATH = CElem::KIND_PATH,
+          TEXT = CElem::KIND_TEXT;
 
 struct Expected {
     int kind;
-    Points points;
+    Points points;   /* of lines, polygons and ellipses; the other kinds' are tested apart */
     uint32_t fg;     /* 8-bit 0xRRGGBB */
     int filled;      /* then bg is the fill */
     uint32_t bg = 0; /* when filled */
+    double fill_opacity = 1;
+    int visible = 1;
+    const char *text = nullptr; /* a text's content */
 };
 
 struct Construct {
     const char *name;
-    const char *body; /* inside a 100 x 100 <svg> */
+    std::string body; /* inside a 100 x 100 <svg> */
     std::vector<Expected> elements;
     /* false where librsvg differs from SVG and the browsers, as said at the fixture */
     bool drawn_alike = true;
@@ -43,6 +48,34 @@ Expected square(double x, double y, double size, uint32_t fill)
 {
     return {P, {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}}, fill, 1, fill};
 }
+
+Expected with_fill_opacity(Expected e, double opacity)
+{
+    e.fill_opacity = opacity;
+    return e;
+}
+
+Expected hidden(Expected e)
+{
+    e.visible = 0;
+    return e;
+}
+
+/* A filled path without an outline. */
+Expected path_filled(uint32_t fill)
+{
+    return {PATH, {}, fill, 1, fill};
+}
+
+/* A text of that content in black letters. */
+Expected black_text(const char *content)
+{
+    Expected e = {TEXT, {}, 0x000000, 0, 0x000000};
+    e.text = content;
+    return e;
+}
+
+const char XLINK[] = " xmlns:xlink='http://www.w3.org/1999/xlink' ";
 
 // clang-format off
 const Construct constructs[] = {
@@ -83,6 +116,61 @@ const Construct constructs[] = {
      "<style type='text/x-other'>rect { fill: #ff0000 }</style><rect x='10' y='10' width='30' height='30' fill='#00ff00'/>",
      /* librsvg applies a sheet of any type; SVG and the browsers only text/css */
      {square(10, 10, 30, 0x00ff00)}, false},
+    {"use_of_an_element_and_of_a_symbol_by_href_and_xlink_href",
+     std::string("<defs><rect id='r' width='20' height='20' fill='#0000ff'/>"
+     "<symbol id='s'><rect x='5' y='5' width='10' height='10' fill='#ff0000'/></symbol></defs>"
+     "<use href='#r' x='10' y='10'/><use") + XLINK + "xlink:href='#s' x='50' y='50' transform='translate(10 0)'/>",
+     {square(10, 10, 20, 0x0000ff), square(65, 55, 10, 0xff0000)}},
+    {"use_of_a_group_takes_the_use_style_and_a_use_of_a_use",
+     "<defs><g id='g'><rect width='10' height='10'/><rect x='20' width='10' height='10'/></g></defs>"
+     "<use id='u' href='#g' x='10' y='60' fill='#00ff00'/><use href='#u' y='-40'/>",
+     {square(10, 60, 10, 0x00ff00), square(30, 60, 10, 0x00ff00),
+      square(10, 20, 10, 0x00ff00), square(30, 20, 10, 0x00ff00)}},
+    {"switch_takes_the_first_child_whose_conditions_hold",
+     "<switch><rect requiredExtensions='http://example.org/none' width='30' height='30' fill='#ff0000'/>"
+     "<rect systemLanguage='x-none' width='30' height='30' fill='#ff0000'/>"
+     "<rect x='10' y='10' width='30' height='30' fill='#00ff00'/>"
+     "<rect x='50' y='50' width='30' height='30' fill='#ff0000'/></switch>",
+     {square(10, 10, 30, 0x00ff00)}},
+    {"switch_passes_over_a_title",
+     "<switch><title>not drawn</title><rect x='10' y='10' width='30' height='30' fill='#00ff00'/></switch>",
+     /* librsvg takes the <title> as the switch's choice and draws nothing; the browsers pass over it */
+     {square(10, 10, 30, 0x00ff00)}, false},
+    {"current_color_from_the_color_property_inherited",
+     "<g color='#ff0000'><rect x='10' y='10' width='30' height='30' fill='currentColor'/>"
+     "<g fill='currentColor' style='color: #0000ff'><rect x='50' y='50' width='30' height='30'/></g></g>",
+     {square(10, 10, 30, 0xff0000), square(50, 50, 30, 0x0000ff)}},
+    {"colour_syntaxes",
+     "<rect x='0' y='0' width='20' height='20' fill='rgb(100%, 0%, 50%)'/>"
+     "<rect x='20' y='0' width='20' height='20' fill='hsl(240, 100%, 50%)'/>"
+     "<rect x='40' y='0' width='20' height='20' fill='HSLA(480, 100%, 25%, 1)'/>"
+     "<rect x='60' y='0' width='20' height='20' fill='#0f0'/>"
+     "<rect x='0' y='40' width='20' height='20' fill='rgba(0, 0, 255, 0.5)'/>"
+     "<rect x='20' y='40' width='20' height='20' fill='#ff000080' fill-opacity='0.5'/>"
+     "<rect x='40' y='40' width='20' height='20' fill='#0f08'/>"
+     "<rect x='60' y='40' width='20' height='20' fill='#00f' stroke='transparent'/>",
+     {square(0, 0, 20, 0xff0080), square(20, 0, 20, 0x0000ff), square(40, 0, 20, 0x008000),
+      square(60, 0, 20, 0x00ff00), with_fill_opacity(square(0, 40, 20, 0x0000ff), 0.5),
+      with_fill_opacity(square(20, 40, 20, 0xff0000), 0.5 * 128 / 255.0),
+      with_fill_opacity(square(40, 40, 20, 0x00ff00), 0x88 / 255.0), square(60, 40, 20, 0x0000ff)}},
+    {"display_none_and_visibility_hidden_with_a_visible_child",
+     "<g display='none'><rect width='90' height='90' fill='#ff0000'/></g>"
+     "<rect style='display: none' width='90' height='90' fill='#ff0000'/>"
+     "<g visibility='hidden'><rect x='10' y='10' width='30' height='30' fill='#ff0000'/>"
+     "<rect visibility='visible' x='50' y='50' width='30' height='30' fill='#0000ff'/></g>",
+     {hidden(square(10, 10, 30, 0xff0000)), square(50, 50, 30, 0x0000ff)}},
+    {"rounded_rectangles_one_radius_standing_for_both_and_clamped",
+     "<rect x='10' y='10' width='60' height='30' rx='8' fill='#0000ff'/>"
+     "<rect x='10' y='50' width='80' height='40' ry='30' fill='#ff0000'/>",
+     {path_filled(0x0000ff), path_filled(0xff0000)}},
+    {"tspan_lines_below_each_other_make_one_text",
+     "<text font-family='DejaVu Sans' font-size='10' x='10' y='20'>"
+     "<tspan x='10' y='20'>first</tspan><tspan x='10' y='32.5'>second</tspan></text>",
+     {black_text("first\nsecond")}},
+    {"tspan_lines_elsewhere_make_texts_of_their_own",
+     "<text font-family='DejaVu Sans' font-size='10'><tspan x='10' y='20'>left</tspan>"
+     "<tspan x='60' y='80' font-weight='bold'>right</tspan></text>",
+     {black_text("left"), black_text("right")}},
     {"display_none_from_a_rule",
      "<style>.hide { display: none }</style><g class='hide'><rect x='10' y='10' width='30' height='30'/></g>"
      "<rect x='50' y='50' width='30' height='30' fill='#00ff00'/>",
@@ -99,101 +187,6 @@ std::string document_of(const Construct &c)
 uint32_t rgb8(tColor c)
 {
     return uint32_t(c.red / 257) << 16 | uint32_t(c.green / 257) << 8 | uint32_t(c.blue / 257);
-}
-
-struct PngSource {
-    const std::string &bytes;
-    size_t at = 0;
-};
-
-cairo_status_t read_png(void *closure, unsigned char *data, unsigned int length)
-{
-    auto *source = static_cast<PngSource *>(closure);
-    if (source->bytes.size() - source->at < length)
-        return CAIRO_STATUS_READ_ERROR;
-    memcpy(data, source->bytes.data() + source->at, length);
-    source->at += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
-/* A decoded picture, its pixels as 0xAARRGGBB. */
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    /* White outside the picture, as both renderers' backgrounds are. */
-    uint32_t at(int x, int y) const
-    {
-        if (x < 0 || y < 0 || x >= width || y >= height)
-            return 0xffffffff;
-        return pixels[size_t(y) * size_t(width) + size_t(x)];
-    }
-};
-
-Picture decode_png(const std::string &bytes)
-{
-    PngSource source{bytes};
-    cairo_surface_t *surface = cairo_image_surface_create_from_png_stream(read_png, &source);
-    Picture picture;
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_t *image =
-            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
-                                       cairo_image_surface_get_height(surface));
-        cairo_t *cr = cairo_create(image);
-        cairo_set_source_rgb(cr, 1, 1, 1); /* rsvg's picture may be transparent */
-        cairo_paint(cr);
-        cairo_set_source_surface(cr, surface, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(image);
-        picture.width = cairo_image_surface_get_width(image);
-        picture.height = cairo_image_surface_get_height(image);
-        int stride = cairo_image_surface_get_stride(image);
-        const unsigned char *data = cairo_image_surface_get_data(image);
-        for (int y = 0; y < picture.height; y++)
-            for (int x = 0; x < picture.width; x++)
-                picture.pixels.push_back(
-                    *reinterpret_cast<const uint32_t *>(data + y * stride + x * 4));
-        cairo_surface_destroy(image);
-    }
-    cairo_surface_destroy(surface);
-    return picture;
-}
-
-int channel_difference(uint32_t a, uint32_t b)
-{
-    int most = 0;
-    for (int shift : {0, 8, 16})
-        most = std::max(most, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
-    return most;
-}
-
-/*
- * How much of the fixture's page differs between the pictures: the share of
- * pixels whose channels differ by more than a quarter.  Antialiased edges
- * and outline widths rounded to whole units differ along the outlines only.
- */
-const double MOST_DIFFERING_SHARE = 0.03;
-
-double differing_share(const Picture &reference, const Picture &ours, ExportBox box)
-{
-    int differing = 0;
-    for (int y = 0; y < reference.height; y++)
-        for (int x = 0; x < reference.width; x++)
-            if (channel_difference(reference.at(x, y), ours.at(x - int(box.x0), y - int(box.y0))) >
-                64)
-                differing++;
-    return double(differing) / (double(reference.width) * reference.height);
-}
-
-/* rsvg-convert's picture of the document; empty when it failed. */
-Picture rsvg_picture(const std::string &document)
-{
-    std::string dir = fresh_dir("pentari-construct-");
-    std::ofstream(dir + "/in.svg") << document;
-    std::string command = "rsvg-convert -o '" + dir + "/out.png' '" + dir + "/in.svg'";
-    if (std::system(command.c_str()) != 0)
-        return {};
-    return decode_png(read_all(dir + "/out.png"));
 }
 
 class ForeignConstruct : public testing::TestWithParam<Construct>
@@ -215,7 +208,15 @@ TEST_P(ForeignConstruct, reads_as_the_expected_elements)
         SCOPED_TRACE("element " + std::to_string(i));
         const CElem &got = *drawing.list[i];
         EXPECT_EQ(got.kind, want[i].kind);
-        EXPECT_EQ(list_points(got), want[i].points);
+        if (got.kind != PATH && got.kind != TEXT) {
+            EXPECT_EQ(list_points(got), want[i].points);
+        }
+        if (want[i].text) {
+            ASSERT_EQ(got.kind, TEXT);
+            EXPECT_EQ(static_cast<const CElemText &>(got).text(), want[i].text);
+        }
+        EXPECT_NEAR(got.fill_opacity, want[i].fill_opacity, 1e-9);
+        EXPECT_EQ(got.visible, want[i].visible);
         EXPECT_EQ(rgb8(got.fg), want[i].fg);
         EXPECT_EQ(got.filled, want[i].filled);
         if (want[i].filled) {

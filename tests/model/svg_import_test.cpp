@@ -104,7 +104,20 @@ const ImportCase import_cases[] = {
      {}, {}},
     {"text_on_paths_images_and_references_are_counted",
      "<text><textPath href='#p'>hi</textPath></text><image href='a.png' width='1' height='1'/><use href='#a'/><text>a<textPath href='#p'>gain</textPath></text>",
-     {}, {{"images", 1}, {"references", 1}, {"text on paths", 2}}},
+     {}, {{"images", 1}, {"references to missing elements", 1}, {"text on paths", 2}}},
+    {"use_errors_are_counted_and_draw_nothing",
+     "<g id='a'><use href='#a'/></g>"
+     "<use href='#b'/><g id='b'><use href='#c'/></g><g id='c'><use href='#b'/></g>"
+     "<use href='#nowhere'/><use/><use href='other.svg#x'/>",
+     {}, {{"reference cycles", 2}, {"references to later elements", 2},
+          {"references to missing elements", 2}, {"references to other files", 1}}},
+    {"colours_out_of_range_are_clamped_and_malformed_ones_ignored",
+     "<polygon points='0,0 1,0 1,1' fill='hsl(-120, 150%, 50%)' stroke='rgb(300, -5, 50%)'/>"
+     "<polygon points='0,0 1,0 1,1' fill='hsl(0, 100%)' stroke='#12345'/>"
+     "<polygon points='0,0 1,0 1,1' fill='rgba(0, 0, 255, 7)' stroke='hsl(120, 100, 50)'/>",
+     {{P, {{0, 0}, {1, 0}, {1, 1}}, 0xff0080, 1, 0x0000ff},
+      {P, {{0, 0}, {1, 0}, {1, 1}}, 0x000000, 1, 0x000000},
+      {P, {{0, 0}, {1, 0}, {1, 1}}, 0x0000ff, 1, 0x0000ff}}, {}},
     {"a_gradient_fill_is_counted_and_falls_back",
      "<polygon points='0,0 1,0 1,1' fill='url(#g) #ff0000' stroke='black'/><polygon points='0,0 1,0 1,1' fill='url(#g)' stroke='black'/>",
      {{P, {{0, 0}, {1, 0}, {1, 1}}, 0, 1, 0xff0000}, {P, {{0, 0}, {1, 0}, {1, 1}}}},

@@ -456,3 +456,59 @@ TEST(SvgPath, a_path_is_written_in_absolute_commands_with_its_fill_rule)
               std::string::npos)
         << saved;
 }
+
+/*
+ * A rounded rectangle is a closed path of its straight sides and a cubic per
+ * corner whose middle lies on the quarter ellipse; radii past half a side
+ * are clamped there, and one radius given stands for both.
+ */
+TEST(SvgPath, a_rounded_rectangle_is_sides_and_quarter_ellipses)
+{
+    struct Case {
+        const char *radii;
+        double rx, ry; /* as drawn */
+        size_t sides;  /* straight pieces: none where the corners meet */
+    };
+    const Case cases[] = {
+        {"rx='5' ry='8'", 5, 8, 4},
+        {"rx='6'", 6, 6, 4},
+        {"ry='6'", 6, 6, 4},
+        {"rx='80' ry='5'", 50, 5, 2},
+        {"rx='90' ry='90'", 50, 20, 0},
+        {"rx='-3' ry='4'", 4, 4, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.radii);
+        std::string text = std::string("<svg xmlns='http://www.w3.org/2000/svg'><rect x='10' "
+                                       "y='20' width='100' height='40' ") +
+                           c.radii + "/></svg>";
+        Drawing drawing;
+        ASSERT_TRUE(svg_read(text.data(), text.size(), drawing.list).ok);
+        ASSERT_EQ(drawing.list.size(), 1u);
+        ASSERT_EQ(drawing.list[0]->kind, CElem::KIND_PATH);
+        Path path = static_cast<const CElemPath &>(*drawing.list[0]).subpaths();
+        ASSERT_EQ(path.size(), 1u);
+        EXPECT_TRUE(path[0].closed);
+        size_t sides = 0, corners = 0;
+        Point from = path[0].start;
+        for (const PathSegment &segment : path[0].segments) {
+            if (!segment.curve) {
+                sides++;
+                from = segment.end;
+                continue;
+            }
+            corners++;
+            /* The corner's centre is inside both ends by the radii. */
+            double cx = from.x == 10 || segment.end.x == 10 ? 10 + c.rx : 110 - c.rx;
+            double cy = from.y == 20 || segment.end.y == 20 ? 20 + c.ry : 60 - c.ry;
+            Point middle = cubic_point(segment_cubic(from, segment), 0.5);
+            double dx = (middle.x - cx) / c.rx, dy = (middle.y - cy) / c.ry;
+            EXPECT_NEAR(dx * dx + dy * dy, 1, 1e-3) << "on the quarter ellipse";
+            from = segment.end;
+        }
+        EXPECT_EQ(corners, 4u);
+        EXPECT_EQ(sides, c.sides);
+        EXPECT_NEAR(from.x, path[0].start.x, 1e-9);
+        EXPECT_NEAR(from.y, path[0].start.y, 1e-9);
+    }
+}

@@ -192,6 +192,67 @@ TEST(SvgText, plain_text_of_other_programs_comes_in_at_its_baseline)
     EXPECT_NEAR(text_of(read, 2).baselines().front(), 15.0, 1e-9);
 }
 
+/*
+ * Lines written as <tspan>s, as Inkscape writes a text of several lines,
+ * make one text where they stack as the text's own lines would (the same x
+ * and style, a font line apart, give or take a quarter); otherwise each is a
+ * text at its own baseline, in its own font.
+ */
+TEST(SvgText, tspan_lines_make_one_text_where_they_stack_and_texts_of_their_own_elsewhere)
+{
+    struct Line {
+        const char *content;
+        CElem::tPoint baseline;
+        PangoWeight weight = PANGO_WEIGHT_NORMAL;
+    };
+    struct Case {
+        const char *name;
+        const char *text; /* a <text> in DejaVu Sans of size 10 */
+        std::vector<Line> texts;
+    };
+    const Case cases[] = {
+        {"stacked_with_an_empty_line_between",
+         "<text x='10' y='20'><tspan x='10' y='20'>a</tspan><tspan x='10' y='32.5'/>"
+         "<tspan x='10' y='45'>b</tspan></text>",
+         {{"a\n\nb", {10, 20}}}},
+        {"dy_steps",
+         "<text x='10' y='20'>a<tspan x='10' dy='12'>b</tspan></text>",
+         {{"a\nb", {10, 20}}}},
+        {"the_first_tspan_places_the_text",
+         "<text><tspan x='7' y='30' font-weight='bold'>a</tspan><tspan x='7' y='42' "
+         "font-weight='bold'>b</tspan></text>",
+         {{"a\nb", {7, 30}, PANGO_WEIGHT_BOLD}}},
+        {"lines_apart",
+         "<text x='10' y='20'><tspan x='10' y='20'>a</tspan><tspan x='10' y='60'>b</tspan></text>",
+         {{"a", {10, 20}}, {"b", {10, 60}}}},
+        {"lines_at_other_x",
+         "<text x='10' y='20'>a<tspan x='40' dy='12'>b</tspan></text>",
+         {{"a", {10, 20}}, {"b", {40, 32}}}},
+        {"lines_in_other_fonts",
+         "<text><tspan x='0' y='20'>a</tspan><tspan x='0' y='32' "
+         "style='font-weight:bold'>b</tspan></text>",
+         {{"a", {0, 20}}, {"b", {0, 32}, PANGO_WEIGHT_BOLD}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = std::string("<svg xmlns='http://www.w3.org/2000/svg'>"
+                                       "<g font-family='DejaVu Sans' font-size='10'>") +
+                           c.text + "</g></svg>";
+        Drawing read;
+        SvgReadResult result = svg_read(file.data(), file.size(), read.list);
+        ASSERT_TRUE(result.ok) << result.error;
+        ASSERT_EQ(read.list.size(), c.texts.size());
+        for (size_t i = 0; i < c.texts.size(); i++) {
+            const CElemText &text = text_of(read, i);
+            EXPECT_EQ(text.text(), c.texts[i].content);
+            EXPECT_NEAR(text.anchor().x, c.texts[i].baseline.x, 1e-9);
+            EXPECT_NEAR(text.baselines().front(), c.texts[i].baseline.y, 1e-9);
+            EXPECT_EQ(text.weight(), c.texts[i].weight);
+            EXPECT_EQ(text.size(), 10.0);
+        }
+    }
+}
+
 TEST(SvgText, invalid_bytes_in_a_file_are_refused_and_none_reach_a_text)
 {
     std::string file = "<svg xmlns='http://www.w3.org/2000/svg'><text>bad \xff byte</text></svg>";
