@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/CElem.h"
+#include "model/points.h"
 #include "picture/render.h"
 
 extern cairo_surface_t *bbuf; /* the back buffer: an RGB image of the canvas's size */
@@ -44,6 +45,10 @@ void draw_grid();
 void draw_elements(const std::vector<CElem *> &list, size_t from = 0, size_t to = SIZE_MAX);
 /* Handles at the world points in the colour (16-bit channels). */
 void draw_points(const CElem::tPoint *points, int count, guint16 red, guint16 green, guint16 blue);
+/* The points of the element under point editing: a node as a square of NODE_SQUARE pixels,
+ * a handle as a smaller one with a one-pixel line from its node; picked[i] fills point i. */
+enum { NODE_SQUARE = 7, HANDLE_SQUARE = 5 };
+void draw_edit_points(const std::vector<EditPoint> &points, const std::vector<bool> &picked);
 /* The dashed one-pixel rectangle of the Select drag between two world corners. */
 void draw_rubber_band(double x1, double y1, double x2, double y2);
 /* The text caret: a one-pixel line between two world points. */

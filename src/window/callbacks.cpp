@@ -46,6 +46,8 @@ static void show_style_of_picks();
 static void redraw_before_drag(DragChange next)
 {
     draw_picture(next); /* also ends the drag's cached layers */
+    if (current_tool().overlay != nullptr)
+        current_tool().overlay();
     text_edit_draw_caret();
     repaint();
     status_refresh();
@@ -87,8 +89,8 @@ void tool_toggled(GtkToolButton *, gpointer data)
 {
     int chosen = GPOINTER_TO_INT(data);
     check_elem_completion();
-    redraw_before_drag(anticipated_drag(chosen)); /* the next drag is the chosen tool's */
     pointer = chosen;
+    redraw_before_drag(anticipated_drag(chosen)); /* the next drag is the chosen tool's */
     drag_anchored = false;
     for (int tool = 0; tool < TOOL_COUNT; tool++) {
         if (togbut[tool] == nullptr)
@@ -210,6 +212,10 @@ void menu_new_clicked(GtkWidget *, gpointer)
 
 void menu_delete_clicked(GtkWidget *, gpointer)
 {
+    if (delete_picked_points()) {
+        redraw_after_drawing_change();
+        return;
+    }
     check_elem_completion();
     tool_toggled(nullptr, GINT_TO_POINTER(TOOL_SELECT));
     edit_delete_picked();

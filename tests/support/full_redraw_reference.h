@@ -30,6 +30,7 @@
 #include "main.h"
 #include "picture/paint.h"
 #include "window/textedit.h"
+#include "window/tools/tools.h"
 
 /* The colours of the back buffer, three bytes a pixel, row after row. */
 inline std::vector<guint8> rgb_pixels(cairo_surface_t *image)
@@ -110,6 +111,8 @@ inline std::string differences_from_full_redraw(bool band = false, double wx = 0
     std::vector<guint8> shown = rgb_pixels(bbuf);
     draw_grid();
     redraw_elements();
+    if (current_tool().overlay != nullptr)
+        current_tool().overlay();
     text_edit_draw_caret();
     if (band)
         draw_reference_band(wx, wy);

@@ -198,7 +198,7 @@ static constexpr Tool construction_tool(void (*release)(const ToolClick &), cons
 {
     return {nullptr, follow_pointer,      release,           construction_key,       nullptr,
             nullptr, finish_construction, construction_drag, {first, second, third}, key,
-            true};
+            true,    nullptr};
 }
 
 const Tool line_tool = construction_tool(line_release, "Line: click the first end",

@@ -247,4 +247,5 @@ const Tool pen_tool = {pen_press,
                         "right click or Return ends it",
                         nullptr},
                        GDK_b,
-                       true};
+                       true,
+                       nullptr};

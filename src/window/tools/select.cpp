@@ -11,6 +11,7 @@
 #include "model/CElem.h"
 #include "picture/layers.h"
 #include "picture/paint.h"
+#include "window/callbacks.h"
 #include "window/edit.h"
 #include "window/interface.h"
 #include "window/navigation.h"
@@ -191,6 +192,7 @@ const Tool move_tool = {
     {"Move: drag the picked elements"},
     GDK_m,
     false,
+    nullptr,
 };
 
 /* ---- Select: picking by click or rectangle, and dragging what the press was on ---- */
@@ -212,9 +214,29 @@ static GdkModifierType pointer_state(GdkWindow *window)
     return state;
 }
 
+/* A plain double click on the one picked element edits its points. */
+static void select_double_click(const GdkEventButton *event)
+{
+    if (event->state & (GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_CONTROL_MASK))
+        return;
+    double wx, wy;
+    event_world_point(event, &wx, &wy);
+    CElem *hit = CElem::elemAt(elems, wx, wy, pick_reach());
+    if (hit == nullptr || !hit->selected)
+        return;
+    for (const CElem *elem : elems)
+        if (elem->selected && elem != hit)
+            return;
+    tool_toggled(nullptr, GINT_TO_POINTER(TOOL_POINTS));
+}
+
 /* Shift and Alt make a press a click or a rectangle, never a drag. */
 static void select_press(const GdkEventButton *event)
 {
+    if (event->type == GDK_2BUTTON_PRESS) {
+        select_double_click(event);
+        return;
+    }
     event_world_point(event, &press_x, &press_y);
     lx = press_x;
     ly = press_y;
@@ -317,4 +339,5 @@ const Tool select_tool = {
      "Shift adds, Alt picks the one below"},
     GDK_s,
     false,
+    nullptr,
 };

@@ -38,5 +38,5 @@ const Tool text_tool = {
     nullptr, nullptr, text_release,
     nullptr, nullptr, nullptr,
     nullptr, nullptr, {"Text: click to write a new text or to edit one"},
-    GDK_x,   true,
+    GDK_x,   true,    nullptr,
 };

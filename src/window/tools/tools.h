@@ -29,7 +29,8 @@ enum {
     TOOL_TEXT = 6,
     TOOL_POLYGON = 7,
     TOOL_PEN = 8,
-    TOOL_MOVE = 10
+    TOOL_MOVE = 10,
+    TOOL_POINTS = 11
 };
 
 extern double lx, ly;       /* world anchor of a Select or Move drag; -1 when none */
@@ -81,6 +82,8 @@ struct Tool {
     guint key_choosing; /* the plain key that chooses the tool; 0: none */
     /* Clicks place points: they snap, and the status bar shows the snapped point. */
     bool constructs;
+    /* Draws the tool's own furniture over the picture after every redraw. */
+    void (*overlay)();
 };
 
 /* The entry of a tool index, 0 to TOOL_COUNT - 1. */
@@ -101,5 +104,9 @@ bool rubber_band_in_progress();
 /* At every left release: a drag's scrolling stops and the keyboard it held is let go,
  * also when a tool key switched tools during the drag. */
 void end_drag_hold(guint32 time);
+
+/* Under the Edit Points tool with points picked, Delete removes them (tools/points.cpp);
+ * false when it is left to the Delete command. */
+bool delete_picked_points();
 
 #endif
