@@ -235,6 +235,9 @@ void draw_caret(CElem::tPoint top, CElem::tPoint bottom, tColor colour)
     cairo_destroy(cr);
 }
 
+/* The fill of a picked point and the colour of the handle lines. */
+static const tColor point_colour = {0x3d3d, 0x8686, 0xd9d9};
+
 /* A square of `size` pixels centred on the world point's pixel: a black frame around
  * white, or around the picked colour. */
 static void draw_point_square(cairo_t *cr, Point at, int size, bool picked)
@@ -248,7 +251,7 @@ static void draw_point_square(cairo_t *cr, Point at, int size, bool picked)
     cairo_rectangle(cr, px - half, py - half, size, size);
     cairo_fill(cr);
     if (picked)
-        set_colour(cr, 15616, 34304, 55552);
+        set_colour(cr, point_colour.red, point_colour.green, point_colour.blue);
     else
         set_colour(cr, 65535, 65535, 65535);
     cairo_rectangle(cr, px - half + 1, py - half + 1, size - 2, size - 2);
@@ -260,7 +263,7 @@ void draw_edit_points(const std::vector<EditPoint> &points, const std::vector<bo
     cairo_t *cr = furniture_context();
     if (cr == nullptr)
         return;
-    set_colour(cr, 15616, 34304, 55552);
+    set_colour(cr, point_colour.red, point_colour.green, point_colour.blue);
     for (const EditPoint &point : points) {
         if (!point.handle)
             continue;
