@@ -124,7 +124,8 @@ TEST_P(PointsTool, a_drag_moves_the_point_under_the_press_as_one_step)
     enter();
     std::vector<std::string> before = drawing_state();
     std::vector<EditPoint> was = edit_points(*elem);
-    Point from = point(GetParam().dragged);
+    /* Pressed beside its centre, the point keeps that offset from the pointer. */
+    Point from = point(GetParam().dragged) + Point{2, -1};
     real_drag(int(from.x), int(from.y), int(from.x) + 30, int(from.y) + 20);
     for (size_t i = 0; i < was.size(); i++) {
         bool moves = i == GetParam().dragged || (elem->kind == CElem::KIND_PATH && was[i].handle &&
