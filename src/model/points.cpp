@@ -316,9 +316,11 @@ void consider(SegmentHit *hit, Point p, Point at, size_t from, double t)
 std::optional<size_t> insert_on_shape(CElem &elem, Point p, double reach, bool closed)
 {
     unsigned count = elem.npoints;
+    if (count < 2)
+        return std::nullopt;
     SegmentHit hit;
     unsigned sides = closed ? count : count - 1;
-    for (unsigned i = 0; count >= 2 && i < sides; i++) {
+    for (unsigned i = 0; i < sides; i++) {
         Point a = list_point(elem, i), b = list_point(elem, (i + 1) % count);
         double t = nearest_on_line(p, a, b);
         consider(&hit, p, a + t * (b - a), i, t);
@@ -396,8 +398,23 @@ std::optional<size_t> insert_on_path(CElemPath &path, Point p, double reach)
 
 } // namespace
 
+/* Whether a shape keeps enough points for its kind without `removed` of them: an
+ * ellipse and a text need every one. */
+static bool keeps_enough(const CElem &elem, size_t removed)
+{
+    size_t left = elem.npoints - removed;
+    switch (elem.kind) {
+    case CElem::KIND_LINES:
+        return left >= 2;
+    case CElem::KIND_POLYGON:
+        return left >= 3;
+    default:
+        return removed == 0;
+    }
+}
+
 /* A vertex, corner or anchor: no handle. */
-EditPoint plain_point(Point at)
+static EditPoint plain_point(Point at)
 {
     return {at, false, at};
 }
@@ -454,10 +471,7 @@ PointsDeleted delete_edit_points(CElem &elem, const std::vector<size_t> &indices
         return PointsDeleted::changed;
     if (elem.kind == CElem::KIND_PATH)
         return delete_path_points(static_cast<CElemPath &>(elem), valid);
-    unsigned fewest = elem.kind == CElem::KIND_LINES     ? 2
-                      : elem.kind == CElem::KIND_POLYGON ? 3
-                                                         : elem.npoints + 1;
-    if (elem.npoints - valid.size() < fewest)
+    if (!keeps_enough(elem, valid.size()))
         return PointsDeleted::too_few;
     for (auto i = valid.rbegin(); i != valid.rend(); ++i)
         elem.delPoint(unsigned(*i));

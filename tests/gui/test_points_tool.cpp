@@ -126,7 +126,12 @@ TEST_P(PointsTool, a_drag_moves_the_point_under_the_press_as_one_step)
     std::vector<EditPoint> was = edit_points(*elem);
     /* Pressed beside its centre, the point keeps that offset from the pointer. */
     Point from = point(GetParam().dragged) + Point{2, -1};
-    real_drag(int(from.x), int(from.y), int(from.x) + 30, int(from.y) + 20);
+    pointer_to(int(from.x), int(from.y));
+    x_pointer_button(1, true);
+    pointer_to(int(from.x) + 10, int(from.y) + 5);
+    pointer_to(int(from.x) + 30, int(from.y) + 20);
+    EXPECT_EQ(differences_from_full_redraw(), "") << "during the drag";
+    x_pointer_button(1, false);
     for (size_t i = 0; i < was.size(); i++) {
         bool moves = i == GetParam().dragged || (elem->kind == CElem::KIND_PATH && was[i].handle &&
                                                  i + 1 == GetParam().dragged);
