@@ -221,6 +221,12 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, PointsTool, testing::ValuesIn(kind_cases),
 
 class PointHandles : public RealEditor
 {
+  protected:
+    static void choose_points_tool()
+    {
+        real_keys({XK_n});
+        ASSERT_EQ(pointer, POINTS);
+    }
 };
 
 TEST_F(PointHandles, a_snapped_drag_puts_the_point_on_the_grid)
@@ -228,7 +234,7 @@ TEST_F(PointHandles, a_snapped_drag_puts_the_point_on_the_grid)
     snap_to_grid = 1;
     elems.push_back(polyline());
     redraw();
-    real_tool(POINTS);
+    choose_points_tool();
     real_click(150, 100);
     real_drag(100, 100, 133, 121);
     EXPECT_EQ(edit_points(*elems[0])[0].at.x, 128);
@@ -239,14 +245,19 @@ TEST_F(PointHandles, a_click_on_empty_canvas_unpicks_the_points_then_the_element
 {
     elems.push_back(polyline());
     redraw();
-    real_tool(POINTS);
+    choose_points_tool();
     real_click(150, 100);
     real_click(100, 100);
+    real_click(350, 250);
+    ASSERT_TRUE(elems[0]->selected) << "the points go first";
+    real_click(350, 250);
+    EXPECT_FALSE(elems[0]->selected);
+
+    real_click(150, 100);
+    real_click(100, 100);
+    real_click(350, 250);
     real_keys({XK_Delete});
-    EXPECT_EQ(elems[0]->npoints, 2u);
-    real_click(400, 400);
-    real_keys({XK_Delete});
-    EXPECT_EQ(elems[0]->npoints, 2u) << "no point picked: Delete takes the element";
+    EXPECT_TRUE(elems.empty()) << "with no point picked, Delete takes the element";
 }
 
 /* Squares of 7 and 5 pixels in a black frame, white or (picked) blue, and a one-pixel
@@ -256,7 +267,7 @@ TEST_F(PointHandles, are_drawn_pixel_exact_in_the_back_buffer)
     snap_to_grid = 0;
     elems.push_back(path());
     redraw();
-    real_tool(POINTS);
+    choose_points_tool();
     real_click(200, 150); /* picks the path */
     real_click(200, 200); /* picks its last node */
     Picture picture = read_back_buffer();
