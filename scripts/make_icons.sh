@@ -12,7 +12,7 @@ src_dir="$here/icons"
 out_dir="$here/../res"
 
 # Every image that the main window looks up in ./res.
-icons="main pointer move line multiline triangle rectangle ellipse text polygon pen
+icons="main pointer move points line multiline triangle rectangle ellipse text polygon pen
 group ungroup partial whole grid outline_no outline_yes filled_no filled_yes dash_solid dash_dash"
 
 if ! command -v rsvg-convert >/dev/null 2>&1; then

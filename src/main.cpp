@@ -78,7 +78,7 @@ void fill_min_points()
 {
     /* Select, Line, Multiline, Triangle, Rectangle, Ellipse, Text, Polygon, -, -, Move;
      * a text is made by one click and never counts as under construction. */
-    static const int table[TOOL_COUNT] = {0, 2, 2, 3, 2, 2, 1, 3, 4, 1, 0};
+    static const int table[TOOL_COUNT] = {0, 2, 2, 3, 2, 2, 1, 3, 4, 1, 0, 0};
     for (int tool = 0; tool < TOOL_COUNT; tool++)
         min_points[tool] = table[tool];
 }

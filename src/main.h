@@ -15,7 +15,7 @@
 
 class CElem;
 
-enum { TOOL_COUNT = 11 };
+enum { TOOL_COUNT = 12 };
 
 extern int pointer;                    /* index of the current tool, 0 to 10 */
 extern int snap_to_grid;               /* 1: clicks snap to the 16-unit grid */

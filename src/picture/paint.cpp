@@ -335,3 +335,44 @@ void draw_caret(CElem::tPoint top, CElem::tPoint bottom, tColor colour)
     stroke_pixel_path(cr, ends, 2, false);
     cairo_destroy(cr);
 }
+
+/* The fill of a picked point and the colour of the handle lines. */
+static const tColor point_colour = {0x3d3d, 0x8686, 0xd9d9};
+
+/* A square of `size` pixels centred on the world point's pixel: a black frame around
+ * white, or around the picked colour. */
+static void draw_point_square(cairo_t *cr, Point at, int size, bool picked)
+{
+    int px, py;
+    world_to_picture(at.x, at.y, &px, &py);
+    if (px < -size || py < -size || px > can_width + size || py > can_height + size)
+        return;
+    int half = size / 2;
+    set_colour(cr, 0, 0, 0);
+    cairo_rectangle(cr, px - half, py - half, size, size);
+    cairo_fill(cr);
+    if (picked)
+        set_colour(cr, point_colour.red, point_colour.green, point_colour.blue);
+    else
+        set_colour(cr, 65535, 65535, 65535);
+    cairo_rectangle(cr, px - half + 1, py - half + 1, size - 2, size - 2);
+    cairo_fill(cr);
+}
+
+void draw_edit_points(const std::vector<EditPoint> &points, const std::vector<bool> &picked)
+{
+    cairo_t *cr = furniture_context();
+    if (cr == nullptr)
+        return;
+    set_colour(cr, point_colour.red, point_colour.green, point_colour.blue);
+    for (const EditPoint &point : points) {
+        if (!point.handle)
+            continue;
+        const CElem::tPoint line[2] = {{point.node.x, point.node.y}, {point.at.x, point.at.y}};
+        stroke_pixel_path(cr, line, 2, false);
+    }
+    for (size_t i = 0; i < points.size(); i++)
+        draw_point_square(cr, points[i].at, points[i].handle ? HANDLE_SQUARE : NODE_SQUARE,
+                          i < picked.size() && picked[i]);
+    cairo_destroy(cr);
+}

@@ -19,6 +19,7 @@
 
 #include "model/CElem.h"
 #include "model/page.h"
+#include "model/points.h"
 #include "picture/render.h"
 
 extern cairo_surface_t *bbuf; /* the back buffer: an RGB image of the canvas's size */
@@ -57,6 +58,10 @@ static const int BOX_HANDLE_REACH = 7;
 void draw_box_handles(const GdkPoint *points, int count, BoxHandleLook look);
 /* The cross at the centre that the picks turn about. */
 void draw_centre_cross(CElem::tPoint centre);
+/* The points of the element under point editing: a node as a square of NODE_SQUARE pixels,
+ * a handle as a smaller one with a one-pixel line from its node; picked[i] fills point i. */
+enum { NODE_SQUARE = 7, HANDLE_SQUARE = 5 };
+void draw_edit_points(const std::vector<EditPoint> &points, const std::vector<bool> &picked);
 /* The dashed one-pixel rectangle of the Select drag between two world corners. */
 void draw_rubber_band(double x1, double y1, double x2, double y2);
 /* The text caret: a one-pixel line between two world points. */

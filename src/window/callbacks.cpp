@@ -90,8 +90,8 @@ void tool_toggled(GtkToolButton *, gpointer data)
 {
     int chosen = GPOINTER_TO_INT(data);
     check_elem_completion();
-    redraw_for_tool(chosen); /* the next drag is the chosen tool's */
     pointer = chosen;
+    redraw_for_tool(chosen); /* the next drag is the chosen tool's */
     drag_anchored = false;
     for (int tool = 0; tool < TOOL_COUNT; tool++) {
         if (togbut[tool] == nullptr)
@@ -213,6 +213,10 @@ void menu_new_clicked(GtkWidget *, gpointer)
 
 void menu_delete_clicked(GtkWidget *, gpointer)
 {
+    if (delete_picked_points()) {
+        redraw_after_drawing_change();
+        return;
+    }
     check_elem_completion();
     tool_toggled(nullptr, GINT_TO_POINTER(TOOL_SELECT));
     edit_delete_picked();

@@ -21,6 +21,7 @@
 #include "model/CElem.h"
 #include "model/CElemText.h"
 #include "model/arrange.h"
+#include "model/points.h"
 #include "window/callbacks.h"
 #include "files/clipboard.h"
 #include "model/history.h"
@@ -504,4 +505,59 @@ void edit_arrange(int command, bool to_first)
     history_note_picked_changes();
     arrange(command, to_first);
     history_commit();
+}
+
+static size_t position_of(const CElem *elem)
+{
+    size_t position = size_t(std::find(elems.begin(), elems.end(), elem) - elems.begin());
+    g_assert(position < elems.size());
+    return position;
+}
+
+void edit_shift_points(CElem *elem, const std::vector<size_t> &indices, double dx, double dy)
+{
+    if (!history_is_open()) {
+        history_begin("Move Points");
+        history_note_changes({position_of(elem)});
+    }
+    shift_edit_points(*elem, indices, {dx, dy});
+}
+
+/* Whether deleting the points would leave too few: tried on a copy, so that the step
+ * records either a change or a removal. */
+static bool deletion_leaves_too_few(const CElem &elem, const std::vector<size_t> &indices)
+{
+    std::string snapshot = snapshot_of(elem);
+    CElem *copy = CElem::fromSnapshot(reinterpret_cast<const unsigned char *>(snapshot.data()),
+                                      snapshot.size());
+    g_assert(copy != nullptr);
+    bool too_few = delete_edit_points(*copy, indices) == PointsDeleted::too_few;
+    delete copy;
+    return too_few;
+}
+
+bool edit_delete_points(CElem *elem, const std::vector<size_t> &indices)
+{
+    size_t position = position_of(elem);
+    history_begin("Delete Points");
+    bool kept = !deletion_leaves_too_few(*elem, indices);
+    if (kept) {
+        history_note_changes({position});
+        delete_edit_points(*elem, indices);
+    } else {
+        history_record_removal({position});
+        remove_element(position);
+    }
+    history_commit();
+    return kept;
+}
+
+/* A double click beside every side changes nothing, and the step is dropped. */
+std::optional<size_t> edit_insert_point(CElem *elem, double x, double y, double reach)
+{
+    history_begin("Insert Point");
+    history_note_changes({position_of(elem)});
+    std::optional<size_t> index = insert_edit_point(*elem, {x, y}, reach);
+    history_commit();
+    return index;
 }

@@ -8,6 +8,8 @@
 #ifndef PENTARI_EDIT_H
 #define PENTARI_EDIT_H
 
+#include <cstddef>
+#include <optional>
 #include <vector>
 
 class CElem;
@@ -32,6 +34,14 @@ void edit_end_drag();
 void edit_transform_drag(const char *label, const Affine &m, bool scale_widths);
 /* Ends the drag with the elements back where it found them, and no step. */
 void edit_cancel_drag();
+
+/* Point editing of one element of the drawing (model/points.h), each a step: one drag of
+ * its points, ended by edit_end_drag(); one deletion of points, which removes the element
+ * when it would keep too few (then false); one point inserted on a side, whose index it
+ * returns. */
+void edit_shift_points(CElem *elem, const std::vector<size_t> &indices, double dx, double dy);
+bool edit_delete_points(CElem *elem, const std::vector<size_t> &indices);
+std::optional<size_t> edit_insert_point(CElem *elem, double x, double y, double reach);
 
 /* A change of every picked element between these two calls is one step; while
  * an element is under construction or a new text is typed (the only one picked)

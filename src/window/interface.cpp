@@ -204,6 +204,7 @@ static const ToolButton tool_buttons[] = {
     {6, "toolbutton_text", "text.png", "Text (X)"},
     {7, "toolbutton_polygon", "polygon.png", "Polygon (P)"},
     {8, "toolbutton_pen", "pen.png", "Pen (B)"},
+    {11, "toolbutton_points", "points.png", "Edit points (N)"},
 };
 
 /* The names under which the window carries its widgets, in the order they are registered. */
@@ -230,7 +231,7 @@ static const char *const registered_names[] = {
     "tool_zoomfit", "toolitem2", "vseparator2", "pick_color_fg", "pick_color_bg", "pick_font",
     "hbox1", "toolbar2", "toolbutton_select", "toolbutton_move", "toolbutton_line",
     "toolbutton_multiline", "toolbutton_triangle", "toolbutton_rectangle", "toolbutton_ellipse",
-    "toolbutton_text", "toolbutton_polygon", "toolbutton_pen", "hscr", "vscr", "canvas", "statusbar1",
+    "toolbutton_text", "toolbutton_polygon", "toolbutton_pen", "toolbutton_points", "hscr", "vscr", "canvas", "statusbar1",
 };
 // clang-format on
 

@@ -61,7 +61,7 @@ TEST(Binary, without_images_warns_once_per_file_in_build_order_and_still_shows_t
         "grid.png",       "outline_no.png", "outline_yes.png", "filled_no.png", "filled_yes.png",
         "dash_solid.png", "dash_dash.png",  "pointer.png",     "move.png",      "line.png",
         "multiline.png",  "triangle.png",   "rectangle.png",   "ellipse.png",   "text.png",
-        "polygon.png",    "pen.png"};
+        "polygon.png",    "pen.png",         "points.png"};
     std::vector<std::string> warnings;
     for (const std::string &line : lines_of(editor.standard_error()))
         if (line.find("Couldn't find pixmap file") != std::string::npos)
@@ -86,8 +86,8 @@ class RealInput : public ::testing::Test
         area = editor->canvas();
         tools = editor->tool_buttons();
         ASSERT_GT(area.width, 300);
-        ASSERT_EQ(tools.size(), 10u) << "select, move, line, multiline, triangle, rectangle, "
-                                        "ellipse, text, polygon, pen";
+        ASSERT_EQ(tools.size(), 11u) << "select, move, line, multiline, triangle, rectangle, "
+                                        "ellipse, text, polygon, pen, edit points";
     }
 
     void TearDown() override

@@ -28,7 +28,7 @@
 namespace
 {
 
-const int TOOLS_WITH_BUTTONS[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10};
+const int TOOLS_WITH_BUTTONS[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11};
 const char *const ZOOM_CONTROLS[] = {"zoom_in1",    "zoom_out1",    "zoom_reset1",
                                      "tool_zoomin", "tool_zoomout", "tool_zoom100"};
 
@@ -288,7 +288,7 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
             send_button(GDK_BUTTON_PRESS, 1, x, y);
             send_button(GDK_2BUTTON_PRESS, 1, x, y);
         } else if (action < 86) {
-            int index = uniform(0, 8);
+            int index = uniform(0, int(G_N_ELEMENTS(TOOLS_WITH_BUTTONS)) - 1);
             choose_tool(TOOLS_WITH_BUTTONS[index]);
         } else if (action < 87) {
             menu_new_clicked(nullptr, nullptr);

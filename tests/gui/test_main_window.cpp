@@ -388,6 +388,8 @@ const ToolbarCase tool_toolbar[] = {
     {"toolbutton_text", &togbut[6], TOGGLE, ICON_FILE, "text.png", nullptr, "Text (X)"},
     {"toolbutton_polygon", &togbut[7], TOGGLE, ICON_FILE, "polygon.png", nullptr, "Polygon (P)"},
     {"toolbutton_pen", &togbut[8], TOGGLE, ICON_FILE, "pen.png", nullptr, "Pen (B)"},
+    {"toolbutton_points", &togbut[11], TOGGLE, ICON_FILE, "points.png", nullptr,
+     "Edit points (N)"},
 };
 
 GType type_of(ItemKind kind)
@@ -627,7 +629,8 @@ const char *const registered_names[] = {
     "tool_zoomfit", "toolitem2", "vseparator2", "pick_color_fg", "pick_color_bg", "pick_font",
     "hbox1", "toolbar2", "toolbutton_select", "toolbutton_move", "toolbutton_line",
     "toolbutton_multiline", "toolbutton_triangle", "toolbutton_rectangle", "toolbutton_ellipse",
-    "toolbutton_text", "toolbutton_polygon", "toolbutton_pen", "hscr", "vscr", "canvas", "statusbar1",
+    "toolbutton_text", "toolbutton_polygon", "toolbutton_pen", "toolbutton_points", "hscr", "vscr",
+    "canvas", "statusbar1",
 };
 // clang-format on
 
@@ -635,7 +638,7 @@ const char *const registered_names[] = {
 
 TEST_F(MainWindow, carries_every_named_widget_under_its_name)
 {
-    ASSERT_EQ(G_N_ELEMENTS(registered_names), 111u);
+    ASSERT_EQ(G_N_ELEMENTS(registered_names), 112u);
     for (const char *name : registered_names) {
         GtkWidget *widget = named(name);
         ASSERT_TRUE(GTK_IS_WIDGET(widget)) << name;

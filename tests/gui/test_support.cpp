@@ -277,7 +277,7 @@ TEST(ImageLookup, a_window_started_without_its_images_warns_once_per_image_in_bu
           "grid.png",       "outline_no.png", "outline_yes.png", "filled_no.png", "filled_yes.png",
           "dash_solid.png", "dash_dash.png",  "pointer.png",     "move.png",      "line.png",
           "multiline.png",  "triangle.png",   "rectangle.png",   "ellipse.png",   "text.png",
-          "polygon.png",    "pen.png"})
+          "polygon.png",    "pen.png",         "points.png"})
         expected.push_back(std::string("Couldn't find pixmap file: ") + file);
     EXPECT_EQ(log.plain_warnings(), expected);
 

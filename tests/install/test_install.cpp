@@ -150,7 +150,7 @@ TEST_F(Installed, the_program_started_from_an_empty_directory_shows_its_icons)
         contains(run_command("xprop -id " + window + " _NET_WM_ICON").out, "Icon (48 x 48)"))
         << "the window icon main.png";
     std::vector<ScreenRect> tools = editor.tool_buttons();
-    ASSERT_EQ(tools.size(), 10u);
+    ASSERT_EQ(tools.size(), 11u);
     Screenshot shot;
     /* An empty image draws nothing; the pressed Select button has about 220 pixels of relief. */
     for (size_t i = 0; i < tools.size(); i++)

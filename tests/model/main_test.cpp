@@ -38,7 +38,7 @@ TEST(FatalError, ReportsTheCallersModuleAndLine)
 TEST(StartUp, ToolTableHoldsTheClicksWorthKeeping)
 {
     fill_min_points();
-    const int expected[TOOL_COUNT] = {0, 2, 2, 3, 2, 2, 1, 3, 4, 1, 0};
+    const int expected[TOOL_COUNT] = {0, 2, 2, 3, 2, 2, 1, 3, 4, 1, 0, 0};
     for (int tool = 0; tool < TOOL_COUNT; tool++)
         EXPECT_EQ(min_points[tool], expected[tool]) << "tool " << tool;
 }

@@ -30,6 +30,7 @@
 #include "main.h"
 #include "picture/paint.h"
 #include "window/textedit.h"
+#include "window/tools/tools.h"
 
 /* The colours of the back buffer, three bytes a pixel, row after row. */
 inline std::vector<guint8> rgb_pixels(cairo_surface_t *image)

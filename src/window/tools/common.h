@@ -41,5 +41,6 @@ extern const Tool line_tool, multiline_tool, triangle_tool, rectangle_tool, elli
     polygon_tool;
 extern const Tool text_tool;
 extern const Tool pen_tool;
+extern const Tool points_tool;
 
 #endif

@@ -12,6 +12,7 @@
 #include "model/CElem.h"
 #include "picture/layers.h"
 #include "picture/paint.h"
+#include "window/callbacks.h"
 #include "window/edit.h"
 #include "window/interface.h"
 #include "window/navigation.h"
@@ -231,12 +232,32 @@ static GdkModifierType pointer_state(GdkWindow *window)
     return state;
 }
 
+/* A plain double click on the one picked element edits its points. */
+static void select_double_click(const GdkEventButton *event)
+{
+    if (event->state & (GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_CONTROL_MASK))
+        return;
+    double wx, wy;
+    event_world_point(event, &wx, &wy);
+    CElem *hit = CElem::elemAt(elems, wx, wy, pick_reach());
+    if (hit == nullptr || !hit->selected)
+        return;
+    for (const CElem *elem : elems)
+        if (elem->selected && elem != hit)
+            return;
+    tool_toggled(nullptr, GINT_TO_POINTER(TOOL_POINTS));
+}
+
 /* Shift and Alt make a press a click or a rectangle, never a drag of the picks.  A press
  * on a handle without Alt drags the handle (Shift keeps the aspect), whatever lies below
  * it, once the pointer has gone past the click bound; short of it, it is a click at the
  * point. */
 static void select_press(const GdkEventButton *event)
 {
+    if (event->type == GDK_2BUTTON_PRESS) {
+        select_double_click(event);
+        return;
+    }
     event_world_point(event, &press_x, &press_y);
     lx = press_x;
     ly = press_y;

@@ -18,7 +18,7 @@ static const Tool no_tool = {};
 
 static const Tool *const tool_table[TOOL_COUNT] = {
     &select_tool, &line_tool,    &multiline_tool, &triangle_tool, &rectangle_tool, &ellipse_tool,
-    &text_tool,   &polygon_tool, &pen_tool,       &no_tool,       &move_tool};
+    &text_tool,   &polygon_tool, &pen_tool,       &no_tool,       &move_tool,      &points_tool};
 
 const Tool &tool_at(int index)
 {

@@ -29,7 +29,8 @@ enum {
     TOOL_TEXT = 6,
     TOOL_POLYGON = 7,
     TOOL_PEN = 8,
-    TOOL_MOVE = 10
+    TOOL_MOVE = 10,
+    TOOL_POINTS = 11
 };
 
 extern double lx, ly;       /* world anchor of a Select or Move drag; -1 when none */
@@ -105,5 +106,9 @@ bool rubber_band_in_progress();
 /* At every left release: a drag's scrolling stops and the keyboard it held is let go,
  * also when a tool key switched tools during the drag. */
 void end_drag_hold(guint32 time);
+
+/* Under the Edit Points tool with points picked, Delete removes them (tools/points.cpp);
+ * false when it is left to the Delete command. */
+bool delete_picked_points();
 
 #endif
