@@ -79,6 +79,7 @@ std::string reason_for_count(const std::string &plural, int count)
         {"text on paths", "text on a path"},
         {"elements out of range", "element out of range"},
         {"texts over 1 MiB", "text over 1 MiB"},
+        {"elements over 16 MiB", "element over 16 MiB"},
         {"markers on closed shapes", "marker on a closed shape"},
         {"markers of other shapes", "marker of another shape"},
     };
@@ -1368,8 +1369,8 @@ void Reader::finish_recording()
         definitions.add(*recording);
     } else {
         SvgMatrix m = recording_parent.transform;
-        auto *elem = new (std::nothrow)
-            CElemForeign(recording->xml(), Affine{m.a, m.b, m.c, m.d, m.e, m.f});
+        auto *elem =
+            new (std::nothrow) CElemForeign(recording->xml(), Affine{m.a, m.b, m.c, m.d, m.e, m.f});
         if (!elem)
             error(2, "svg", __LINE__);
         kept.push_back(read.size());
@@ -1397,15 +1398,29 @@ bool Reader::keeps_whole(const CssProperties &properties) const
     return false;
 }
 
+/* The bytes of XML a kept element holds with its definitions. */
+size_t kept_bytes(const CElemForeign &elem)
+{
+    size_t bytes = elem.xml().size();
+    for (const CElemForeign::Definition &definition : elem.definitions())
+        bytes += definition.id.size() + definition.xml.size();
+    return bytes;
+}
+
 /* Each kept element gets the definitions it refers to and the box librsvg measures; one
- * whose box lies beyond the coordinates Pentari keeps is left out, and one that draws
- * nothing is kept unseen. */
+ * larger than an element holds, or whose box lies beyond the coordinates Pentari keeps, is
+ * left out, and one that draws nothing is kept unseen. */
 void Reader::place_kept()
 {
     std::vector<bool> dropped(read.size(), false);
     for (size_t index : kept) {
         auto *elem = static_cast<CElemForeign *>(read[index].elem);
         elem->setDefinitions(definitions.referredBy(elem->xml()));
+        if (kept_bytes(*elem) > CElemForeign::MAX_XML_BYTES) {
+            result.skipped["elements over 16 MiB"]++;
+            dropped[index] = true;
+            continue;
+        }
         Bounds box = elem->measured();
         bool far = !box.empty() && !(in_range(box.min_x) && in_range(box.min_y) &&
                                      in_range(box.max_x) && in_range(box.max_y));

@@ -17,6 +17,7 @@
 #include "command_output.h"
 #include "model_fixtures.h"
 #include "model/CElemForeign.h"
+#include "files/export.h"
 #include "files/svg_read.h"
 #include "files/svg_write.h"
 #include "picture/render.h"
@@ -123,6 +124,49 @@ TEST(SvgKept, the_xml_declares_the_namespaces_it_uses_and_reads_back_as_itself)
     ASSERT_TRUE(svg_read(again.data(), again.size(), second.list).ok);
     ASSERT_EQ(second.list.size(), 1u);
     EXPECT_EQ(foreign(second.list[0]).xml(), xml);
+}
+
+TEST(SvgKept, one_that_draws_nothing_takes_no_room_on_the_page)
+{
+    std::string text = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:x='urn:example'>"
+                       "<x:settings/><rect x='500' y='600' width='10' height='10'/></svg>";
+    Drawing drawing;
+    ASSERT_TRUE(svg_read(text.data(), text.size(), drawing.list).ok);
+    ASSERT_EQ(drawing.list.size(), 2u);
+    ExportBox box = export_box(drawing.list);
+    EXPECT_GT(box.x0, 400);
+    EXPECT_GT(box.y0, 500);
+    EXPECT_NE(svg_write(drawing.list, true).find("<x:settings xmlns:x=\"urn:example\"/>"),
+              std::string::npos);
+}
+
+TEST(SvgKept, a_moved_one_stays_in_its_group_through_a_save)
+{
+    std::string text = std::string(SVG_START) +
+                       "<g><blink/><rect width='5' height='5'/></g><rect width='5' height='5'/>"
+                       "</svg>";
+    Drawing drawing;
+    ASSERT_TRUE(svg_read(text.data(), text.size(), drawing.list).ok);
+    ASSERT_EQ(drawing.groups(), (std::vector<int32_t>{1, 1, 0}));
+    drawing.list[0]->selected = 1;
+    CElem::moveElems(drawing.list, 2, 0);
+    std::string saved = svg_write(drawing.list, true);
+    Drawing again;
+    ASSERT_TRUE(svg_read(saved.data(), saved.size(), again.list).ok);
+    EXPECT_EQ(again.groups(), (std::vector<int32_t>{1, 1, 0})) << saved;
+}
+
+TEST(SvgKept, one_larger_than_an_element_holds_is_counted_and_left_out)
+{
+    std::string text = std::string(SVG_START) + "<blink a='" +
+                       std::string(CElemForeign::MAX_XML_BYTES, 'x') +
+                       "'/><rect width='5' height='5'/></svg>";
+    Drawing drawing;
+    SvgReadResult result = svg_read(text.data(), text.size(), drawing.list);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.skipped_summary(), "1 element could not be read (1 element over 16 MiB)");
+    ASSERT_EQ(drawing.list.size(), 1u);
+    EXPECT_EQ(drawing.list[0]->kind, CElem::KIND_POLYGON);
 }
 
 TEST(SvgKept, definitions_shared_by_two_elements_are_written_once)
