@@ -141,7 +141,8 @@ ExportFormat export_format_of(const std::string &path)
     return ExportFormat::unknown;
 }
 
-/* Ellipses and texts count with their whole (turned) outlines. */
+/* Ellipses and texts count with their whole (turned) outlines, a kept element that draws
+ * nothing not at all. */
 ExportBox export_box(const std::vector<CElem *> &list)
 {
     double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
@@ -153,6 +154,8 @@ ExportBox export_box(const std::vector<CElem *> &list)
     };
     double margin = EXPORT_MARGIN; /* and more where the paint reaches farther */
     for (const CElem *elem : list) {
+        if (elem->kind == CElem::KIND_FOREIGN && !elem->visible)
+            continue; /* kept as it came, it draws nothing */
         margin = std::max(margin, elem->paintReach());
         const tPointNode *node = elem->points;
         if (elem->kind == CElem::KIND_ELLIPSE || elem->kind == CElem::KIND_TEXT) {

@@ -11,8 +11,8 @@
  *   attribute, through css's cascade (Reader::cascade());
  * - the element walk (Reader): a stack of frames carries the inherited
  *   style, the transform and the group of each open element; the namespaces
- *   in scope (NamespaceScope); what is skipped and why (not_rendered,
- *   unsupported, containers); the limits (SVG_MAX_DEPTH, MAX_COORDINATE,
+ *   in scope (NamespaceScope); what is skipped, kept or entered (not_rendered,
+ *   kept_whole, containers); the limits (SVG_MAX_DEPTH, MAX_COORDINATE,
  *   SVG_MAX_PATH_POINTS); the shapes (shape_readers, the one place that
  *   maps tags to kinds) and the texts;
  * - the bytes: GLib's GMarkup parses (it expands no entities; a DTD whose
@@ -41,11 +41,13 @@
 #include <utility>
 
 #include "model/CElem.h"
+#include "model/CElemForeign.h"
 #include "model/CElemPath.h"
 #include "model/CElemText.h"
 #include "model/geometry.h"
 #include "files/css.h"
 #include "files/svg_gradient.h"
+#include "files/svg_keep.h"
 #include "files/svg_syntax.h"
 #include "files/svg_tape.h"
 #include "main.h"
@@ -85,6 +87,7 @@ std::string reason_for_count(const std::string &plural, int count)
         {"text on paths", "text on a path"},
         {"elements out of range", "element out of range"},
         {"texts over 1 MiB", "text over 1 MiB"},
+        {"elements over 16 MiB", "element over 16 MiB"},
         {"markers on closed shapes", "marker on a closed shape"},
         {"markers of other shapes", "marker of another shape"},
     };
@@ -432,6 +435,14 @@ class NamespaceScope
             return uris->second.back().c_str();
         return prefix.empty() ? "" : nullptr;
     }
+    /* Every prefix with its innermost binding. */
+    NamespaceBindings all() const
+    {
+        NamespaceBindings bindings;
+        for (const auto &uris : bound)
+            bindings[uris.first] = uris.second.back();
+        return bindings;
+    }
 
   private:
     std::unordered_map<std::string, std::vector<std::string>> bound;
@@ -528,6 +539,22 @@ class Reader : public SvgTapeSink
     const char *refusal_of_copy(const char **names, const char **values, size_t at) const;
     bool switch_takes(const std::string &local, const Attributes &attributes);
 
+    /* What no kind holds is kept as its XML: the element being recorded, if any, with
+     * the frame it sits in, or a definition; the definitions read so far; the kept
+     * elements among `read`, which finish() measures once every definition is known. */
+    std::optional<XmlRecorder> recording;
+    bool recording_definition = false;
+    Frame recording_parent;
+    size_t defs_depth = 0; /* the frames open at a <defs>, whose children are definitions */
+    DefinitionTable definitions;
+    std::vector<size_t> kept;
+
+    void start_recording(const char *name, const char **names, const char **values,
+                         bool definition);
+    void finish_recording();
+    bool keeps_whole(const CssProperties &properties) const;
+    void place_kept();
+
     /* The <text> being read: its lines so far, its attributes, its frame's depth. */
     struct PendingText {
         bool open = false;
@@ -612,17 +639,11 @@ const char *const not_rendered[] = {
     "radialGradient", "filter",   "cursor",   "view",   "font",    "font-face",
 };
 
-/* Elements that draw something no kind can hold, by the reason reported. */
-struct Unsupported {
-    const char *tag;
-    const char *reason;
-};
-const Unsupported unsupported[] = {
-    {"image", "images"},
-    {"foreignObject", "foreign content"},
-    {"video", "media"},
-    {"audio", "media"},
-};
+/* Elements that draw something no kind can hold, kept as they are. */
+const char *const kept_whole[] = {"image", "foreignObject", "video", "audio"};
+
+/* Properties that make an element's picture more than its shapes: it is kept whole. */
+const char *const picture_effects[] = {"clip-path", "mask", "filter"};
 
 /* Containers whose content is drawn in place. */
 const char *const containers[] = {"g", "a", "switch", "svg"};
@@ -740,7 +761,8 @@ void Reader::open_frame(const Attributes &attributes, const CssProperties &prope
     if (const char *transform = attributes.get("transform"))
         if (svg_parse_transform(transform, &own))
             frame.transform = frame.transform.then(own);
-    if (local == "g") {
+    /* The <g> of a kept element's transform is no group: the element stays in its parent's. */
+    if (local == "g" && !attributes.get_pentari("kept")) {
         const char *group = attributes.get_pentari("group");
         double number;
         if (group && svg_parse_length(group, &number))
@@ -944,8 +966,16 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     }
     if (!note_gradient_part(name, local_part, names, values, error))
         return false;
-    if (!frames.empty() && frames.back().skip) {
+    if (recording) {
+        recording->start(name, names, values);
         skip_content(nullptr);
+        return true;
+    }
+    if (!frames.empty() && frames.back().skip) {
+        if (defs_depth != 0 && frames.size() == defs_depth)
+            start_recording(name, names, values, true);
+        else
+            skip_content(nullptr);
         return true;
     }
     std::string prefix(name, local_part == name ? name : local_part - 1);
@@ -969,7 +999,10 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     }
     bool svg = uri && (*uri == '\0' || strcmp(uri, SVG_NAMESPACE) == 0);
     if (!svg) {
-        skip_content(nullptr); /* another program's own data */
+        if (pending.open)
+            skip_content(nullptr); /* another program's data about a text */
+        else
+            start_recording(name, names, values, false); /* another program's own data */
         return true;
     }
     Attributes attributes = split_attributes(names, values);
@@ -1003,18 +1036,24 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         return true;
     }
     if (listed(not_rendered, local)) {
-        skip_content(nullptr);
+        bool definition = local != "defs" && attributes.get("id") != nullptr &&
+                          local != "metadata" && local != "title" && local != "desc";
+        if (definition) {
+            start_recording(name, names, values, true);
+        } else {
+            skip_content(nullptr);
+            if (local == "defs")
+                defs_depth = frames.size();
+        }
         return true;
     }
     if (local == "use") {
         read_use(names, values, attributes, properties, error);
         return true;
     }
-    for (const Unsupported &u : unsupported) {
-        if (local == u.tag) {
-            skip_content(u.reason);
-            return true;
-        }
+    if (listed(kept_whole, local) || keeps_whole(properties)) {
+        start_recording(name, names, values, false);
+        return true;
     }
     if (listed(containers, local)) {
         open_frame(attributes, properties, local);
@@ -1031,7 +1070,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     }
     const ShapeEntry *shape = find_shape(local);
     if (!shape) {
-        skip_content("unknown elements");
+        start_recording(name, names, values, false);
         return true;
     }
     open_frame(attributes, properties, local);
@@ -1049,6 +1088,10 @@ void Reader::end_element()
         tape.end();
     if (frames.empty())
         return;
+    if (recording && recording->end())
+        finish_recording();
+    if (defs_depth == frames.size())
+        defs_depth = 0;
     if (pending.open && frames.size() == pending.depth)
         finish_text();
     if (style_depth == frames.size()) {
@@ -1118,6 +1161,10 @@ std::string doctype_refusal(const std::string &doctype)
 /* Comments and processing instructions pass; a DTD may declare attribute lists only. */
 bool Reader::passthrough(const char *text, size_t length, GError **error)
 {
+    if (recording) {
+        recording->raw(text, length);
+        return true;
+    }
     std::string chunk(text, length);
     const std::string cdata_open = "<![CDATA[", cdata_close = "]]>";
     if (style_depth != 0 && chunk.compare(0, cdata_open.size(), cdata_open) == 0 &&
@@ -1146,6 +1193,7 @@ bool Reader::finish(GError **error)
         bool later = !id.empty() && tape.find(id) != SvgTape::NOT_FOUND;
         result.skipped[later ? "references to later elements" : "references to missing elements"]++;
     }
+    place_kept();
     int32_t largest = 0;
     std::map<int, int> members;
     for (const ReadElement &r : read) {
@@ -1650,9 +1698,9 @@ void Reader::note_server_paints(const CElem &elem, const Attributes &attributes,
                 server_paints.push_back({read.size(), fill, true, paint->server, frame.transform});
             continue;
         }
-        const char *kept = attributes.get_pentari(fill ? "fill-gradient" : "stroke-gradient");
-        if (kept)
-            server_paints.push_back({read.size(), fill, false, svg_trimmed(kept), frame.transform});
+        const char *own = attributes.get_pentari(fill ? "fill-gradient" : "stroke-gradient");
+        if (own)
+            server_paints.push_back({read.size(), fill, false, svg_trimmed(own), frame.transform});
     }
 }
 
@@ -1977,6 +2025,100 @@ bool Reader::switch_takes(const std::string &local, const Attributes &attributes
     return true;
 }
 
+/* ---- what is kept as XML ---- */
+
+/* The element's subtree is recorded, its content not read; a kept element sits in the
+ * frame of its parent, where its transform and group come from. */
+void Reader::start_recording(const char *name, const char **names, const char **values,
+                             bool definition)
+{
+    recording_parent = frames.empty() ? Frame() : frames.back(); /* after the root: none */
+    recording.emplace(name, names, values, namespaces.all());
+    recording_definition = definition;
+    skip_content(nullptr);
+}
+
+void Reader::finish_recording()
+{
+    if (recording_definition) {
+        definitions.add(*recording);
+    } else {
+        SvgMatrix m = recording_parent.transform;
+        auto *elem =
+            new (std::nothrow) CElemForeign(recording->xml(), Affine{m.a, m.b, m.c, m.d, m.e, m.f});
+        if (!elem)
+            error(2, "svg", __LINE__);
+        kept.push_back(read.size());
+        read.push_back({elem, recording_parent.group_key});
+    }
+    recording.reset();
+}
+
+/* A clip path, a mask or a filter, or a pattern for a paint. */
+bool Reader::keeps_whole(const CssProperties &properties) const
+{
+    for (const char *effect : picture_effects) {
+        auto value = properties.find(effect);
+        if (value != properties.end() && svg_trimmed(value->second) != "none")
+            return true;
+    }
+    for (const char *paint : {"fill", "stroke"}) {
+        auto value = properties.find(paint);
+        if (value == properties.end())
+            continue;
+        for (const std::string &id : referenced_ids(value->second))
+            if (definitions.kindOf(id) == "pattern")
+                return true;
+    }
+    return false;
+}
+
+/* The bytes of XML a kept element holds with its definitions. */
+size_t kept_bytes(const CElemForeign &elem)
+{
+    size_t bytes = elem.xml().size();
+    for (const CElemForeign::Definition &definition : elem.definitions())
+        bytes += definition.id.size() + definition.xml.size();
+    return bytes;
+}
+
+/* Each kept element gets the definitions it refers to and the box librsvg measures; one
+ * larger than an element holds, or whose box lies beyond the coordinates Pentari keeps, is
+ * left out, and one that draws nothing is kept unseen. */
+void Reader::place_kept()
+{
+    std::vector<bool> dropped(read.size(), false);
+    for (size_t index : kept) {
+        auto *elem = static_cast<CElemForeign *>(read[index].elem);
+        elem->setDefinitions(definitions.referredBy(elem->xml()));
+        if (kept_bytes(*elem) > CElemForeign::MAX_XML_BYTES) {
+            result.skipped["elements over 16 MiB"]++;
+            dropped[index] = true;
+            continue;
+        }
+        Bounds box = elem->measured();
+        bool far = !box.empty() && !(in_range(box.min_x) && in_range(box.min_y) &&
+                                     in_range(box.max_x) && in_range(box.max_y));
+        Point origin = affine_apply(elem->parent(), {0, 0});
+        if (far || (box.empty() && !(in_range(origin.x) && in_range(origin.y)))) {
+            skip_out_of_range();
+            dropped[index] = true;
+            continue;
+        }
+        elem->setHome(box);
+        elem->visible = box.empty() ? 0 : 1;
+    }
+    size_t left = 0;
+    for (size_t i = 0; i < read.size(); i++) {
+        if (dropped[i])
+            delete read[i].elem;
+        else
+            read[left++] = read[i];
+    }
+    read.resize(left);
+    kept.clear();
+}
+
 /* ---- texts ---- */
 
 /* The first of the lengths in a coordinate attribute (x and y may list one per letter),
@@ -2060,6 +2202,8 @@ void Reader::characters(const char *text, size_t length)
 {
     if (playing.empty())
         tape.characters(text, length);
+    if (recording)
+        recording->text(text, length);
     if (style_depth != 0)
         sheet_text.append(text, length);
     if (pending.open)

@@ -21,17 +21,21 @@
 #include <set>
 
 #include "model/CElem.h"
+#include "model/CElemForeign.h"
 #include "model/CElemPath.h"
 #include "model/CElemText.h"
 #include "model/arrowhead.h"
 #include "files/export.h"
 #include "files/svg_gradient.h"
+#include "files/svg_keep.h"
 #include "files/svg_syntax.h"
 
 namespace
 {
 
 const char PREFIX[] = "pentari"; /* the prefix this writer binds to Pentari's namespace */
+/* On the <g> that carries a kept element's transform, which is no group of the drawing. */
+const char KEPT_MARKER[] = "pentari:kept=\"1\"";
 
 void append_attribute(std::string &out, const char *name, double value)
 {
@@ -535,6 +539,10 @@ void write_element(std::string &out, const CElem &elem, bool with_namespace)
     case CElem::KIND_TEXT:
         write_text(out, static_cast<const CElemText &>(elem), with_namespace);
         return;
+    case CElem::KIND_FOREIGN:
+        svg_append_kept(out, static_cast<const CElemForeign &>(elem),
+                        with_namespace ? KEPT_MARKER : nullptr);
+        return;
     default:
         return;
     }
@@ -649,6 +657,7 @@ std::string svg_write(const std::vector<CElem *> &list, bool with_namespace, con
     write_header(out, box, {box.x0, box.y0}, with_namespace, page);
     write_marker_definitions(out, list);
     svg_write_gradient_definitions(out, list, with_namespace);
+    svg_append_kept_definitions(out, list);
     write_elements(out, list, with_namespace);
     out += "</svg>\n";
     return out;
@@ -670,6 +679,7 @@ std::string svg_write_picture(const std::vector<CElem *> &list, const Page *page
     out += ")\">\n";
     write_marker_definitions(out, list);
     svg_write_gradient_definitions(out, list, false);
+    svg_append_kept_definitions(out, list);
     write_elements(out, list, false);
     out += "</g>\n</svg>\n";
     return out;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <new>
 
+#include "model/CElemForeign.h"
 #include "model/CElemPath.h"
 #include "model/CElemText.h"
 #include "model/algebra.h"
@@ -562,6 +563,8 @@ bool point_count_fits(int32_t kind, uint32_t count)
         return count == 2;
     case CElem::KIND_PATH: /* its roles say whether the points make subpaths */
         return true;
+    case CElem::KIND_FOREIGN: /* the corners of its box */
+        return count == 4;
     default: /* a text: its anchor */
         return count == 1;
     }
@@ -698,6 +701,9 @@ CElem *CElem::fromSnapshot(const unsigned char *snapshot, size_t length)
         break;
     case KIND_PATH:
         elem = new (std::nothrow) CElemPath();
+        break;
+    case KIND_FOREIGN:
+        elem = new (std::nothrow) CElemForeign("", Affine());
         break;
     default:
         return nullptr;
@@ -997,10 +1003,11 @@ double half_width(const CElem &elem)
     return std::max(double(elem.width), 1.0) / 2;
 }
 
-/* A text's letters fill its box; the other kinds paint inside only when filled. */
+/* A text's letters fill its box, as a foreign element's picture does; the other kinds
+ * paint inside only when filled. */
 bool paints_inside(const CElem &elem)
 {
-    return elem.kind == CElem::KIND_TEXT || elem.filled;
+    return elem.kind == CElem::KIND_TEXT || elem.kind == CElem::KIND_FOREIGN || elem.filled;
 }
 
 /* Whether p lies within margin of the box of the element's points (an ellipse's: of its

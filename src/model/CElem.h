@@ -2,7 +2,8 @@
  * The drawing elements: the abstract CElem with its point list, style, pick
  * and group fields, its three shape kinds, and the static operations over
  * a whole element list (pick, group, move, delete, copy, restack).
- * The text and the path have modules of their own (CElemText.h, CElemPath.h).
+ * The text, the path and the foreign element have modules of their own (CElemText.h,
+ * CElemPath.h, CElemForeign.h).
  *
  * Points are world coordinates; nothing here converts them.  The model only
  * describes the elements: render.h draws them.
@@ -38,7 +39,8 @@ class CElem
         double x, y;
     };
 
-    enum { KIND_LINES = 0, KIND_ELLIPSE = 1, KIND_TEXT = 2, KIND_POLYGON = 3, KIND_PATH = 4 };
+    enum { KIND_LINES = 0, KIND_ELLIPSE = 1, KIND_TEXT = 2, KIND_POLYGON = 3, KIND_PATH = 4,
+           KIND_FOREIGN = 5 };
     enum { SNAPSHOT_HEADER = 64, SNAPSHOT_POINT = 20 };
     /* The outline's dash pattern; its lengths are multiples of the width (render.h). */
     enum Dash : uint8_t { DASH_SOLID = 0, DASH_DASHED = 1, DASH_DOTTED = 2 };

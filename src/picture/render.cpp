@@ -23,12 +23,14 @@
 #include <pango/pangocairo.h>
 
 #include "model/CElem.h"
+#include "model/CElemForeign.h"
 #include "model/CElemPath.h"
 #include "model/CElemText.h"
 #include "model/arrowhead.h"
 #include "model/geometry.h"
 #include "model/paint_server.h"
 #include "picture/gradient_paint.h"
+#include "picture/render_foreign.h"
 
 namespace
 {
@@ -843,6 +845,9 @@ void draw_element(cairo_t *cr, const CElem &elem, const RenderView &view)
         break;
     case CElem::KIND_PATH:
         draw_path(cr, static_cast<const CElemPath &>(elem), view);
+        break;
+    case CElem::KIND_FOREIGN:
+        render_foreign(cr, static_cast<const CElemForeign &>(elem), view);
         break;
     case CElem::KIND_TEXT: {
         /* A text's layouts belong to the element, so one thread at a time draws texts. */

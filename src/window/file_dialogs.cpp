@@ -55,8 +55,8 @@ static bool show_error(const std::string &headline, std::string reason, bool off
     return response == RESPONSE_SAVE_AS;
 }
 
-/* "3 things Pentari cannot keep (2 curves, 1 clip path)": the count, and the reasons as the
-   reader words them in its summary (the part in brackets). */
+/* "Saving will drop 3 things Pentari cannot keep from “a.svg”: 2 curves, 1 clip path.": the
+   count, and the reasons as the reader words them in its summary (the part in brackets). */
 static std::string losses_in_words()
 {
     SvgReadResult read;
@@ -64,11 +64,11 @@ static std::string losses_in_words()
     std::string summary = read.skipped_summary();
     size_t open = summary.find('('), close = summary.rfind(')');
     std::string reasons = open != std::string::npos && close != std::string::npos && open < close
-                              ? summary.substr(open, close - open + 1)
-                              : "(" + summary + ")";
+                              ? summary.substr(open + 1, close - open - 1)
+                              : summary;
     int count = read.skipped_count();
-    return std::to_string(count) + (count == 1 ? " thing" : " things") + " Pentari cannot keep " +
-           reasons;
+    return "Saving will drop " + std::to_string(count) + (count == 1 ? " thing" : " things") +
+           " Pentari cannot keep from " + quoted_file_name(document_path()) + ": " + reasons + ".";
 }
 
 /* Before the first save over a file imported with losses: Save As (the default), Replace or
@@ -77,9 +77,9 @@ static int ask_about_losses()
 {
     GtkWidget *dialog = gtk_message_dialog_new(
         GTK_WINDOW(main_window), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE,
-        "%s has %s.", quoted_file_name(document_path()).c_str(), losses_in_words().c_str());
+        "%s", losses_in_words().c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
-                                             "Saving over it drops them.");
+                                             "Save As... keeps the file as it is.");
     gtk_window_set_title(GTK_WINDOW(dialog), "Pentari");
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL, "_Replace",
                            RESPONSE_REPLACE, SAVE_AS_LABEL, RESPONSE_SAVE_AS, NULL);

@@ -187,7 +187,8 @@ TEST(CommandLine, a_file_opens_with_its_name_in_the_title)
 TEST(CommandLine, a_file_read_with_losses_says_so_in_the_title)
 {
     std::string dir = make_temp_dir();
-    std::ofstream(dir + "/lossy.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\"><image/>"
+    std::ofstream(dir + "/lossy.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\">"
+                                         "<text><textPath href=\"#p\">a</textPath></text>"
                                          "<line x1=\"0\" y1=\"0\" x2=\"5\" y2=\"5\"/></svg>";
     EditorProcess editor(source_dir(), true, {dir + "/lossy.svg"});
     EXPECT_NE(editor.wait_for_window("^lossy\\.svg \\(imported with losses\\) . Pentari$"), "");

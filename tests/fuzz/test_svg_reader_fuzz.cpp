@@ -104,6 +104,19 @@ const char *const seed_corpus[] = {
     "stroke=\"rgba(10%, 20%, 30%, 40%)\" fill=\"transparent\"/>"
     "<text font-size=\"10\"><tspan x=\"1\" y=\"10\">a</tspan><tspan x=\"1\" dy=\"12\" "
     "font-weight=\"bold\">b</tspan><tspan x=\"30\" y=\"5\">c</tspan></text></svg>",
+    /* What is kept as it came: effects, a pattern, an image, unknown and foreign elements,
+     * with the definitions they refer to. */
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+    "xmlns:i=\"urn:i\"><defs><filter id=\"f\"><feGaussianBlur stdDeviation=\"2\"/></filter>"
+    "<mask id=\"m\"><rect width=\"9\" height=\"9\" fill=\"url(#p)\"/></mask>"
+    "<pattern id=\"p\" width=\"4\" height=\"4\"><rect width=\"2\" height=\"2\"/></pattern>"
+    "</defs><clipPath id=\"c\"><circle r=\"5\"/></clipPath><i:view i:zoom=\"2\"/>"
+    "<g transform=\"rotate(10)\" filter=\"url(#f)\"><rect width=\"5\" height=\"5\"/>"
+    "<!-- c --><![CDATA[x]]></g><rect mask=\"url(#m)\" clip-path=\"url('#c')\" width=\"5\" "
+    "height=\"5\"/><rect fill=\"url(#p)\" x=\"20\" width=\"5\" height=\"5\"/><blink>&amp;"
+    "<rect width=\"1\" height=\"1\"/></blink><image width=\"4\" height=\"4\" "
+    "xlink:href=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4"
+    "nGM4IScHRwzEcQCxYxBBO0tjggAAAABJRU5ErkJggg==\"/></svg>",
 };
 
 /* Pieces that steer mutations toward the reader's corners. */
@@ -194,6 +207,11 @@ const char *const tokens[] = {
     "<tspan x=\"1\" dy=\"",
     "</tspan>",
     "rx=\"",
+    " filter=\"url(#f)\"",
+    " mask=\"url(#m)\"",
+    "<image width=\"3\" height=\"3\" href=\"#f\"/>",
+    "<i:x xmlns:i=\"urn:i\">",
+    "</i:x>",
 };
 
 void expect_valid(const CElem &elem)

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "model/CElemText.h"
+#include "files/svg_read.h"
 #include "editor_window.h"
 #include "full_redraw_reference.h"
 #include "picture/bands.h"
@@ -22,7 +23,22 @@ tColor random_colour(std::mt19937 &random)
     return {uint16_t(channel(random)), uint16_t(channel(random)), uint16_t(channel(random))};
 }
 
-/* Overlapping shapes of every kind and style over the canvas, some picked, and texts. */
+/* Elements that librsvg draws, across several bands: each band uses their handles. */
+void add_kept_elements()
+{
+    const char svg[] =
+        "<svg xmlns='http://www.w3.org/2000/svg'><filter id='b'><feGaussianBlur "
+        "stdDeviation='3'/></filter><circle cx='200' cy='150' r='120' fill='teal' "
+        "filter='url(#b)'/><clipPath id='c'><rect width='55' height='900'/></clipPath><rect "
+        "x='40' y='20' width='30' height='400' fill='navy' clip-path='url(#c)'/></svg>";
+    std::vector<CElem *> kept;
+    ASSERT_TRUE(svg_read(svg, sizeof svg - 1, kept).ok);
+    ASSERT_EQ(kept.size(), 2u);
+    elems.insert(elems.end(), kept.begin(), kept.end());
+}
+
+/* Overlapping shapes of every kind and style over the canvas, some picked, texts, and
+ * elements kept as SVG. */
 void make_drawing()
 {
     std::mt19937 random(29);
@@ -52,6 +68,7 @@ void make_drawing()
         elems.push_back(elem);
     }
     elems[10]->addPoint(0, -3e5, 4e5); /* far beyond every band */
+    add_kept_elements();
 }
 
 /* A colour that no drawing leaves, so that a row no band draws shows. */

@@ -205,9 +205,9 @@ TEST_F(Clipboard, a_refused_paste_says_why_and_leaves_the_drawing_as_it_was)
         {"random bytes", SVG_TARGET, random_bytes(4096), ""},
         {"70 MB", SVG_TARGET, svg_start + std::string(70 << 20, ' ') + "</svg>",
          "the clipboard holds more than Pentari pastes (64 MiB)"},
-        {"only an image", SVG_TARGET,
-         svg_start + "<image href=\"a.png\" width=\"1\" height=\"1\"/></svg>",
-         "1 element could not be read (1 image)"},
+        {"only a text on a path", SVG_TARGET,
+         svg_start + "<text><textPath href=\"#p\">a</textPath></text></svg>",
+         "1 element could not be read (1 text on a path)"},
         {"no elements", SVG_TARGET, svg_start + "</svg>", "the copied SVG holds no elements"},
     };
     std::vector<std::string> before = drawing_state();
@@ -335,7 +335,7 @@ TEST_F(Clipboard, svg_copied_by_another_program_pastes_like_an_opened_file)
     ASSERT_GE(fd, 0);
     const char svg[] = "<svg xmlns=\"http://www.w3.org/2000/svg\">"
                        "<rect x=\"300\" y=\"40\" width=\"32\" height=\"16\"/>"
-                       "<image href=\"a.png\" width=\"1\" height=\"1\"/></svg>";
+                       "<text><textPath href=\"#p\">a</textPath></text></svg>";
     ASSERT_EQ(write(fd, svg, sizeof svg - 1), ssize_t(sizeof svg - 1));
     close(fd);
     /* xclip serves the selection from the background until another owner takes it. */
@@ -349,8 +349,8 @@ TEST_F(Clipboard, svg_copied_by_another_program_pastes_like_an_opened_file)
         run_pending_events();
         g_usleep(10000);
     }
-    ASSERT_EQ(elems.size(), before + 1) << "the rectangle comes in, the image is skipped";
-    EXPECT_EQ(status_shown(), "1 element could not be read (1 image)");
+    ASSERT_EQ(elems.size(), before + 1) << "the rectangle comes in, the text on a path is skipped";
+    EXPECT_EQ(status_shown(), "1 element could not be read (1 text on a path)");
     const CElem *pasted = elems.back();
     EXPECT_EQ(pasted->kind, CElem::KIND_POLYGON);
     EXPECT_EQ(pasted->npoints, 4u);

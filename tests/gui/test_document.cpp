@@ -312,14 +312,16 @@ TEST_F(Document, skipped_elements_are_counted_in_the_status_bar)
 TEST_F(Document, a_file_read_without_complaint_takes_down_an_older_message)
 {
     std::string dir = fresh_dir();
-    std::ofstream(dir + "/other.svg") << "<svg xmlns='http://www.w3.org/2000/svg'><image/>"
+    std::ofstream(dir + "/other.svg") << "<svg xmlns='http://www.w3.org/2000/svg'>"
+                                         "<text><textPath href='#p'>a</textPath></text>"
                                          "<line x1='0' y1='0' x2='5' y2='5'/></svg>";
     std::ofstream(dir + "/plain.svg") << "<svg xmlns='http://www.w3.org/2000/svg'>"
                                          "<line x1='0' y1='0' x2='5' y2='5'/></svg>";
     std::string why;
     GtkWidget *label = GTK_STATUSBAR(lookup_widget(window, "statusbar1"))->label;
     ASSERT_TRUE(document_open_file(dir + "/other.svg", &why)) << why;
-    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)), "1 element could not be read (1 image)");
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)),
+                 "1 element could not be read (1 text on a path)");
     ASSERT_TRUE(document_open_file(dir + "/plain.svg", &why)) << why;
     EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(label)), "Zoom 100%  |  1 element, 0 picked  |  "
                                                        "Select: click an element to pick it, drag "

@@ -370,7 +370,8 @@ TEST_F(FileChooser, save_over_a_read_only_file_is_refused_and_offers_save_as)
 namespace
 {
 
-const char LOSSY[] = "<svg xmlns='http://www.w3.org/2000/svg'><image/><image/>"
+const char LOSSY[] = "<svg xmlns='http://www.w3.org/2000/svg'>"
+                     "<line x1='0' y1='0' x2='1e10' y2='0'/><line x1='0' y1='0' x2='0' y2='1e10'/>"
                      "<text><textPath href='#p'>a</textPath></text>"
                      "<line x1='0' y1='0' x2='5' y2='5'/></svg>";
 
@@ -413,9 +414,9 @@ TEST_P(ImportedWithLosses, the_first_save_over_the_file_asks)
     ChooserUser user(dir, "kept", "Pentari drawings (*.svg)", {GetParam().button});
     gtk_accel_groups_activate(G_OBJECT(window), GDK_s, GDK_CONTROL_MASK);
     ASSERT_EQ(user.questions.size(), 1u) << "Save As to another name asks nothing";
-    EXPECT_EQ(user.questions[0], "\u201clossy.svg\u201d has 3 things Pentari cannot keep "
-                                 "(2 images, 1 text on a path).");
-    EXPECT_EQ(user.details[0], "Saving over it drops them.");
+    EXPECT_EQ(user.questions[0], "Saving will drop 3 things Pentari cannot keep from "
+                                 "\u201clossy.svg\u201d: 2 elements out of range, 1 text on a path.");
+    EXPECT_EQ(user.details[0], "Save As... keeps the file as it is.");
     EXPECT_EQ(document_path(), dir + "/" + GetParam().file_after);
     EXPECT_EQ(read_all(dir + "/lossy.svg") == LOSSY, GetParam().button != std::string("_Replace"));
     EXPECT_EQ(document_has_unsaved_changes(), !GetParam().saved);

@@ -37,6 +37,9 @@ struct ImportCase {
 };
 
 const int L = CElem::KIND_LINES, P = CElem::KIND_POLYGON, E = CElem::KIND_ELLIPSE;
+const int F = CElem::KIND_FOREIGN;
+/* The corners of a kept element that draws nothing: at its parents' origin. */
+const Points UNSEEN = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
 
 uint32_t rgb8(tColor c)
 {
@@ -96,15 +99,15 @@ const ImportCase import_cases[] = {
      "<g><line x1='0' y1='0' x2='3' y2='3' stroke='black'/></g>",
      {{L, {{0, 0}, {1, 1}}, 0, 0, 0xffffff, 1, 1, true}, {L, {{0, 0}, {2, 2}}, 0, 0, 0xffffff, 1, 1, true},
       {L, {{0, 0}, {3, 3}}}}, {}},
-    {"defs_symbol_metadata_and_foreign_namespaces_are_not_drawn",
+    {"defs_symbol_metadata_are_not_drawn_and_foreign_namespaces_kept_unseen",
      "<defs><rect width='5' height='5'/></defs><symbol><rect width='5' height='5'/></symbol>"
      "<metadata><rect width='5' height='5'/></metadata><title>t</title>"
      "<x:thing xmlns:x='urn:other'><rect width='5' height='5'/></x:thing>"
      "<rect display='none' width='5' height='5'/>",
-     {}, {}},
-    {"text_on_paths_images_and_references_are_counted",
+     {{F, UNSEEN}}, {}},
+    {"text_on_paths_and_references_are_counted_and_an_image_kept",
      "<text><textPath href='#p'>hi</textPath></text><image href='a.png' width='1' height='1'/><use href='#a'/><text>a<textPath href='#p'>gain</textPath></text>",
-     {}, {{"images", 1}, {"references to missing elements", 1}, {"text on paths", 2}}},
+     {{F, UNSEEN}}, {{"references to missing elements", 1}, {"text on paths", 2}}},
     {"use_errors_are_counted_and_draw_nothing",
      "<g id='a'><use href='#a'/></g>"
      "<use href='#b'/><g id='b'><use href='#c'/></g><g id='c'><use href='#b'/></g>"
@@ -124,7 +127,7 @@ const ImportCase import_cases[] = {
      {{"gradient or pattern paints", 2}}},
     {"nested_svg_is_drawn_in_place", "<svg><line x1='0' y1='0' x2='1' y2='1' stroke='black'/></svg>",
      {{L, {{0, 0}, {1, 1}}}}, {}},
-    {"unknown_elements_are_counted", "<blink/>", {}, {{"unknown elements", 1}}},
+    {"unknown_elements_are_kept", "<blink/>", {{F, UNSEEN}}, {}},
 };
 // clang-format on
 
@@ -215,7 +218,8 @@ TEST(SvgImport, a_prefix_or_default_declared_again_inside_binds_there_only)
         "<line x1=\"0\" y1=\"0\" x2=\"2\" y2=\"2\"/></svg>";
     Drawing drawing;
     ASSERT_TRUE(svg_read(text.data(), text.size(), drawing.list).ok);
-    EXPECT_EQ(drawing.groups(), (std::vector<int32_t>{8, 8, 7, 7, 0}));
+    /* The <g> of another namespace is kept as it is, in no group. */
+    EXPECT_EQ(drawing.groups(), (std::vector<int32_t>{8, 8, 7, 7, 0, 0}));
 }
 
 TEST(SvgImport, the_summary_names_each_reason)

@@ -66,6 +66,10 @@ inline void expect_element_the_editor_makes(const CElem &elem)
         EXPECT_GE(elem.npoints, 1u);
         expect_snapshot_loads(elem); /* its roles make subpaths */
         break;
+    case CElem::KIND_FOREIGN:
+        EXPECT_EQ(elem.npoints, 4u);
+        expect_snapshot_loads(elem); /* its corners make a parallelogram, its XML is UTF-8 */
+        break;
     default:
         ADD_FAILURE() << "kind " << elem.kind;
     }
