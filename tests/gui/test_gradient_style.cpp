@@ -74,5 +74,5 @@ TEST_F(GradientStyle, a_fill_colour_replaces_the_fill_gradient_in_one_step)
     expect_red_to_blue(100, 156, 120);
     redo_key();
     EXPECT_FALSE(rectangle->fill_gradient);
-    EXPECT_EQ(back_buffer_pixel(128, 120), 0xffff00u);
+    EXPECT_EQ(back_buffer_pixel(118, 126), 0xffff00u) << "clear of the handles' centre cross";
 }

@@ -64,6 +64,21 @@ class Handles : public RealEditor
         for (unsigned key : keys)
             x_key(key, false);
     }
+    /* A click that the toolkit does not take as the second half of a double click (which
+     * edits points): it comes once the double-click time has passed. */
+    static void click_again(int x, int y)
+    {
+        gint double_click_ms = 250;
+        g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &double_click_ms,
+                     nullptr);
+        gint64 until = g_get_monotonic_time() + gint64(double_click_ms + 50) * 1000;
+        while (g_get_monotonic_time() < until) {
+            while (gtk_events_pending())
+                gtk_main_iteration();
+            g_usleep(5000);
+        }
+        real_click(x, y);
+    }
     static void drag_with(int x1, int y1, int x2, int y2, std::initializer_list<unsigned> keys)
     {
         hold_drag(x1, y1, x2, y2, keys);
@@ -221,7 +236,7 @@ TEST_F(Handles, the_status_bar_shows_the_new_size_then_the_angle)
     hold_drag(RIGHT_X, BOTTOM_Y, RIGHT_X + 50, BOTTOM_Y + 25, {});
     EXPECT_EQ(position_label(), "150 x 75");
     let_go({});
-    real_click(150, 125); /* the second click: the handles turn */
+    click_again(150, 125); /* the second click: the handles turn */
     hold_drag(RIGHT_X + 50, TOP_Y, 224, 224, {XK_Control_L}); /* about (175, 137.5) */
     EXPECT_EQ(position_label(), "90\u00b0");
     let_go({XK_Control_L});
@@ -229,7 +244,7 @@ TEST_F(Handles, the_status_bar_shows_the_new_size_then_the_angle)
 
 TEST_F(Handles, a_turn_by_ninety_degrees_with_ctrl_matches_rotate_clockwise)
 {
-    real_click(150, 125); /* the second click on the picked rectangle */
+    click_again(150, 125); /* the second click on the picked rectangle */
     /* At the top right corner, shown at (212, 88), the pointer turns about the centre
      * (150, 125) from 62 right and 37 up of it to 37 right and 62 down. */
     drag_with(RIGHT_X, TOP_Y, 187, 187, {XK_Control_L});
@@ -248,23 +263,23 @@ TEST_F(Handles, a_turn_by_ninety_degrees_with_ctrl_matches_rotate_clockwise)
 
 TEST_F(Handles, another_second_click_scales_again_and_picking_another_resets)
 {
-    real_click(150, 125);
-    real_click(150, 125); /* back to scaling */
+    click_again(150, 125);
+    click_again(150, 125); /* back to scaling */
     drag_with(RIGHT_X, MIDDLE_Y, RIGHT_X + 50, MIDDLE_Y, {});
     EXPECT_EQ(point_of(elems[0], 2), (WorldPoint{250, 150})) << "the side handle scaled";
     undo_key();
 
     elems.push_back(filled_rectangle(300, 300, 340, 340));
-    real_click(150, 125); /* turning */
+    click_again(150, 125); /* turning */
     real_click(320, 320); /* another one picked */
-    real_click(150, 125); /* the first again, newly picked: scaling */
+    click_again(150, 125); /* the first again, newly picked: scaling */
     drag_with(RIGHT_X, BOTTOM_Y, RIGHT_X + 50, BOTTOM_Y + 50, {});
     EXPECT_EQ(point_of(elems[0], 2), (WorldPoint{250, 200}));
 }
 
 TEST_F(Handles, the_centre_cross_moves_where_the_picks_turn_about)
 {
-    real_click(150, 125);
+    click_again(150, 125);
     drag_with(150, 125, 100, 150, {}); /* the cross to the bottom left corner */
     EXPECT_EQ(history_undo_count(), steps) << "moving the cross changes no element";
     /* From the bottom right corner's handle, 112 right and 12 down of the cross, a

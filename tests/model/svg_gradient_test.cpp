@@ -277,7 +277,7 @@ const ReadCase read_cases[] = {
     {"a_cycle_is_refused_for_the_fallback",
      "<linearGradient id='g' href='#h'/><linearGradient id='h' href='#g'/>", true, false, 0x123456, 1, 1},
     {"an_unknown_id_keeps_the_fallback", "", true, false, 0x123456, 1, 1},
-    {"a_pattern_is_not_a_gradient", "<pattern id='g' width='1' height='1'/>", true, false, 0x123456, 1, 1},
+    {"an_id_of_another_kind_keeps_the_fallback", "<mask id='g' width='1' height='1'/>", true, false, 0x123456, 1, 1},
     {"stops_come_from_the_first_in_the_chain_that_has_them",
      "<linearGradient id='g' href='#h'/><linearGradient id='h'><stop stop-color='#ff0000'/>"
      "<stop offset='1' stop-color='#0000ff'/></linearGradient>", true, true, 0, 1, 0},

@@ -255,7 +255,8 @@ static void select_double_click(const GdkEventButton *event)
 static void select_press(const GdkEventButton *event)
 {
     if (event->type == GDK_2BUTTON_PRESS) {
-        select_double_click(event);
+        if (!handles_held()) /* its second press took a handle or the centre cross */
+            select_double_click(event);
         return;
     }
     event_world_point(event, &press_x, &press_y);
