@@ -22,7 +22,7 @@ enum DragChange {
     DRAG_CHANGES_NOTHING, /* the Select drag: only the rectangle drawn over the picture */
     DRAG_CHANGES_LAST,    /* the element under construction, always the last one */
     DRAG_CHANGES_PICKED,  /* the Move drag: the picked elements */
-    DRAG_RESHAPES_PICKED, /* a scale or turn: the picked elements, redrawn at every motion */
+    DRAG_RESHAPES_PICKED, /* a scale, a turn, a point edit: the picks, redrawn at every motion */
 };
 
 /*

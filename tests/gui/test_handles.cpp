@@ -271,7 +271,7 @@ TEST_F(Handles, another_second_click_scales_again_and_picking_another_resets)
 
     elems.push_back(filled_rectangle(300, 300, 340, 340));
     click_again(150, 125); /* turning */
-    real_click(320, 320); /* another one picked */
+    real_click(320, 320);  /* another one picked */
     click_again(150, 125); /* the first again, newly picked: scaling */
     drag_with(RIGHT_X, BOTTOM_Y, RIGHT_X + 50, BOTTOM_Y + 50, {});
     EXPECT_EQ(point_of(elems[0], 2), (WorldPoint{250, 200}));

@@ -193,7 +193,7 @@ void drag_to(CElem *elem, Point pointer)
     edit_shift_points(elem, picked, by.x, by.y);
     std::vector<CElem::tPoint> corners = furniture_corners(edit_points(*elem));
     corners.insert(corners.end(), before.begin(), before.end());
-    redraw_drag_motion(DRAG_CHANGES_PICKED, corners.data(), int(corners.size()));
+    redraw_drag_motion(DRAG_RESHAPES_PICKED, corners.data(), int(corners.size()));
     draw_overlay();
 }
 
@@ -229,7 +229,7 @@ void points_finish()
 
 DragChange points_drag()
 {
-    return DRAG_CHANGES_PICKED;
+    return DRAG_RESHAPES_PICKED;
 }
 
 } // namespace
