@@ -11,6 +11,8 @@
 #include <cstring>
 #include <glib.h>
 
+#include "model/snapshot_bytes.h"
+
 namespace
 {
 
@@ -311,58 +313,11 @@ RsvgHandle *CElemForeign::handle() const
 namespace
 {
 
-const int U32 = 4, F64 = 8;
+using namespace snapshot_bytes;
 const int NUMBERS = 10; /* the parent transform's six, the home box's four */
 
-void put_u32(unsigned char *&dst, uint32_t value)
-{
-    for (int i = 0; i < U32; i++)
-        *dst++ = static_cast<unsigned char>(value >> (8 * i));
-}
-
-void put_f64(unsigned char *&dst, double value)
-{
-    uint64_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < F64; i++)
-        *dst++ = static_cast<unsigned char>(bits >> (8 * i));
-}
-
-void put_text(unsigned char *&dst, const std::string &text)
-{
-    put_u32(dst, uint32_t(text.size()));
-    memcpy(dst, text.data(), text.size());
-    dst += text.size();
-}
-
-/* Reads from a bounded source; every read fails once the source is short. */
-struct Source {
-    const unsigned char *at;
-    size_t left;
-
-    bool u32(uint32_t *value)
-    {
-        if (left < U32)
-            return false;
-        *value = 0;
-        for (int i = 0; i < U32; i++)
-            *value |= uint32_t(at[i]) << (8 * i);
-        at += U32;
-        left -= U32;
-        return true;
-    }
-    bool f64(double *value)
-    {
-        if (left < F64)
-            return false;
-        uint64_t bits = 0;
-        for (int i = 0; i < F64; i++)
-            bits |= uint64_t(at[i]) << (8 * i);
-        memcpy(value, &bits, sizeof *value);
-        at += F64;
-        left -= F64;
-        return true;
-    }
+/* A snapshot's source that also reads the kept XML. */
+struct ForeignSource : Source {
     /* Valid UTF-8 without NUL bytes, of at most `budget` bytes, which it uses up. */
     bool text(std::string *value, size_t *budget)
     {
@@ -393,17 +348,17 @@ void CElemForeign::saveExtra(unsigned char *dst) const
     for (double value : {parent_.a, parent_.b, parent_.c, parent_.d, parent_.e, parent_.f,
                          home_.min_x, home_.min_y, home_.max_x, home_.max_y})
         put_f64(dst, value);
-    put_text(dst, xml_);
+    put_bytes(dst, xml_);
     put_u32(dst, uint32_t(definitions_.size()));
     for (const Definition &definition : definitions_) {
-        put_text(dst, definition.id);
-        put_text(dst, definition.xml);
+        put_bytes(dst, definition.id);
+        put_bytes(dst, definition.xml);
     }
 }
 
 bool CElemForeign::loadExtra(const unsigned char *src, size_t length)
 {
-    Source in = {src, length};
+    ForeignSource in = {{src, length}};
     double numbers[NUMBERS];
     for (double &number : numbers)
         if (!in.f64(&number) || !std::isfinite(number))

@@ -25,6 +25,7 @@
 #include <pango/pangocairo.h>
 
 #include "model/algebra.h"
+#include "model/snapshot_bytes.h"
 #include "main.h"
 
 const char CElemText::DEFAULT_FAMILY[] = "Sans";
@@ -527,73 +528,7 @@ bool CElemText::inside(tPoint a, tPoint b, bool whole) const
  *   8  angle (IEEE double, degrees), only when it is not 0
  */
 
-namespace
-{
-
-enum { U32 = 4, F64 = 8 };
-
-void put_u32(unsigned char *&dst, uint32_t value)
-{
-    for (int i = 0; i < U32; i++)
-        *dst++ = static_cast<unsigned char>(value >> (8 * i));
-}
-
-void put_f64(unsigned char *&dst, double value)
-{
-    uint64_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < F64; i++)
-        *dst++ = static_cast<unsigned char>(bits >> (8 * i));
-}
-
-void put_bytes(unsigned char *&dst, const std::string &bytes)
-{
-    put_u32(dst, uint32_t(bytes.size()));
-    memcpy(dst, bytes.data(), bytes.size());
-    dst += bytes.size();
-}
-
-/* Reads from a bounded source; every read fails once the source is short. */
-struct Reader {
-    const unsigned char *at;
-    size_t left;
-
-    bool u32(uint32_t *value)
-    {
-        if (left < U32)
-            return false;
-        *value = 0;
-        for (int i = 0; i < U32; i++)
-            *value |= uint32_t(at[i]) << (8 * i);
-        at += U32;
-        left -= U32;
-        return true;
-    }
-    bool f64(double *value)
-    {
-        if (left < F64)
-            return false;
-        uint64_t bits = 0;
-        for (int i = 0; i < F64; i++)
-            bits |= uint64_t(at[i]) << (8 * i);
-        memcpy(value, &bits, sizeof *value);
-        at += F64;
-        left -= F64;
-        return true;
-    }
-    bool bytes(std::string *value)
-    {
-        uint32_t length = 0;
-        if (!u32(&length) || left < length)
-            return false;
-        value->assign(reinterpret_cast<const char *>(at), length);
-        at += length;
-        left -= length;
-        return true;
-    }
-};
-
-} // namespace
+using namespace snapshot_bytes;
 
 size_t CElemText::extraSize() const
 {
@@ -621,7 +556,7 @@ static bool plausible_extra(double size, uint32_t weight, uint32_t style, const 
 
 bool CElemText::loadExtra(const unsigned char *src, size_t length)
 {
-    Reader in = {src, length};
+    Source in = {src, length};
     std::string family, text;
     double size = 0;
     uint32_t weight = 0, style = 0;
