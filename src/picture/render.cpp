@@ -615,31 +615,6 @@ void draw_text(cairo_t *cr, const CElemText &text, const RenderView &view)
     cairo_restore(cr);
 }
 
-/*
- * A new context on the same surface, with the same matrix and clip.  An error inside
- * cairo (a font that FreeType cannot load at a size, say) stops every later
- * drawing through the context it happens on; a text drawn through a context
- * of its own can then lose only its own letters.  The clip is a union of
- * rectangles wherever this module is used (exposed areas, bands, pages).
- */
-cairo_t *context_of_its_own(cairo_t *cr)
-{
-    cairo_t *own = cairo_create(cairo_get_target(cr));
-    cairo_matrix_t matrix;
-    cairo_get_matrix(cr, &matrix);
-    cairo_set_matrix(own, &matrix);
-    cairo_rectangle_list_t *clip = cairo_copy_clip_rectangle_list(cr);
-    if (clip->status == CAIRO_STATUS_SUCCESS) {
-        for (int i = 0; i < clip->num_rectangles; i++) {
-            const cairo_rectangle_t &r = clip->rectangles[i];
-            cairo_rectangle(own, r.x, r.y, r.width, r.height);
-        }
-        cairo_clip(own);
-    }
-    cairo_rectangle_list_destroy(clip);
-    return own;
-}
-
 /* Held while a text is drawn: Pango layouts must not be used by two threads at once. */
 std::mutex text_layouts;
 
@@ -852,7 +827,7 @@ void draw_element(cairo_t *cr, const CElem &elem, const RenderView &view)
     case CElem::KIND_TEXT: {
         /* A text's layouts belong to the element, so one thread at a time draws texts. */
         std::lock_guard<std::mutex> one_at_a_time(text_layouts);
-        cairo_t *own = context_of_its_own(cr);
+        cairo_t *own = render_context_of_its_own(cr);
         draw_text(own, static_cast<const CElemText &>(elem), view);
         cairo_destroy(own);
         break;
@@ -874,6 +849,31 @@ void draw_handles(cairo_t *cr, const CElem &elem, const RenderView &view)
 }
 
 } // namespace
+
+/*
+ * A new context on the same surface, with the same matrix and clip.  An error inside
+ * cairo (a font that FreeType cannot load at a size, say) stops every later
+ * drawing through the context it happens on; a text drawn through a context
+ * of its own can then lose only its own letters.  The clip is a union of
+ * rectangles wherever this module is used (exposed areas, bands, pages).
+ */
+cairo_t *render_context_of_its_own(cairo_t *cr)
+{
+    cairo_t *own = cairo_create(cairo_get_target(cr));
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    cairo_set_matrix(own, &matrix);
+    cairo_rectangle_list_t *clip = cairo_copy_clip_rectangle_list(cr);
+    if (clip->status == CAIRO_STATUS_SUCCESS) {
+        for (int i = 0; i < clip->num_rectangles; i++) {
+            const cairo_rectangle_t &r = clip->rectangles[i];
+            cairo_rectangle(own, r.x, r.y, r.width, r.height);
+        }
+        cairo_clip(own);
+    }
+    cairo_rectangle_list_destroy(clip);
+    return own;
+}
 
 double render_to_device(double world, double origin, const RenderView &view)
 {

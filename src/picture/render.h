@@ -51,4 +51,10 @@ void render_handle_squares(cairo_t *cr, const CElem::tPoint *points, unsigned co
 void render_elements(cairo_t *cr, const std::vector<CElem *> &list, size_t from, size_t to,
                      const RenderView &view, bool handles);
 
+/* A new context on cr's surface with its matrix and clip (a union of rectangles wherever the
+ * renderer is used): an error inside cairo stops every later drawing through the context it
+ * happens on, so what may fail (a text's font, a kept element's picture) draws through one
+ * of its own; the caller destroys it. */
+cairo_t *render_context_of_its_own(cairo_t *cr);
+
 #endif

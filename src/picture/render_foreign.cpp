@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "model/CElemForeign.h"
+#include "picture/render.h"
 
 namespace
 {
@@ -37,26 +38,6 @@ bool meets_clip(cairo_t *cr, const Bounds &world, const RenderView &view)
            (world.max_y - view.origin_y) * view.scale >= top;
 }
 
-/* A new context on the same surface with the same clip: librsvg leaves the caller's
- * context as it found it, but an error inside cairo would stop every later drawing. */
-cairo_t *context_with_clip(cairo_t *cr)
-{
-    cairo_t *own = cairo_create(cairo_get_target(cr));
-    cairo_matrix_t matrix;
-    cairo_get_matrix(cr, &matrix);
-    cairo_set_matrix(own, &matrix);
-    cairo_rectangle_list_t *clip = cairo_copy_clip_rectangle_list(cr);
-    if (clip->status == CAIRO_STATUS_SUCCESS) {
-        for (int i = 0; i < clip->num_rectangles; i++) {
-            const cairo_rectangle_t &r = clip->rectangles[i];
-            cairo_rectangle(own, r.x, r.y, r.width, r.height);
-        }
-        cairo_clip(own);
-    }
-    cairo_rectangle_list_destroy(clip);
-    return own;
-}
-
 } // namespace
 
 void render_foreign(cairo_t *cr, const CElemForeign &elem, const RenderView &view)
@@ -67,7 +48,7 @@ void render_foreign(cairo_t *cr, const CElemForeign &elem, const RenderView &vie
     RsvgHandle *handle = elem.handle();
     if (handle == nullptr)
         return;
-    cairo_t *own = context_with_clip(cr);
+    cairo_t *own = render_context_of_its_own(cr);
     cairo_scale(own, view.scale, view.scale);
     cairo_translate(own, -view.origin_x, -view.origin_y);
     Affine m = elem.placement();
