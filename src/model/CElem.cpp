@@ -25,6 +25,7 @@
 #include "model/algebra.h"
 #include "model/geometry.h"
 #include "model/paint_server.h"
+#include "model/snapshot_bytes.h"
 #include "main.h"
 
 int32_t CElem::elemcnt = 0;
@@ -129,19 +130,10 @@ const size_t GRADIENT_BLOCK_LENGTH = 4;
  * word, always zero, so that a snapshot never carries a memory address. */
 enum { POINT_X = 0, POINT_Y = 8 };
 
-void put_le(unsigned char *dst, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; i++)
-        dst[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-uint64_t get_le(const unsigned char *src, int bytes)
-{
-    uint64_t value = 0;
-    for (int i = 0; i < bytes; i++)
-        value |= static_cast<uint64_t>(src[i]) << (8 * i);
-    return value;
-}
+using snapshot_bytes::get_double;
+using snapshot_bytes::get_le;
+using snapshot_bytes::put_double;
+using snapshot_bytes::put_le;
 
 void put_u16(unsigned char *dst, uint16_t value)
 {
@@ -153,13 +145,6 @@ void put_u32(unsigned char *dst, uint32_t value)
     put_le(dst, value, 4);
 }
 
-void put_double(unsigned char *dst, double value)
-{
-    uint64_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    put_le(dst, bits, 8);
-}
-
 uint16_t get_u16(const unsigned char *src)
 {
     return static_cast<uint16_t>(get_le(src, 2));
@@ -168,14 +153,6 @@ uint16_t get_u16(const unsigned char *src)
 uint32_t get_u32(const unsigned char *src)
 {
     return static_cast<uint32_t>(get_le(src, 4));
-}
-
-double get_double(const unsigned char *src)
-{
-    uint64_t bits = get_le(src, 8);
-    double value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 void put_color(unsigned char *dst, tColor color)

@@ -9,6 +9,7 @@
 
 #include "model/CElemPath.h"
 #include "model/CElemText.h"
+#include "model/snapshot_bytes.h"
 
 namespace
 {
@@ -47,36 +48,7 @@ bool all_finite(const std::vector<double> &numbers)
     return true;
 }
 
-/* ---- little-endian bytes ---- */
-
-void put_le(unsigned char *dst, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; i++)
-        dst[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-uint64_t get_le(const unsigned char *src, int bytes)
-{
-    uint64_t value = 0;
-    for (int i = 0; i < bytes; i++)
-        value |= static_cast<uint64_t>(src[i]) << (8 * i);
-    return value;
-}
-
-void put_double(unsigned char *dst, double value)
-{
-    uint64_t bits;
-    memcpy(&bits, &value, sizeof bits);
-    put_le(dst, bits, 8);
-}
-
-double get_double(const unsigned char *src)
-{
-    uint64_t bits = get_le(src, 8);
-    double value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using namespace snapshot_bytes;
 
 /* Offsets in the header: the three enums, a filler byte, the stop count, the
  * coordinates and the transform, doubles from HEADER_COORDINATES on. */

@@ -1,7 +1,7 @@
 /*
- * The little-endian fields that the kinds' snapshot bytes are made of: whole
- * numbers, doubles and strings with their length, written at a moving
- * pointer and read back from a bounded source.
+ * The little-endian fields that snapshot bytes are made of: whole numbers and
+ * doubles at a fixed place, and whole numbers, doubles and strings with their
+ * length written at a moving pointer and read back from a bounded source.
  */
 #ifndef PENTARI_SNAPSHOT_BYTES_H
 #define PENTARI_SNAPSHOT_BYTES_H
@@ -15,6 +15,38 @@ namespace snapshot_bytes
 {
 
 enum { U32 = 4, F64 = 8 };
+
+/* At a fixed place: the low `bytes` bytes of value, and back. */
+inline void put_le(unsigned char *dst, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; i++)
+        dst[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+inline uint64_t get_le(const unsigned char *src, int bytes)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; i++)
+        value |= static_cast<uint64_t>(src[i]) << (8 * i);
+    return value;
+}
+
+inline void put_double(unsigned char *dst, double value)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    put_le(dst, bits, F64);
+}
+
+inline double get_double(const unsigned char *src)
+{
+    uint64_t bits = get_le(src, F64);
+    double value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+/* At a moving pointer, which each write advances. */
 
 inline void put_u32(unsigned char *&dst, uint32_t value)
 {
