@@ -67,17 +67,6 @@ void set_fill(cairo_t *cr, const CElem &elem, const RenderView &view)
         set_paint(cr, elem.bg, elem.fill_opacity);
 }
 
-/* The outline's paint, which its arrowheads take too. */
-void set_outline_paint(cairo_t *cr, const CElem &elem, const RenderView &view)
-{
-    if (elem.stroke_gradient)
-        gradient_set_source(cr, *elem.stroke_gradient, elem.stroke_opacity, paint_box(elem), view);
-    else
-        set_paint(cr, elem.fg, elem.stroke_opacity);
-}
-
-/* ---- device geometry ---- */
-
 /* On pixel surfaces a pen is at least one pixel wide, so that thin outlines
  * still show when the view is zoomed far out. */
 double pen_width(const CElem &elem, const RenderView &view)
@@ -85,6 +74,26 @@ double pen_width(const CElem &elem, const RenderView &view)
     double width = elem.width * view.scale;
     return view.on_pixels ? std::max(width, 1.0) : width;
 }
+
+/* A pen widened to one pixel paints at its share of that pixel, so that it
+ * covers as much as the thin outline would: as light as other programs draw it. */
+double outline_opacity(const CElem &elem, const RenderView &view)
+{
+    double width = elem.width * view.scale;
+    return view.on_pixels && width < 1 ? elem.stroke_opacity * width : elem.stroke_opacity;
+}
+
+/* The outline's paint, which its arrowheads take too. */
+void set_outline_paint(cairo_t *cr, const CElem &elem, const RenderView &view)
+{
+    double opacity = outline_opacity(elem, view);
+    if (elem.stroke_gradient)
+        gradient_set_source(cr, *elem.stroke_gradient, opacity, paint_box(elem), view);
+    else
+        set_paint(cr, elem.fg, opacity);
+}
+
+/* ---- device geometry ---- */
 
 /* How far, in device units, the element's paint may reach beyond its points. */
 double paint_reach(const CElem &elem, const RenderView &view)

@@ -35,7 +35,8 @@ std::string disagreement(const std::string &path, const std::vector<CElem *> &li
     Picture reference = rsvg_picture_of_file(path);
     if (reference.width == 0)
         return "rsvg-convert drew nothing";
-    double share = differing_share(reference, decode_png(png), export_box(list));
+    ExportBox box = read.page ? ExportBox{0, 0, 0, 0} : export_box(list);
+    double share = differing_share(reference, decode_png(png), box);
     if (share <= MOST_DIFFERING_SHARE)
         return "";
     char figure[64];
@@ -70,7 +71,9 @@ TEST_P(Corpus, every_file_opens_and_exports_and_the_pictures_agreeing_are_counte
             continue;
         }
         std::string png, why;
-        ASSERT_TRUE(export_render(drawing.list, ExportFormat::png, 1, &png, &why)) << why;
+        ASSERT_TRUE(export_render(drawing.list, ExportFormat::png, 1, &png, &why,
+                                  read.page ? &*read.page : nullptr))
+            << why;
         std::string reason = disagreement(path, drawing.list, png, read);
         if (reason.empty())
             agreeing++;

@@ -88,6 +88,8 @@ TEST_P(Wheel, one_notch_moves_view_bars_and_picture_together)
     choose_tool(0);
     const int x0 = 310, y0 = 200;
     double before[2] = {scroll[0], scroll[1]};
+    uint32_t line = back_buffer_pixel(x0, y0); /* lighter when the view shows under a pixel of it */
+    ASSERT_NE(line, 0xffffffu);
 
     wheel(c.button, c.key);
 
@@ -96,7 +98,7 @@ TEST_P(Wheel, one_notch_moves_view_bars_and_picture_together)
     expect_bars_show_the_view();
     int x1 = x0 - (c.axis == 0 ? c.direction * 40 : 0);
     int y1 = y0 - (c.axis == 1 ? c.direction * 40 : 0);
-    EXPECT_EQ(back_buffer_pixel(x1, y1), 0x000000u) << "the line moved 40 pixels";
+    EXPECT_EQ(back_buffer_pixel(x1, y1), line) << "the line moved 40 pixels";
 }
 
 INSTANTIATE_TEST_SUITE_P(Notches, Wheel, ::testing::ValuesIn(wheel_cases),

@@ -245,3 +245,26 @@ INSTANTIATE_TEST_SUITE_P(SvgConstructs, ForeignConstruct, testing::ValuesIn(cons
                          [](const testing::TestParamInfo<Construct> &case_info) {
                              return std::string(case_info.param.name);
                          });
+
+/* An outline thinner than a pixel covers as much of it as in rsvg-convert's
+ * picture: not a full pixel of its colour. */
+TEST(ThinOutline, covers_the_pixel_by_its_width_as_rsvg_convert_draws_it)
+{
+    for (const char *width : {"0.1", "0.25", "0.5", "0.8"}) {
+        SCOPED_TRACE(width);
+        std::string document =
+            std::string("<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+                        "<path d='M 10 50.5 H 90' stroke='#000' stroke-width='") +
+            width + "'/></svg>";
+        Drawing drawing;
+        SvgReadResult read = svg_read(document.data(), document.size(), drawing.list);
+        ASSERT_TRUE(read.ok) << read.error;
+        std::string png, why;
+        ASSERT_TRUE(export_render(drawing.list, ExportFormat::png, 1, &png, &why, &*read.page));
+        Picture ours = decode_png(png), reference = rsvg_picture(document);
+        ASSERT_EQ(reference.width, 100) << "rsvg-convert drew nothing";
+        EXPECT_LE(channel_difference(ours.at(50, 50), reference.at(50, 50)), 16)
+            << std::hex << ours.at(50, 50) << " against " << reference.at(50, 50);
+        EXPECT_NE(ours.at(50, 50) & 0xffffff, 0u) << "lighter than a whole pixel of black";
+    }
+}
