@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/kept_attributes.h"
 #include "files/svg_syntax.h"
 
 namespace
@@ -303,4 +304,82 @@ void svg_append_kept_definitions(std::string &out, const std::vector<CElem *> &l
     }
     if (!definitions.empty())
         out += "<defs>\n" + definitions + "</defs>\n";
+}
+
+/* ---- the kept attributes of mapped elements ---- */
+
+namespace
+{
+
+std::string escaped_value(const std::string &value)
+{
+    std::string out;
+    append_escaped(out, value.data(), value.size(), true);
+    return out;
+}
+
+/* Every value of an id attribute in recorded XML, as written there. */
+void collect_ids(const std::string &xml, std::set<std::string> &ids)
+{
+    const std::string opening = " id=\"";
+    for (size_t at = xml.find(opening); at != std::string::npos; at = xml.find(opening, at + 1)) {
+        size_t start = at + opening.size(), end = xml.find('"', start);
+        if (end != std::string::npos)
+            ids.insert(xml.substr(start, end - start));
+    }
+}
+
+/* Whether the start tag from tag_start on already has an attribute of the name. */
+bool has_attribute(const std::string &out, size_t tag_start, const std::string &name)
+{
+    return out.find(" " + name + "=\"", tag_start) != std::string::npos;
+}
+
+} // namespace
+
+KeptAttributeWriter::KeptAttributeWriter(const std::vector<CElem *> &list)
+{
+    for (const CElem *elem : list) {
+        if (elem->kind == CElem::KIND_FOREIGN) {
+            const auto *foreign = static_cast<const CElemForeign *>(elem);
+            collect_ids(foreign->xml(), ids_);
+            for (const auto &definition : foreign->definitions())
+                collect_ids(definition.xml, ids_);
+        }
+        if (!elem->kept)
+            continue;
+        for (const KeptAttribute &a : *elem->kept) {
+            std::string prefix = kept_prefix(a.name);
+            if (!prefix.empty() && prefix != "xml")
+                root_.emplace(prefix, a.uri);
+        }
+    }
+}
+
+void KeptAttributeWriter::reserveId(const std::string &id)
+{
+    ids_.insert(escaped_value(id));
+}
+
+void KeptAttributeWriter::appendDeclarations(std::string &out) const
+{
+    for (const auto &[prefix, uri] : root_)
+        out += " xmlns:" + prefix + "=\"" + escaped_value(uri) + '"';
+}
+
+void KeptAttributeWriter::append(std::string &out, size_t tag_start, const CElem &elem)
+{
+    if (!elem.kept)
+        return;
+    std::set<std::string> declared_here;
+    for (const KeptAttribute &a : *elem.kept) {
+        std::string value = escaped_value(a.value);
+        if (has_attribute(out, tag_start, a.name) || (a.name == "id" && !ids_.insert(value).second))
+            continue;
+        std::string prefix = kept_prefix(a.name);
+        auto root = root_.find(prefix);
+        if (root != root_.end() && root->second != a.uri && declared_here.insert(prefix).second)
+            out += " xmlns:" + prefix + "=\"" + escaped_value(a.uri) + '"';
+        out += ' ' + a.name + "=\"" + value + '"';
+    }
 }

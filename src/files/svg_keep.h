@@ -88,6 +88,30 @@ void svg_append_kept(std::string &out, const CElemForeign &elem, const char *mar
  * element's definition of it); nothing when they refer to nothing. */
 void svg_append_kept_definitions(std::string &out, const std::vector<CElem *> &list);
 
+/*
+ * Writes the kept attributes of a document's mapped elements: the root declares each
+ * namespace they use once (the first URI given for a prefix; an element whose attribute
+ * gives the prefix another URI declares that one itself).  An attribute is left out where
+ * the writer already wrote one of its name on the element, and a kept id where the
+ * document already holds it: the writer's own ids, the kept elements' and their
+ * definitions', and a kept id written before.
+ */
+class KeptAttributeWriter
+{
+  public:
+    explicit KeptAttributeWriter(const std::vector<CElem *> &list);
+    /* An id the writer gives one of its own definitions. */
+    void reserveId(const std::string &id);
+    /* The root's declarations. */
+    void appendDeclarations(std::string &out) const;
+    /* The element's kept attributes, at the end of its start tag, which begins at tag_start. */
+    void append(std::string &out, size_t tag_start, const CElem &elem);
+
+  private:
+    NamespaceBindings root_;
+    std::set<std::string> ids_; /* as written, escaped */
+};
+
 /* The ids that url(#id) and href="#id" (in any namespace) name in an XML text, in order. */
 std::vector<std::string> referenced_ids(const std::string &xml);
 

@@ -38,6 +38,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "model/CElem.h"
@@ -45,6 +46,7 @@
 #include "model/CElemPath.h"
 #include "model/CElemText.h"
 #include "model/geometry.h"
+#include "model/kept_attributes.h"
 #include "files/css.h"
 #include "files/svg_gradient.h"
 #include "files/svg_keep.h"
@@ -332,6 +334,111 @@ const char *const presentation_attributes[] = {
     "writing-mode",
 };
 
+/* ---- the attributes a mapped element keeps ---- */
+
+/*
+ * Plain attributes that a mapped element never keeps, besides the presentation
+ * attributes: what the reader takes the geometry and the style from (which the
+ * writer writes again its own way), what selects it in a <switch>, and the
+ * properties of SVG 2 that would draw the written element otherwise than Pentari does.
+ */
+const char *const not_kept[] = {
+    "style",
+    "transform",
+    "x",
+    "y",
+    "width",
+    "height",
+    "rx",
+    "ry",
+    "cx",
+    "cy",
+    "r",
+    "x1",
+    "y1",
+    "x2",
+    "y2",
+    "points",
+    "d",
+    "pathLength",
+    "dx",
+    "dy",
+    "rotate",
+    "textLength",
+    "lengthAdjust",
+    "requiredFeatures",
+    "requiredExtensions",
+    "systemLanguage",
+    "paint-order",
+    "vector-effect",
+    "mix-blend-mode",
+    "isolation",
+    "transform-origin",
+    "transform-box",
+    "white-space",
+    "inline-size",
+    "shape-inside",
+    "shape-padding",
+};
+
+/* Another program's attributes that hold the geometry its object is made from: that
+ * program would build the element again from them, undoing what Pentari did to it. */
+const char SODIPODI_NAMESPACE[] = "http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd";
+const char INKSCAPE_NAMESPACE[] = "http://www.inkscape.org/namespaces/inkscape";
+const char *const sodipodi_kept[] = {"nodetypes", "insensitive", "nonprintable"};
+const char *const inkscape_generators[] = {"original-d", "path-effect", "flatsided", "rounded",
+                                           "randomized", "original",    "radius",    "href"};
+
+bool never_kept_plain(const char *name)
+{
+    static const std::unordered_set<std::string> names = [] {
+        std::unordered_set<std::string> all(std::begin(not_kept), std::end(not_kept));
+        all.insert(std::begin(presentation_attributes), std::end(presentation_attributes));
+        return all;
+    }();
+    return names.count(name) != 0;
+}
+
+/* Whether a namespaced attribute, its URI resolved, may stay on an element Pentari writes. */
+bool keeps_namespaced(const char *uri, const char *local)
+{
+    if (strcmp(uri, SVG_NAMESPACE) == 0 || strcmp(uri, SVG_PENTARI_NAMESPACE) == 0)
+        return false;
+    if (strcmp(uri, SODIPODI_NAMESPACE) == 0)
+        return std::any_of(std::begin(sodipodi_kept), std::end(sodipodi_kept),
+                           [&](const char *name) { return strcmp(name, local) == 0; });
+    if (strcmp(uri, INKSCAPE_NAMESPACE) == 0)
+        return std::none_of(std::begin(inkscape_generators), std::end(inkscape_generators),
+                            [&](const char *name) { return strcmp(name, local) == 0; });
+    return true;
+}
+
+/* The list an element holds, null for none. */
+std::shared_ptr<const KeptAttributes> shared_kept(const KeptAttributes &kept)
+{
+    return kept.empty() ? nullptr : std::make_shared<const KeptAttributes>(kept);
+}
+
+/* The attributes that an element may keep, the first of each name (a file may give one twice). */
+KeptAttributes keepable(KeptAttributes candidates)
+{
+    KeptAttributes kept;
+    std::unordered_set<std::string> names;
+    for (KeptAttribute &a : candidates)
+        if (kept_attribute_valid(a) && names.insert(a.name).second)
+            kept.push_back(std::move(a));
+    return kept;
+}
+
+KeptAttributes without(const KeptAttributes &kept, const char *name)
+{
+    KeptAttributes rest;
+    for (const KeptAttribute &a : kept)
+        if (a.name != name)
+            rest.push_back(a);
+    return rest;
+}
+
 /* The paint with currentColor taken from the style's color property. */
 SvgPaint resolved(SvgPaint paint, const Style &style)
 {
@@ -366,6 +473,7 @@ Style drawn_style(Style style)
 struct Attributes {
     std::vector<std::pair<std::string, const char *>> plain;   /* no prefix */
     std::vector<std::pair<std::string, const char *>> pentari; /* Pentari's namespace, local name */
+    KeptAttributes kept;                       /* what a mapped element keeps without reading it */
     const SvgLengthContext *lengths = nullptr; /* for the lengths; null: SVG's defaults */
 
     const char *get(const char *name) const
@@ -566,6 +674,7 @@ class Reader : public SvgTapeSink
         std::vector<LineStart> starts; /* where and in what style each line starts */
         CElem::tPoint origin;          /* the <text>'s own x and y */
         std::vector<std::pair<std::string, std::string>> plain, pentari;
+        KeptAttributes kept; /* the writer writes its own xml:space */
         Frame frame;
         std::optional<SvgPaint> box; /* the fill of the text box written just before */
     } pending;
@@ -716,12 +825,22 @@ Attributes Reader::split_attributes(const char **names, const char **values) con
         if (!colon) {
             if (strcmp(names[i], "xmlns") != 0)
                 attributes.plain.emplace_back(names[i], values[i]);
+            if (strcmp(names[i], "xmlns") != 0 && !never_kept_plain(names[i]))
+                attributes.kept.push_back({names[i], values[i], ""});
             continue;
         }
-        const char *uri = namespaces.uri_of(std::string(names[i], colon));
+        std::string prefix(names[i], colon);
+        const char *uri = prefix == "xml" ? XML_NAMESPACE : namespaces.uri_of(prefix);
         if (ours && uri && strcmp(uri, SVG_PENTARI_NAMESPACE) == 0)
             attributes.pentari.emplace_back(colon + 1, values[i]);
+        if (uri && prefix != "xmlns" && prefix != "pentari" && keeps_namespaced(uri, colon + 1))
+            attributes.kept.push_back({names[i], values[i], uri});
     }
+    if (!attributes.kept.empty())
+        attributes.kept = keepable(std::move(attributes.kept));
+    /* A copy that <use> makes is another element: the id stays the original's. */
+    if (!playing.empty())
+        attributes.kept = without(attributes.kept, "id");
     return attributes;
 }
 
@@ -1571,6 +1690,7 @@ void Reader::style_element(CElem &elem, const Attributes &attributes, const Fram
     elem.fill_opacity = s.fill_opacity * s.fill.alpha * opacity;
     style_arrowheads(elem, s);
     elem.visible = s.visible ? 1 : 0;
+    elem.kept = shared_kept(attributes.kept);
     tColor exact;
     /* Without an outline, no plain colour can disagree with the exact one. */
     if (exact_color(attributes, "fg", &exact) &&
@@ -2165,6 +2285,7 @@ void Reader::start_text(const Attributes &attributes, const CssProperties &prope
         pending.plain.emplace_back(a.first, a.second);
     for (const auto &a : attributes.pentari)
         pending.pentari.emplace_back(a.first, a.second);
+    pending.kept = without(attributes.kept, "xml:space");
 }
 
 /*
@@ -2429,6 +2550,7 @@ void Reader::finish_text()
         attributes.plain.emplace_back(a.first, a.second.c_str());
     for (const auto &a : text.pentari)
         attributes.pentari.emplace_back(a.first, a.second.c_str());
+    attributes.kept = text.kept;
     attributes.lengths = &text.frame.style.lengths;
     std::vector<CElem::tPoint> baselines = line_baselines(text.starts);
     /* Pentari's own lines are one text, however Pango wrapped them, placed by the <text>
@@ -2438,9 +2560,14 @@ void Reader::finish_text()
                  ours ? text.origin : baselines[0], attributes, text);
         return;
     }
-    for (size_t i = 0; i < text.lines.size(); i++)
+    /* The first line's text keeps the id; the others are texts of their own. */
+    for (size_t i = 0; i < text.lines.size(); i++) {
+        size_t before = read.size();
         add_text(text_content({text.lines[i]}, text.preserve), text.starts[i].style, baselines[i],
                  attributes, text);
+        if (read.size() > before)
+            attributes.kept = without(text.kept, "id");
+    }
 }
 
 /* A text of the content with its first baseline there, unless it is empty or out of range. */
@@ -2479,6 +2606,7 @@ void Reader::add_text(const std::string &content, const Style &style, CElem::tPo
     }
     elem->movePoint(0, anchor.x, anchor.y);
     style_text(*elem, attributes, style, text.box);
+    elem->kept = shared_kept(attributes.kept);
     read.push_back({elem, text.frame.group_key});
 }
 

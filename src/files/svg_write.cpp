@@ -8,7 +8,8 @@
  * polyline's filled flag, a text's exact anchor and font, and an outline's
  * colour while the outline is off.  A path's data says what each of its
  * points is (M, L, C, Z), so it needs nothing more.  Arrowheads are markers
- * defined in <defs> before the elements.
+ * defined in <defs> before the elements.  The attributes an element kept from
+ * its file come after Pentari's own (KeptAttributeWriter).
  *
  * Start reading at svg_write() at the end; write_element() is the one place
  * that knows how each kind is written.
@@ -451,7 +452,8 @@ size_t pango_breaks_within(const std::string &text, size_t start, size_t end)
  * out as several (pango_breaks_within()); a line takes the baseline of the
  * first, and the last baseline stands for any the layout does not have.
  */
-void write_text(std::string &out, const CElemText &text, bool with_namespace)
+void write_text(std::string &out, const CElemText &text, bool with_namespace,
+                KeptAttributeWriter &kept)
 {
     if (text.filled)
         write_text_box(out, text, with_namespace);
@@ -460,6 +462,7 @@ void write_text(std::string &out, const CElemText &text, bool with_namespace)
     auto baseline = [&](size_t pango_line) {
         return baselines.empty() ? a.y : baselines[std::min(pango_line, baselines.size() - 1)];
     };
+    size_t tag_start = out.size();
     out += "<text xml:space=\"preserve\"";
     append_attribute(out, "x", a.x);
     append_attribute(out, "y", baseline(0));
@@ -493,6 +496,7 @@ void write_text(std::string &out, const CElemText &text, bool with_namespace)
         append_pentari(out, "filled");
         out += text.filled ? "1\"" : "0\"";
     }
+    kept.append(out, tag_start, text);
     out += '>';
     const std::string &content = text.text();
     size_t pango_line = 0;
@@ -511,8 +515,10 @@ void write_text(std::string &out, const CElemText &text, bool with_namespace)
 }
 
 /* The one place that knows how each kind is written. */
-void write_element(std::string &out, const CElem &elem, bool with_namespace)
+void write_element(std::string &out, const CElem &elem, bool with_namespace,
+                   KeptAttributeWriter &kept)
 {
+    size_t tag_start = out.size();
     switch (elem.kind) {
     case CElem::KIND_LINES:
         out += "<polyline";
@@ -537,7 +543,7 @@ void write_element(std::string &out, const CElem &elem, bool with_namespace)
         append_path_data(out, static_cast<const CElemPath &>(elem));
         break;
     case CElem::KIND_TEXT:
-        write_text(out, static_cast<const CElemText &>(elem), with_namespace);
+        write_text(out, static_cast<const CElemText &>(elem), with_namespace, kept);
         return;
     case CElem::KIND_FOREIGN:
         svg_append_kept(out, static_cast<const CElemForeign &>(elem),
@@ -547,6 +553,7 @@ void write_element(std::string &out, const CElem &elem, bool with_namespace)
         return;
     }
     append_style(out, elem, with_namespace);
+    kept.append(out, tag_start, elem);
     out += "/>\n";
 }
 
@@ -591,7 +598,7 @@ void append_page(std::string &out, const Page &page)
 /* The root element: the page, or a page the size of the box whose top-left corner is `corner`
    in user space. */
 void write_header(std::string &out, const ExportBox &box, CElem::tPoint corner, bool with_namespace,
-                  const Page *page = nullptr)
+                  const KeptAttributeWriter &kept, const Page *page = nullptr)
 {
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"";
     out += SVG_NAMESPACE;
@@ -606,6 +613,7 @@ void write_header(std::string &out, const ExportBox &box, CElem::tPoint corner, 
         svg_append_number(out, SVG_FORMAT_VERSION);
         out += '"';
     }
+    kept.appendDeclarations(out);
     if (with_namespace && page) {
         append_pentari(out, "page");
         out += "1\"";
@@ -623,7 +631,8 @@ void write_header(std::string &out, const ExportBox &box, CElem::tPoint corner, 
 }
 
 /* The elements in drawing order, each run of one group inside a <g>. */
-void write_elements(std::string &out, const std::vector<CElem *> &list, bool with_namespace)
+void write_elements(std::string &out, const std::vector<CElem *> &list, bool with_namespace,
+                    KeptAttributeWriter &kept)
 {
     int32_t open_group = 0; /* the group whose <g> is open; 0: none */
     for (const CElem *elem : list) {
@@ -641,10 +650,24 @@ void write_elements(std::string &out, const std::vector<CElem *> &list, bool wit
             out += ">\n";
             open_group = elem->group;
         }
-        write_element(out, *elem, with_namespace);
+        write_element(out, *elem, with_namespace, kept);
     }
     if (open_group != 0)
         out += "</g>\n";
+}
+
+/* The attributes the elements kept, with the ids of the writer's own definitions reserved. */
+KeptAttributeWriter kept_writer(const std::vector<CElem *> &list)
+{
+    KeptAttributeWriter kept(list);
+    for (const CElem *elem : list) {
+        for (const Marker &m : markers_of(*elem))
+            kept.reserveId(marker_id(m));
+        for (const auto *gradient : {&elem->fill_gradient, &elem->stroke_gradient})
+            if (*gradient)
+                kept.reserveId(svg_gradient_id(**gradient));
+    }
+    return kept;
 }
 
 } // namespace
@@ -654,11 +677,12 @@ std::string svg_write(const std::vector<CElem *> &list, bool with_namespace, con
     std::string out;
     out.reserve(64 + list.size() * 96);
     ExportBox box = export_box(list);
-    write_header(out, box, {box.x0, box.y0}, with_namespace, page);
+    KeptAttributeWriter kept = kept_writer(list);
+    write_header(out, box, {box.x0, box.y0}, with_namespace, kept, page);
     write_marker_definitions(out, list);
     svg_write_gradient_definitions(out, list, with_namespace);
     svg_append_kept_definitions(out, list);
-    write_elements(out, list, with_namespace);
+    write_elements(out, list, with_namespace, kept);
     out += "</svg>\n";
     return out;
 }
@@ -671,7 +695,8 @@ std::string svg_write_picture(const std::vector<CElem *> &list, const Page *page
     std::string out;
     out.reserve(128 + list.size() * 96);
     ExportBox box = export_box(list);
-    write_header(out, box, {0, 0}, false);
+    KeptAttributeWriter kept = kept_writer(list);
+    write_header(out, box, {0, 0}, false, kept);
     out += "<g transform=\"translate(";
     svg_append_number(out, -box.x0);
     out += ' ';
@@ -680,7 +705,7 @@ std::string svg_write_picture(const std::vector<CElem *> &list, const Page *page
     write_marker_definitions(out, list);
     svg_write_gradient_definitions(out, list, false);
     svg_append_kept_definitions(out, list);
-    write_elements(out, list, false);
+    write_elements(out, list, false, kept);
     out += "</g>\n</svg>\n";
     return out;
 }

@@ -115,7 +115,7 @@ enum {
     COMMON_JOIN = 40,
     COMMON_ARROW_START = 41,
     COMMON_ARROW_END = 42,
-    COMMON_GRADIENTS = 43,      /* GRADIENT_FILL and GRADIENT_STROKE */
+    COMMON_GRADIENTS = 43,      /* GRADIENT_FILL, GRADIENT_STROKE and KEPT_ATTRIBUTES */
     COMMON_STROKE_OPACITY = 44, /* a double */
     COMMON_FILL_OPACITY = 52,   /* a double */
     COMMON_SIZE = 60,
@@ -125,6 +125,10 @@ enum {
 enum { GRADIENT_FILL = 1, GRADIENT_STROKE = 2 };
 /* The trailing block's last bytes: its length without them. */
 const size_t GRADIENT_BLOCK_LENGTH = 4;
+/* The flag of the kept attributes' block, which comes after the gradients' and ends, as
+ * theirs does, with its length. */
+enum { KEPT_ATTRIBUTES = 4 };
+const size_t KEPT_BLOCK_LENGTH = 4;
 
 /* Offsets of one point record from its start; bytes 16 to 19 are the link
  * word, always zero, so that a snapshot never carries a memory address. */
@@ -422,13 +426,32 @@ void save_gradients(const CElem &elem, unsigned char *dst)
     put_u32(dst + at, static_cast<uint32_t>(at));
 }
 
+bool keeps_attributes(const CElem &elem)
+{
+    return elem.kept && !elem.kept->empty();
+}
+
+size_t kept_size(const CElem &elem)
+{
+    return keeps_attributes(elem) ? kept_attributes_snapshot_size(*elem.kept) + KEPT_BLOCK_LENGTH
+                                  : 0;
+}
+
+void save_kept(const CElem &elem, unsigned char *dst)
+{
+    size_t block = kept_attributes_snapshot_size(*elem.kept);
+    kept_attributes_save(*elem.kept, dst);
+    put_u32(dst + block, static_cast<uint32_t>(block));
+}
+
 } // namespace
 
 unsigned char *CElem::save(int *length) const
 {
     size_t points_end = SNAPSHOT_HEADER + size_t(SNAPSHOT_POINT) * npoints;
     size_t extra_end = points_end + extraSize();
-    size_t size = extra_end + gradients_size(*this);
+    size_t gradients_end = extra_end + gradients_size(*this);
+    size_t size = gradients_end + kept_size(*this);
     auto *snapshot = static_cast<unsigned char *>(malloc(size));
     if (!snapshot)
         error(FAILED_MALLOC, MODULE, LINE_SAVE);
@@ -444,8 +467,10 @@ unsigned char *CElem::save(int *length) const
         record += SNAPSHOT_POINT;
     }
     saveExtra(snapshot + points_end);
-    if (size > extra_end)
+    if (gradients_end > extra_end)
         save_gradients(*this, snapshot + extra_end);
+    if (size > gradients_end)
+        save_kept(*this, snapshot + gradients_end);
     *length = static_cast<int>(size);
     return snapshot;
 }
@@ -470,8 +495,9 @@ void CElem::saveCommon(unsigned char *dst) const
     dst[COMMON_ARROW_END] = arrow_end;
     put_double(dst + COMMON_STROKE_OPACITY, stroke_opacity);
     put_double(dst + COMMON_FILL_OPACITY, fill_opacity);
-    dst[COMMON_GRADIENTS] =
-        (fill_gradient ? GRADIENT_FILL : 0) | (stroke_gradient ? GRADIENT_STROKE : 0);
+    dst[COMMON_GRADIENTS] = (fill_gradient ? GRADIENT_FILL : 0) |
+                            (stroke_gradient ? GRADIENT_STROKE : 0) |
+                            (keeps_attributes(*this) ? KEPT_ATTRIBUTES : 0);
 }
 
 /* Sets npoints but keeps the point list: the caller rebuilds it. */
@@ -563,7 +589,7 @@ bool plausible_style(const unsigned char *common)
            common[COMMON_CAP] <= CElem::CAP_SQUARE && common[COMMON_JOIN] <= CElem::JOIN_BEVEL &&
            common[COMMON_ARROW_START] <= CElem::ARROWHEAD_CIRCLE &&
            common[COMMON_ARROW_END] <= CElem::ARROWHEAD_CIRCLE &&
-           common[COMMON_GRADIENTS] <= (GRADIENT_FILL | GRADIENT_STROKE);
+           common[COMMON_GRADIENTS] <= (GRADIENT_FILL | GRADIENT_STROKE | KEPT_ATTRIBUTES);
 }
 
 /*
@@ -594,13 +620,35 @@ tPointNode *read_points(const unsigned char *record, uint32_t count)
     return head;
 }
 
+/* The kept attributes, when the flags say there are any, from the block at the end of the
+ * snapshot's `length` bytes after the points; *length becomes what lies before the block.
+ * False when the block is missing, of another length, or holds no valid list. */
+bool load_kept(const unsigned char *after_points, size_t *length, uint8_t flags,
+               std::shared_ptr<const KeptAttributes> *kept)
+{
+    if (!(flags & KEPT_ATTRIBUTES))
+        return true;
+    if (*length < KEPT_BLOCK_LENGTH)
+        return false;
+    size_t block = get_u32(after_points + *length - KEPT_BLOCK_LENGTH);
+    if (block > *length - KEPT_BLOCK_LENGTH)
+        return false;
+    size_t start = *length - KEPT_BLOCK_LENGTH - block;
+    auto loaded = std::make_shared<KeptAttributes>();
+    if (!kept_attributes_load(after_points + start, block, loaded.get()))
+        return false;
+    *kept = loaded;
+    *length = start;
+    return true;
+}
+
 /* The gradients the flags name, from the block at the end of the snapshot's `length` bytes
  * after the points; *length becomes what lies before the block.  False when the block is
  * missing, of another length, or holds a gradient that is not valid. */
 bool load_gradients(const unsigned char *after_points, size_t *length, uint8_t flags,
                     std::shared_ptr<const Gradient> *fill, std::shared_ptr<const Gradient> *stroke)
 {
-    if (flags == 0)
+    if (!(flags & (GRADIENT_FILL | GRADIENT_STROKE)))
         return true;
     if (*length < GRADIENT_BLOCK_LENGTH)
         return false;
@@ -642,8 +690,10 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
     size_t points_end = SNAPSHOT_HEADER + size_t(SNAPSHOT_POINT) * count;
     size_t extra_length = length - points_end;
     std::shared_ptr<const Gradient> fill, stroke;
-    if (!load_gradients(snapshot + points_end, &extra_length, snapshot[4 + COMMON_GRADIENTS], &fill,
-                        &stroke) ||
+    std::shared_ptr<const KeptAttributes> kept_loaded;
+    uint8_t flags = snapshot[4 + COMMON_GRADIENTS];
+    if (!load_kept(snapshot + points_end, &extra_length, flags, &kept_loaded) ||
+        !load_gradients(snapshot + points_end, &extra_length, flags, &fill, &stroke) ||
         !acceptsPoints(loaded, count, extra_length) ||
         !loadExtra(snapshot + points_end, extra_length)) {
         free_points(loaded);
@@ -653,6 +703,7 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
     loadCommon(snapshot + 4);
     fill_gradient = fill;
     stroke_gradient = stroke;
+    kept = kept_loaded;
     points = loaded;
     return true;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "model/geometry.h"
+#include "model/kept_attributes.h"
 
 /* One node of an element's singly linked point list. */
 struct tPointNode {
@@ -84,6 +85,9 @@ class CElem
     /* When set, the fill or the outline is painted with the gradient instead of bg or fg
      * (which stay, for when the gradient goes).  Shared by copies: never changed in place. */
     std::shared_ptr<const Gradient> fill_gradient, stroke_gradient;
+    /* The file's attributes that Pentari does not interpret, written back on saving; null
+     * when none.  Shared by copies: never changed in place. */
+    std::shared_ptr<const KeptAttributes> kept;
 
     static int32_t elemcnt; /* live elements of every kind */
 
@@ -119,7 +123,9 @@ class CElem
 
     /* Snapshot of SNAPSHOT_HEADER + SNAPSHOT_POINT * npoints bytes and then the
      * kind's extra bytes; free() it.  With gradients, a flag byte of the header
-     * says which, and their bytes and then their 4-byte length come last. */
+     * says which, and their bytes and then their 4-byte length follow; with kept
+     * attributes, a bit of the same byte says so, and their bytes and then their
+     * 4-byte length come last. */
     unsigned char *save(int *length) const;
     void saveCommon(unsigned char *dst) const;
     void loadCommon(const unsigned char *src);
@@ -129,7 +135,8 @@ class CElem
      * editor makes (too few points, a point beyond 1e9, a width outside
      * WIDTH_MIN..WIDTH_MAX, an opacity outside 0..1, a flag other than 0 or 1,
      * a dash, cap, join or arrowhead the enums do not name, a gradient block that is not
-     * what the flags say or holds a gradient that is not valid), or the points and what
+     * what the flags say or holds a gradient that is not valid, a block of kept attributes
+     * that is not what its flag says or holds a list that is not valid), or the points and what
      * follows them are not what the kind makes (acceptsPoints, loadExtra). */
     bool load(const unsigned char *snapshot, size_t length);
     /* How far paint may reach beyond the points, world units: half the outline

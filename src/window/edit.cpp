@@ -152,13 +152,15 @@ void renumber_groups(std::vector<CElem *> &incoming)
     }
 }
 
-/* Appends the elements on top, picked alone, as one step. */
+/* Appends the elements on top, picked alone, as one step.  An incoming element whose kept id
+ * the drawing already holds (a duplicate, a second paste) loses it. */
 void insert_on_top(const char *label, std::vector<CElem *> &incoming, double dx, double dy)
 {
     if (incoming.empty())
         return;
     history_begin(label);
     renumber_groups(incoming);
+    drop_taken_ids(elems, incoming);
     for (CElem *elem : elems)
         elem->selected = 0;
     Positions positions;

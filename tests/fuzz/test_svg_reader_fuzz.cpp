@@ -18,6 +18,7 @@
 #include "model/CElemText.h"
 #include "files/svg_read.h"
 #include "files/svg_write.h"
+#include "model/kept_attributes.h"
 #include "text_mutator.h"
 #include "element_checks.h"
 
@@ -117,6 +118,15 @@ const char *const seed_corpus[] = {
     "<rect width=\"1\" height=\"1\"/></blink><image width=\"4\" height=\"4\" "
     "xlink:href=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR4"
     "nGM4IScHRwzEcQCxYxBBO0tjggAAAABJRU5ErkJggg==\"/></svg>",
+    /* Attributes that mapped elements keep: ids, classes, data, other programs' namespaces. */
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:inkscape=\"http://www.inkscape.org/"
+    "namespaces/inkscape\" xmlns:sodipodi=\"http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd\" "
+    "xmlns:x=\"urn:x\"><g inkscape:groupmode=\"layer\" id=\"layer1\"><path id=\"p1\" "
+    "inkscape:label=\"a &amp; b\" sodipodi:nodetypes=\"cc\" sodipodi:type=\"arc\" "
+    "d=\"M0 0 L9 9\" stroke=\"red\"/><rect id=\"r\" class=\"c d\" data-n=\"1&#10;2\" "
+    "width=\"4\" height=\"4\" x:w=\"&lt;\"/><text id=\"t\" xml:lang=\"en\" y=\"9\">t</text>"
+    "<ellipse id=\"p1\" rx=\"2\" ry=\"1\" x:y=\"z\" xmlns:x=\"urn:other\"/>"
+    "<use href=\"#r\" x=\"5\"/></g></svg>",
 };
 
 /* Pieces that steer mutations toward the reader's corners. */
@@ -212,6 +222,9 @@ const char *const tokens[] = {
     "<image width=\"3\" height=\"3\" href=\"#f\"/>",
     "<i:x xmlns:i=\"urn:i\">",
     "</i:x>",
+    " id=\"p1\"",
+    " x:w=\"",
+    " xmlns:x=\"urn:x\"",
 };
 
 void expect_valid(const CElem &elem)
@@ -222,6 +235,10 @@ void expect_valid(const CElem &elem)
     }
     EXPECT_EQ(elem.selected, 0);
     EXPECT_GE(elem.group, 0);
+    if (elem.kept) {
+        EXPECT_FALSE(elem.kept->empty());
+        EXPECT_TRUE(kept_attributes_valid(*elem.kept));
+    }
 }
 
 /* What was read saves in both forms, each of which reads again; Pentari's as many elements. */

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include "model/CElemText.h"
+#include "model/kept_attributes.h"
 #include "files/clipboard.h"
 #include "command_output.h"
 #include "real_editor.h"
@@ -268,6 +269,42 @@ TEST_F(Clipboard, copy_and_paste_put_copies_on_top_beside_the_originals_in_new_g
     EXPECT_EQ(elems[5]->group, 3);
     expect_copy_of(elems[6], elems[4], 16, 16);
     EXPECT_EQ(menu_label(undo1), "_Undo Duplicate");
+}
+
+namespace
+{
+
+/* The kept id of each element, "" for none. */
+std::vector<std::string> kept_ids()
+{
+    std::vector<std::string> ids;
+    for (const CElem *elem : elems) {
+        const std::string *id = kept_id(*elem);
+        ids.push_back(id ? *id : "");
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST_F(Clipboard, copies_never_take_an_id_the_drawing_holds_but_a_cut_one_comes_back)
+{
+    for (const char *id : {"first", "second"}) {
+        size_t at = elems.size() - (strcmp(id, "first") == 0 ? 2 : 1);
+        elems[at]->kept = std::make_shared<const KeptAttributes>(
+            KeptAttributes{{"id", id, ""}, {"data-n", "1", ""}});
+    }
+    real_keys({XK_Control_L, XK_c});
+    real_keys({XK_Control_L, XK_v});
+    real_keys({XK_Control_L, XK_d});
+    ASSERT_EQ(elems.size(), 7u);
+    EXPECT_EQ(kept_ids(), (std::vector<std::string>{"", "first", "second", "", "", "", ""}));
+    EXPECT_TRUE(elems[6]->kept) << "the other kept attributes stay";
+    undo_key();
+    undo_key();
+    real_keys({XK_Control_L, XK_x});
+    real_keys({XK_Control_L, XK_v});
+    EXPECT_EQ(kept_ids(), (std::vector<std::string>{"", "first", "second"}));
 }
 
 TEST_F(Clipboard, a_paste_away_from_the_originals_lands_in_the_middle_of_the_view)
