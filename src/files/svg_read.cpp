@@ -823,9 +823,10 @@ Attributes Reader::split_attributes(const char **names, const char **values) con
     for (int i = 0; names[i]; i++) {
         const char *colon = strchr(names[i], ':');
         if (!colon) {
-            if (strcmp(names[i], "xmlns") != 0)
-                attributes.plain.emplace_back(names[i], values[i]);
-            if (strcmp(names[i], "xmlns") != 0 && !never_kept_plain(names[i]))
+            if (strcmp(names[i], "xmlns") == 0)
+                continue;
+            attributes.plain.emplace_back(names[i], values[i]);
+            if (!never_kept_plain(names[i]))
                 attributes.kept.push_back({names[i], values[i], ""});
             continue;
         }
@@ -833,9 +834,10 @@ Attributes Reader::split_attributes(const char **names, const char **values) con
         const char *uri = prefix == "xml" ? XML_NAMESPACE : namespaces.uri_of(prefix);
         if (ours && uri && strcmp(uri, SVG_PENTARI_NAMESPACE) == 0)
             attributes.pentari.emplace_back(colon + 1, values[i]);
-        if (uri && prefix != "xmlns" && prefix != "pentari" && keeps_namespaced(uri, colon + 1))
+        if (uri && keeps_namespaced(uri, colon + 1))
             attributes.kept.push_back({names[i], values[i], uri});
     }
+    /* Declarations, Pentari's prefix and names XML does not allow stay out here. */
     if (!attributes.kept.empty())
         attributes.kept = keepable(std::move(attributes.kept));
     /* A copy that <use> makes is another element: the id stays the original's. */

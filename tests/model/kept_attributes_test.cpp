@@ -94,7 +94,7 @@ const ReadCase read_cases[] = {
      "<line x1='1' y1='2' x2='30' y2='40' stroke='black' style='stroke-width:2' "
      "transform='translate(1 1)' paint-order='stroke' systemLanguage='en' "
      "sodipodi:type='arc' sodipodi:cx='3' inkscape:original-d='M0 0' inkscape:path-effect='#e' "
-     "x:kept='yes'/>",
+     "xmlns:pentari='urn:elsewhere' pentari:z='1' x:kept='yes'/>",
      CElem::KIND_LINES,
      {{"x:kept", "yes", "urn:example"}}},
 };
