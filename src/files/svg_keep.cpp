@@ -319,7 +319,7 @@ std::string escaped_value(const std::string &value)
 }
 
 /* Every value of an id attribute in recorded XML, as written there. */
-void collect_ids(const std::string &xml, std::set<std::string> &ids)
+void collect_ids(const std::string &xml, std::unordered_set<std::string> &ids)
 {
     const std::string opening = " id=\"";
     for (size_t at = xml.find(opening); at != std::string::npos; at = xml.find(opening, at + 1)) {
@@ -329,10 +329,15 @@ void collect_ids(const std::string &xml, std::set<std::string> &ids)
     }
 }
 
-/* Whether the start tag from tag_start on already has an attribute of the name. */
+/* Whether the start tag from tag_start on (its name first) already has an attribute of the
+ * name: the name after a space and before '="'; values hold no '"'. */
 bool has_attribute(const std::string &out, size_t tag_start, const std::string &name)
 {
-    return out.find(" " + name + "=\"", tag_start) != std::string::npos;
+    for (size_t at = out.find(name, tag_start + 1); at != std::string::npos;
+         at = out.find(name, at + 1))
+        if (out[at - 1] == ' ' && out.compare(at + name.size(), 2, "=\"") == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -373,13 +378,19 @@ void KeptAttributeWriter::append(std::string &out, size_t tag_start, const CElem
         return;
     std::set<std::string> declared_here;
     for (const KeptAttribute &a : *elem.kept) {
-        std::string value = escaped_value(a.value);
-        if (has_attribute(out, tag_start, a.name) || (a.name == "id" && !ids_.insert(value).second))
+        if (has_attribute(out, tag_start, a.name) ||
+            (a.name == "id" && !ids_.insert(escaped_value(a.value)).second))
             continue;
-        std::string prefix = kept_prefix(a.name);
-        auto root = root_.find(prefix);
-        if (root != root_.end() && root->second != a.uri && declared_here.insert(prefix).second)
-            out += " xmlns:" + prefix + "=\"" + escaped_value(a.uri) + '"';
-        out += ' ' + a.name + "=\"" + value + '"';
+        if (!a.uri.empty()) {
+            std::string prefix = kept_prefix(a.name);
+            auto root = root_.find(prefix);
+            if (root != root_.end() && root->second != a.uri && declared_here.insert(prefix).second)
+                out += " xmlns:" + prefix + "=\"" + escaped_value(a.uri) + '"';
+        }
+        out += ' ';
+        out += a.name;
+        out += "=\"";
+        append_escaped(out, a.value.data(), a.value.size(), true);
+        out += '"';
     }
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/CElemForeign.h"
@@ -109,7 +110,7 @@ class KeptAttributeWriter
 
   private:
     NamespaceBindings root_;
-    std::set<std::string> ids_; /* as written, escaped */
+    std::unordered_set<std::string> ids_; /* as written, escaped */
 };
 
 /* The ids that url(#id) and href="#id" (in any namespace) name in an XML text, in order. */

@@ -414,29 +414,35 @@ bool keeps_namespaced(const char *uri, const char *local)
 }
 
 /* The list an element holds, null for none. */
-std::shared_ptr<const KeptAttributes> shared_kept(const KeptAttributes &kept)
+std::shared_ptr<const KeptAttributes> shared_kept(KeptAttributes kept)
 {
-    return kept.empty() ? nullptr : std::make_shared<const KeptAttributes>(kept);
+    return kept.empty() ? nullptr : std::make_shared<const KeptAttributes>(std::move(kept));
 }
 
-/* The attributes that an element may keep, the first of each name (a file may give one twice). */
-KeptAttributes keepable(KeptAttributes candidates)
+/* The attributes that an element may keep, the first of each name (a file may give one twice);
+ * declarations, Pentari's prefix and names XML does not allow stay out. */
+std::shared_ptr<const KeptAttributes> keepable(KeptAttributes candidates)
 {
     KeptAttributes kept;
     std::unordered_set<std::string> names;
     for (KeptAttribute &a : candidates)
         if (kept_attribute_valid(a) && names.insert(a.name).second)
             kept.push_back(std::move(a));
-    return kept;
+    return shared_kept(std::move(kept));
 }
 
-KeptAttributes without(const KeptAttributes &kept, const char *name)
+/* The list without the attribute of that name: the same list when it has none. */
+std::shared_ptr<const KeptAttributes> without(const std::shared_ptr<const KeptAttributes> &kept,
+                                              const char *name)
 {
+    if (!kept || std::none_of(kept->begin(), kept->end(),
+                              [&](const KeptAttribute &a) { return a.name == name; }))
+        return kept;
     KeptAttributes rest;
-    for (const KeptAttribute &a : kept)
+    for (const KeptAttribute &a : *kept)
         if (a.name != name)
             rest.push_back(a);
-    return rest;
+    return shared_kept(std::move(rest));
 }
 
 /* The paint with currentColor taken from the style's color property. */
@@ -473,7 +479,8 @@ Style drawn_style(Style style)
 struct Attributes {
     std::vector<std::pair<std::string, const char *>> plain;   /* no prefix */
     std::vector<std::pair<std::string, const char *>> pentari; /* Pentari's namespace, local name */
-    KeptAttributes kept;                       /* what a mapped element keeps without reading it */
+    /* What a mapped element keeps without reading it; null: nothing. */
+    std::shared_ptr<const KeptAttributes> kept;
     const SvgLengthContext *lengths = nullptr; /* for the lengths; null: SVG's defaults */
 
     const char *get(const char *name) const
@@ -674,7 +681,7 @@ class Reader : public SvgTapeSink
         std::vector<LineStart> starts; /* where and in what style each line starts */
         CElem::tPoint origin;          /* the <text>'s own x and y */
         std::vector<std::pair<std::string, std::string>> plain, pentari;
-        KeptAttributes kept; /* the writer writes its own xml:space */
+        std::shared_ptr<const KeptAttributes> kept; /* the writer writes its own xml:space */
         Frame frame;
         std::optional<SvgPaint> box; /* the fill of the text box written just before */
     } pending;
@@ -820,6 +827,7 @@ void set_error(GError **error, const std::string &message)
 Attributes Reader::split_attributes(const char **names, const char **values) const
 {
     Attributes attributes;
+    KeptAttributes candidates; /* for a mapped element to keep */
     for (int i = 0; names[i]; i++) {
         const char *colon = strchr(names[i], ':');
         if (!colon) {
@@ -827,7 +835,7 @@ Attributes Reader::split_attributes(const char **names, const char **values) con
                 continue;
             attributes.plain.emplace_back(names[i], values[i]);
             if (!never_kept_plain(names[i]))
-                attributes.kept.push_back({names[i], values[i], ""});
+                candidates.push_back({names[i], values[i], ""});
             continue;
         }
         std::string prefix(names[i], colon);
@@ -835,11 +843,10 @@ Attributes Reader::split_attributes(const char **names, const char **values) con
         if (ours && uri && strcmp(uri, SVG_PENTARI_NAMESPACE) == 0)
             attributes.pentari.emplace_back(colon + 1, values[i]);
         if (uri && keeps_namespaced(uri, colon + 1))
-            attributes.kept.push_back({names[i], values[i], uri});
+            candidates.push_back({names[i], values[i], uri});
     }
-    /* Declarations, Pentari's prefix and names XML does not allow stay out here. */
-    if (!attributes.kept.empty())
-        attributes.kept = keepable(std::move(attributes.kept));
+    if (!candidates.empty())
+        attributes.kept = keepable(std::move(candidates));
     /* A copy that <use> makes is another element: the id stays the original's. */
     if (!playing.empty())
         attributes.kept = without(attributes.kept, "id");
@@ -1692,7 +1699,7 @@ void Reader::style_element(CElem &elem, const Attributes &attributes, const Fram
     elem.fill_opacity = s.fill_opacity * s.fill.alpha * opacity;
     style_arrowheads(elem, s);
     elem.visible = s.visible ? 1 : 0;
-    elem.kept = shared_kept(attributes.kept);
+    elem.kept = attributes.kept;
     tColor exact;
     /* Without an outline, no plain colour can disagree with the exact one. */
     if (exact_color(attributes, "fg", &exact) &&
@@ -2608,7 +2615,7 @@ void Reader::add_text(const std::string &content, const Style &style, CElem::tPo
     }
     elem->movePoint(0, anchor.x, anchor.y);
     style_text(*elem, attributes, style, text.box);
-    elem->kept = shared_kept(attributes.kept);
+    elem->kept = attributes.kept;
     read.push_back({elem, text.frame.group_key});
 }
 
