@@ -6,6 +6,7 @@
  */
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "model_fixtures.h"
 #include "rsvg_compare.h"
 #include "main.h"
+#include "model/arrange.h"
 #include "model/history.h"
 #include "model/kept_attributes.h"
 #include "model/paint_server.h"
@@ -116,9 +118,10 @@ TEST_P(ReadKept, comes_back_through_save_and_open_and_draws_as_without_them)
     EXPECT_EQ(listed(kept_of(*first.list[0])), listed(c.kept));
 
     std::string saved = svg_write(first.list, true);
-    EXPECT_EQ(shell_output("printf '%s' '" + saved + "' | xmllint --noout - 2>&1 && echo well"),
-              "well\n")
-        << saved;
+    std::string path = testing::TempDir() + "pentari-kept-" + c.name + ".svg";
+    std::ofstream(path) << saved;
+    EXPECT_EQ(shell_output("xmllint --noout '" + path + "' 2>&1 && echo well"), "well\n") << saved;
+    remove(path.c_str());
     Drawing second;
     read_into(saved, second);
     ASSERT_EQ(second.list.size(), 1u);
@@ -405,6 +408,15 @@ TEST(KeptAttributes, a_malformed_block_is_refused)
 }
 
 /* ---- through the editor's operations ---- */
+
+TEST(KeptAttributes, an_ellipse_that_a_skew_makes_a_path_keeps_them)
+{
+    Drawing drawing;
+    give_kept(drawing.add(Kind::ellipse, {{10, 10}, {20, 15}}, 0, true), SAMPLE);
+    ASSERT_EQ(transform_picked(drawing.list, {1, 0, 0.5, 1, 0, 0}, false), 1);
+    ASSERT_EQ(drawing.list[0]->kind, CElem::KIND_PATH);
+    EXPECT_EQ(listed(kept_of(*drawing.list[0])), listed(SAMPLE));
+}
 
 TEST(KeptAttributes, undo_and_redo_of_a_move_keep_them)
 {
