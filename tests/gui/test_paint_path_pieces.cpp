@@ -99,6 +99,15 @@ std::vector<Point> slowly_bending_line()
     return nodes;
 }
 
+/* A level line of tiny pieces that turns back along itself half-way and ends there. */
+std::vector<Point> line_turning_back()
+{
+    std::vector<Point> nodes = {{5, 40}};
+    add_cut_line(nodes, nodes.back(), {75, 40}, 700);
+    add_cut_line(nodes, nodes.back(), {40, 40}, 350);
+    return nodes;
+}
+
 /* Pieces of a tenth of a pixel swinging up and down by `height` pixels, one after another. */
 std::vector<Point> zigzag(double height)
 {
@@ -125,6 +134,7 @@ const PiecesCase pieces_cases[] = {
     {"teeth_of_a_third_of_a_pixel", fine_teeth, false},
     {"a_turn_after_the_last_tiny_piece", line_turning_at_the_end, false},
     {"a_long_line_bending_slowly", slowly_bending_line, false},
+    {"a_line_turning_back_on_itself", line_turning_back, false},
     {"a_zigzag_within_a_tenth_of_a_pixel", zigzag_within_a_tenth, false},
     {"a_zigzag_of_half_a_pixel", zigzag_of_half_a_pixel, false},
     /* Along the zigzag the dashes are shorter than along its line. */
@@ -132,9 +142,60 @@ const PiecesCase pieces_cases[] = {
     {"a_dashed_circle_of_3000_pieces", cut_circle, true, true},
 };
 
-/* A curve that bulges and then two pieces that turn where they meet. */
-const Point curve_start = {10, 40}, curve_controls[] = {{10, 5}, {40, 75}},
-            corner_pieces[] = {{40, 10}, {50, 40}, {70, 40}};
+/* A piece of an outline with curves, in pixels: a line to `end`, or a curve. */
+struct Piece {
+    bool curve;
+    Point control1, control2, end;
+};
+
+Piece line_piece(Point end)
+{
+    return {false, {}, {}, end};
+}
+
+struct CurvesCase {
+    const char *name;
+    Point start;
+    std::function<std::vector<Piece>()> pieces;
+};
+
+/* A curve that bulges, then two pieces that turn where they meet, both on the line
+ * from the curve's start. */
+std::vector<Piece> corner_after_a_curve()
+{
+    return {{true, {10, 5}, {40, 75}, {40, 10}}, line_piece({50, 40}), line_piece({70, 40})};
+}
+
+/* A curve whose second control point lies on the line from its first to its end, its
+ * first far off its chord. */
+std::vector<Piece> curve_bent_at_its_start()
+{
+    return {{true, {20, 20}, {30, 15}, {40, 10}}};
+}
+
+/* Curves of a third of a pixel round a circle, each bulging out by some three eighths of
+ * a pixel: too much to be drawn as their chords. */
+std::vector<Piece> bulging_circle()
+{
+    std::vector<Piece> pieces;
+    const int count = 600;
+    const double radius = 30, bulge = 0.5; /* the control points' distance from the chord */
+    auto at = [](double angle, double from_centre) {
+        return Point{40 + from_centre * std::cos(angle), 40 + from_centre * std::sin(angle)};
+    };
+    for (int i = 0; i < count; i++) {
+        double step = 2 * M_PI / count, angle = step * i;
+        pieces.push_back({true, at(angle + step / 3, radius + bulge),
+                          at(angle + 2 * step / 3, radius + bulge), at(angle + step, radius)});
+    }
+    return pieces;
+}
+
+const CurvesCase curves_cases[] = {
+    {"a_corner_after_a_curve", {10, 40}, corner_after_a_curve},
+    {"a_curve_bent_at_its_start", {10, 40}, curve_bent_at_its_start},
+    {"a_circle_of_600_bulging_curves", {70, 40}, bulging_circle},
+};
 
 /* The zooms each outline is drawn at, and their names. */
 const double zooms[] = {1, 2, 0.5};
@@ -271,37 +332,46 @@ INSTANTIATE_TEST_SUITE_P(Outlines, PathPieces,
                                             ::testing::ValuesIn(zooms)),
                          pieces_name);
 
-class PathAfterCurve : public ::testing::TestWithParam<double>
+class PathCurves : public ::testing::TestWithParam<std::tuple<CurvesCase, double>>
 {
 };
 
-/* The pieces after a curve are measured from where the curve ends: the corner between
- * them stays although both pieces lie on the line from where the curve starts. */
-TEST_P(PathAfterCurve, keeps_a_corner_of_the_pieces_after_it)
+/* Only curves flat within a tenth of a pixel may be drawn as their chords, and the pieces
+ * after a curve are measured from where it ends. */
+TEST_P(PathCurves, look_as_cairo_strokes_every_curve)
 {
-    double zoom = GetParam();
+    const CurvesCase &c = std::get<0>(GetParam());
+    double zoom = std::get<1>(GetParam());
+    std::vector<Piece> pieces = c.pieces();
     CElemPath path;
-    path.moveTo(in_world(curve_start, zoom));
-    path.cubicTo(in_world(curve_controls[0], zoom), in_world(curve_controls[1], zoom),
-                 in_world(corner_pieces[0], zoom));
-    path.lineTo(in_world(corner_pieces[1], zoom));
-    path.lineTo(in_world(corner_pieces[2], zoom));
-    give_pen(path, false, zoom);
-
+    path.moveTo(in_world(c.start, zoom));
     cairo_surface_t *image = white_picture();
     cairo_t *cr = cairo_create(image);
-    cairo_move_to(cr, curve_start.x, curve_start.y);
-    cairo_curve_to(cr, curve_controls[0].x, curve_controls[0].y, curve_controls[1].x,
-                   curve_controls[1].y, corner_pieces[0].x, corner_pieces[0].y);
-    cairo_line_to(cr, corner_pieces[1].x, corner_pieces[1].y);
-    cairo_line_to(cr, corner_pieces[2].x, corner_pieces[2].y);
+    cairo_move_to(cr, c.start.x, c.start.y);
+    for (const Piece &piece : pieces) {
+        if (piece.curve) {
+            path.cubicTo(in_world(piece.control1, zoom), in_world(piece.control2, zoom),
+                         in_world(piece.end, zoom));
+            cairo_curve_to(cr, piece.control1.x, piece.control1.y, piece.control2.x,
+                           piece.control2.y, piece.end.x, piece.end.y);
+        } else {
+            path.lineTo(in_world(piece.end, zoom));
+            cairo_line_to(cr, piece.end.x, piece.end.y);
+        }
+    }
+    give_pen(path, false, zoom);
     expect_alike(rendered(path, zoom), stroked_by_cairo(image, cr, false));
 }
 
-std::string zoom_case_name(const testing::TestParamInfo<double> &info)
+std::string curves_name(const testing::TestParamInfo<std::tuple<CurvesCase, double>> &info)
 {
-    return "at_zoom_" + zoom_name(info.param);
+    return std::string(std::get<0>(info.param).name) + "_at_zoom_" +
+           zoom_name(std::get<1>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(Outlines, PathAfterCurve, ::testing::ValuesIn(zooms), zoom_case_name);
+INSTANTIATE_TEST_SUITE_P(Outlines, PathCurves,
+                         ::testing::Combine(::testing::ValuesIn(curves_cases),
+                                            ::testing::ValuesIn(zooms)),
+                         curves_name);
+
 } // namespace
