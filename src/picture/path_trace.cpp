@@ -132,8 +132,9 @@ class StraightRuns
 
 } // namespace
 
-void path_at_view(const CElemPath &elem, const RenderView &view, DevicePath &device)
+DevicePath path_at_view(const CElemPath &elem, const RenderView &view)
 {
+    DevicePath device;
     /* The list runs from the last point of the path back to the first. */
     device.at.assign(elem.roles().size(), Point{0, 0});
     size_t i = device.at.size();
@@ -147,6 +148,7 @@ void path_at_view(const CElemPath &elem, const RenderView &view, DevicePath &dev
         device.max_x = std::max(device.max_x, p.x);
         device.max_y = std::max(device.max_y, p.y);
     }
+    return device;
 }
 
 void trace_device_path(cairo_t *cr, const std::vector<CElemPath::Role> &roles,

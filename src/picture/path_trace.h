@@ -22,7 +22,7 @@ struct DevicePath {
 };
 
 /* The element's points at the view, not put on pixels: curves have no vertices for pixels. */
-void path_at_view(const CElemPath &elem, const RenderView &view, DevicePath &device);
+DevicePath path_at_view(const CElemPath &elem, const RenderView &view);
 
 /* The outline as cairo path: subpath by subpath, closed ones closed.  With merge, runs of
  * nearly straight pieces become single lines. */

@@ -692,9 +692,7 @@ bool path_within_limit(const DevicePath &device)
 
 void draw_path(cairo_t *cr, const CElemPath &elem, const RenderView &view)
 {
-    /* Kept from one path to the next: a long path's points need no new memory each redraw. */
-    thread_local DevicePath device;
-    path_at_view(elem, view, device);
+    DevicePath device = path_at_view(elem, view);
     if (device.at.empty() || !path_meets_clip(cr, device, paint_reach(elem, view)))
         return;
     cairo_set_fill_rule(cr, elem.fillRule() == FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD
