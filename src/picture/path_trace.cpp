@@ -40,9 +40,9 @@ bool flat_within_a_tenth(Point from, Point c1, Point c2, Point to)
  * tenth from the run's start lies within a tenth of the line from the start
  * in direction u exactly when u is within asin(0.1 / r) of the node's own
  * direction: the run keeps the intersection of these wedges, its bounds as
- * unit vectors (each wedge is narrower than a half turn, and every wedge
- * holds the direction of the end that joined it, so the bounds compare by
- * the sign of a cross product).  A new end extends the run when its
+ * vectors of any length (each wedge is narrower than a half turn, and every
+ * wedge holds the direction of the end that joined it, so the bounds compare
+ * by the sign of a cross product).  A new end extends the run when its
  * direction lies in the wedge and no node lies farther from the start than
  * it does, so that every node lies within a tenth of the segment, not only
  * of its line.  Nodes within a tenth of the start bound nothing.
@@ -117,11 +117,10 @@ class StraightRuns
         farthest2_ = std::max(farthest2_, distance2);
         if (distance2 <= TENTH_SQUARED)
             return;
-        double distance = std::sqrt(distance2);
-        double sine = TENTH / distance, cosine = std::sqrt(1 - sine * sine);
-        Point u = (1 / distance) * way;
-        Point clockwise = {u.x * cosine + u.y * sine, u.y * cosine - u.x * sine};
-        Point anticlockwise = {u.x * cosine - u.y * sine, u.y * cosine + u.x * sine};
+        /* The way turned each side by asin(TENTH / distance), times the distance. */
+        double along = std::sqrt(distance2 - TENTH_SQUARED);
+        Point clockwise = {way.x * along + way.y * TENTH, way.y * along - way.x * TENTH};
+        Point anticlockwise = {way.x * along - way.y * TENTH, way.y * along + way.x * TENTH};
         if (!bounded_ || cross(clockwise_, clockwise) > 0)
             clockwise_ = clockwise;
         if (!bounded_ || cross(anticlockwise_, anticlockwise) < 0)
