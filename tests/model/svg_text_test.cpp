@@ -292,16 +292,23 @@ TEST(SvgText, an_anchored_line_has_its_middle_or_end_at_its_x)
         EXPECT_NEAR(text.anchor().x + c.share * text.boxWidth(), c.x, 1e-9);
     }
 
-    const std::string lines = "<svg xmlns='http://www.w3.org/2000/svg'>"
-                              "<text font-family='DejaVu Sans' font-size='10' text-anchor='middle'>"
-                              "<tspan x='50' y='20'>a long line</tspan>"
-                              "<tspan x='50' y='32'>short</tspan></text></svg>";
-    Drawing read;
-    ASSERT_TRUE(svg_read(lines.data(), lines.size(), read.list).ok);
-    ASSERT_EQ(read.list.size(), 2u) << "centred lines are texts of their own";
-    for (size_t i = 0; i < 2; i++) {
-        const CElemText &text = text_of(read, i);
-        EXPECT_NEAR(text.anchor().x + text.boxWidth() / 2, 50.0, 1e-9);
+    /* Centred lines, and a centred line below one at its start, are texts of their own. */
+    for (const char *first_anchor : {"middle", "start"}) {
+        SCOPED_TRACE(first_anchor);
+        const std::string lines =
+            std::string("<svg xmlns='http://www.w3.org/2000/svg'>"
+                        "<text font-family='DejaVu Sans' font-size='10'>"
+                        "<tspan x='50' y='20' text-anchor='") +
+            first_anchor +
+            "'>a long line</tspan>"
+            "<tspan x='50' y='32' text-anchor='middle'>short</tspan></text></svg>";
+        Drawing read;
+        ASSERT_TRUE(svg_read(lines.data(), lines.size(), read.list).ok);
+        ASSERT_EQ(read.list.size(), 2u);
+        double first_share = std::string(first_anchor) == "middle" ? 0.5 : 0;
+        EXPECT_NEAR(text_of(read, 0).anchor().x + first_share * text_of(read, 0).boxWidth(), 50.0,
+                    1e-9);
+        EXPECT_NEAR(text_of(read, 1).anchor().x + text_of(read, 1).boxWidth() / 2, 50.0, 1e-9);
     }
 }
 
