@@ -124,8 +124,8 @@ struct SvgPaint {
     tColor color;
     bool from_server;        /* a gradient or pattern: color is the fallback, when type says one */
     std::string server = ""; /* from_server: the id that url(#id) names; "" for another URL */
-    double alpha = 1;     /* the colour's own, which multiplies the fill's or outline's opacity */
-    bool current = false; /* currentColor: the colour is the element's color property */
+    double alpha = 1;        /* the colour's own, which multiplies the fill's or outline's opacity */
+    bool current = false;    /* currentColor: the colour is the element's color property */
 };
 
 /* none, a colour, or url(...) with an optional fallback colour; false when unreadable. */
