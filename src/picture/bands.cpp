@@ -31,9 +31,18 @@ struct Completion {
 struct Band {
     cairo_surface_t *image;
     int top, height;
+    const cairo_rectangle_int_t *clip; /* image pixels the drawing may reach; null: all */
     const std::function<void(cairo_t *)> *draw;
     Completion *completion;
 };
+
+void clip_to(cairo_t *cr, const cairo_rectangle_int_t *clip)
+{
+    if (clip == nullptr)
+        return;
+    cairo_rectangle(cr, clip->x, clip->y, clip->width, clip->height);
+    cairo_clip(cr);
+}
 
 void draw_band(const Band &band)
 {
@@ -44,6 +53,7 @@ void draw_band(const Band &band)
         band.height, stride);
     cairo_t *cr = cairo_create(surface);
     cairo_translate(cr, 0, -band.top);
+    clip_to(cr, band.clip);
     (*band.draw)(cr);
     cairo_destroy(cr);
     cairo_surface_finish(surface); /* the pixels are in the image's rows before the count drops */
@@ -85,13 +95,19 @@ void bands_set_threads(unsigned count)
     chosen_threads = count;
 }
 
-void draw_in_bands(cairo_surface_t *image, const std::function<void(cairo_t *)> &draw)
+namespace
 {
-    int height = cairo_image_surface_get_height(image);
+
+/* Draws into rows [top, top + height) of the image, in bands when they are high enough. */
+void draw_rows_in_bands(cairo_surface_t *image, int top, int height,
+                        const cairo_rectangle_int_t *clip,
+                        const std::function<void(cairo_t *)> &draw)
+{
     int count = std::clamp(height / SMALLEST_BAND, 1, int(bands_threads()));
     GThreadPool *helpers = workers(unsigned(count));
     if (helpers == nullptr) {
         cairo_t *cr = cairo_create(image);
+        clip_to(cr, clip);
         draw(cr);
         cairo_destroy(cr);
         return;
@@ -103,8 +119,8 @@ void draw_in_bands(cairo_surface_t *image, const std::function<void(cairo_t *)> 
     completion.remaining = count - 1;
     std::vector<Band> bands;
     for (int i = 0; i < count; i++) {
-        int top = height * i / count, bottom = height * (i + 1) / count;
-        bands.push_back({image, top, bottom - top, &draw, &completion});
+        int band_top = top + height * i / count, bottom = top + height * (i + 1) / count;
+        bands.push_back({image, band_top, bottom - band_top, clip, &draw, &completion});
     }
     for (int i = 1; i < count; i++)
         g_thread_pool_push(helpers, &bands[i], nullptr);
@@ -116,4 +132,19 @@ void draw_in_bands(cairo_surface_t *image, const std::function<void(cairo_t *)> 
     g_cond_clear(&completion.all_done);
     g_mutex_clear(&completion.mutex);
     cairo_surface_mark_dirty(image);
+}
+
+} // namespace
+
+void draw_in_bands(cairo_surface_t *image, const std::function<void(cairo_t *)> &draw)
+{
+    draw_rows_in_bands(image, 0, cairo_image_surface_get_height(image), nullptr, draw);
+}
+
+void draw_in_bands_within(cairo_surface_t *image, const cairo_rectangle_int_t &area,
+                          const std::function<void(cairo_t *)> &draw)
+{
+    if (area.width <= 0 || area.height <= 0)
+        return;
+    draw_rows_in_bands(image, area.y, area.height, &area, draw);
 }
