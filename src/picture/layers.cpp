@@ -550,20 +550,45 @@ GdkRectangle united(const GdkRectangle &a, const GdkRectangle &b)
 
 /*
  * The part of the canvas that this motion may draw differently from the
- * last one: where the picks, their handles and the overlay were then and are
- * now.  False when none of it lies on the canvas.
+ * last one: where the picks, their handles and the overlay were then
+ * (layers.changed) and are now (*now).  False when none of it lies on the
+ * canvas.
  */
 bool damaged_area(DragChange change, const CElem::tPoint *overlay, int overlay_count,
-                  GdkRectangle *area)
+                  GdkRectangle *area, GdkRectangle *now)
 {
     bool empty;
-    GdkRectangle now = changed_box(change, overlay, overlay_count, &empty);
+    *now = changed_box(change, overlay, overlay_count, &empty);
     if (empty)
-        now = {0, 0, 0, 0};
-    GdkRectangle both = united(layers.changed, now);
-    layers.changed = now;
+        *now = {0, 0, 0, 0};
+    GdkRectangle both = united(layers.changed, *now);
     GdkRectangle canvas_area = {0, 0, can_width, can_height};
     return !is_empty(both) && gdk_rectangle_intersect(&both, &canvas_area, area);
+}
+
+/*
+ * Whether every unpicked element between the picks lies, on the canvas,
+ * wholly inside the area or wholly outside it; the picks always lie inside.
+ * cairo places the edges of a shape that the edge of its surface cuts a few
+ * levels differently, so one that crosses the area is drawn as a full
+ * redraw draws it only on the whole canvas.
+ */
+bool middle_fits(const GdkRectangle &area)
+{
+    GdkRectangle canvas_area = {0, 0, can_width, can_height};
+    for (size_t i = layers.first; i < layers.end; i++) {
+        if (elems[i]->selected || !elems[i]->visible)
+            continue;
+        GdkRectangle box, seen, inside;
+        bool empty = true;
+        add_element_box(&box, &empty, elems[i]);
+        if (empty || !gdk_rectangle_intersect(&box, &canvas_area, &seen) ||
+            !gdk_rectangle_intersect(&seen, &area, &inside))
+            continue;
+        if (inside.width != seen.width || inside.height != seen.height)
+            return false;
+    }
+    return true;
 }
 
 /* Paints the source over the target within the area, at the same pixels. */
@@ -583,13 +608,18 @@ void composite_within(cairo_surface_t *target, cairo_surface_t *source, const Gd
  * (below, the changing stretch clipped there, above), which alone is queued:
  * outside it the buffer keeps the last motion's picture, which this motion
  * leaves as it was.  For a few picks among many this is a small part of the
- * canvas.
+ * canvas.  False, with nothing done, when an element between the picks
+ * crosses the area: then the whole canvas is composited.
  */
-void compose_damaged_part(DragChange change, const CElem::tPoint *overlay, int overlay_count)
+bool compose_damaged_part(DragChange change, const CElem::tPoint *overlay, int overlay_count)
 {
-    GdkRectangle area;
-    if (!damaged_area(change, overlay, overlay_count, &area))
-        return;
+    GdkRectangle area, now;
+    bool damaged = damaged_area(change, overlay, overlay_count, &area, &now);
+    if (damaged && !middle_fits(area))
+        return false;
+    layers.changed = now;
+    if (!damaged)
+        return true;
     composite_within(bbuf, layers.below, area, CAIRO_OPERATOR_SOURCE);
     RenderView view = canvas_view();
     cairo_rectangle_int_t clip = {area.x, area.y, area.width, area.height};
@@ -599,6 +629,7 @@ void compose_damaged_part(DragChange change, const CElem::tPoint *overlay, int o
     if (layers.above != nullptr)
         composite_within(bbuf, layers.above, area, CAIRO_OPERATOR_OVER);
     gtk_widget_queue_draw_area(canvas, area.x, area.y, area.width, area.height);
+    return true;
 }
 
 size_t surface_bytes(cairo_surface_t *surface)
@@ -688,10 +719,9 @@ void redraw_drag_motion(DragChange change, const CElem::tPoint *overlay, int ove
     int dx, dy;
     bool whole;
     bool rebuilt = layers_for(change, &dx, &dy, &whole);
-    if (change == DRAG_RESHAPES_PICKED && !rebuilt) {
-        compose_damaged_part(change, overlay, overlay_count);
+    if (change == DRAG_RESHAPES_PICKED && !rebuilt &&
+        compose_damaged_part(change, overlay, overlay_count))
         return;
-    }
     compose(dx, dy, whole);
     queue_changed_part(rebuilt, change, overlay, overlay_count);
 }
