@@ -338,8 +338,8 @@ struct PictureCase {
     const char *name;
     bool turn; /* a second click first: the rings turn the rectangle */
     Place place;
-    bool interleaved;            /* a second pick inside the first, on top: the element above lies
-                                    between the picks and crosses the part of the canvas they change */
+    bool interleaved;            /* a second pick inside the first, on top, and between the two an
+                                    unpicked triangle across the part of the canvas they change */
     std::vector<GdkPoint> stops; /* the press, then where the pointer stops */
 };
 
@@ -370,9 +370,16 @@ class HandleDragPicture : public Handles, public testing::WithParamInterface<Pic
         elems[1]->width = 4;
         elems[1]->selected = 1;
         elems[2]->bg = {60000, 20000, 20000};
+        elems[2]->width = 7; /* outlines cut by a surface's edge show most */
+        elems[2]->dash = CElem::DASH_DASHED;
         if (c.interleaved) {
             elems.push_back(at_origin(20, 10, 50, 30));
             elems.back()->selected = 1;
+            CElem *across = new CElemPolygon(0);
+            for (CElem::tPoint p : {CElem::tPoint{-60, 20}, {100, -40}, {250, 120}})
+                across->addPoint(across->npoints, origin.x + p.x, origin.y + p.y);
+            across->width = 3;
+            elems.insert(elems.begin() + 2, across);
         }
         redraw();
         if (c.turn) /* on the rectangle, on the canvas */
