@@ -363,6 +363,8 @@ class HandleDragPicture : public Handles, public testing::WithParamInterface<Pic
         Handles::SetUp();
         const PictureCase &c = GetParam();
         origin = origin_at(c.place);
+        for (CElem *elem : elems) /* the fixture's rectangle */
+            delete elem;
         elems.clear();
         elems.push_back(at_origin(-40, -30, 60, 40));
         elems.push_back(at_origin(0, 0, 160, 70));
