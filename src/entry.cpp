@@ -1,8 +1,9 @@
 /*
- * The editor program's entry point (pentari-editor, which the pentari
- * program starts for everything but a quick export): command line, banner, tool table, toolkit,
- * image directory, the main window with the document to start with, and the main loop.  Everything
- * after start-up happens in the signal handlers of callbacks.cpp.
+ * The entry point of the editor program, pentari-editor, which pentari
+ * starts for everything but an export or --version: command line, banner,
+ * tool table, toolkit, image directory, the main window with the document
+ * to start with, and the main loop.  Everything after start-up happens in
+ * the signal handlers of callbacks.cpp.
  */
 #include <gtk/gtk.h>
 

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <glib.h>
 
-#include "files/document.h"
 #include "files/export.h"
+#include "files/safe_write.h"
 #include "files/svg_read.h"
 
 namespace
