@@ -18,6 +18,7 @@
 #ifndef PENTARI_TEST_FULL_REDRAW_REFERENCE_H
 #define PENTARI_TEST_FULL_REDRAW_REFERENCE_H
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <gtk/gtk.h>
@@ -116,6 +117,25 @@ inline std::string differences_from_full_redraw(bool band = false, double wx = 0
     if (band)
         draw_reference_band(wx, wy);
     return pixel_differences(shown, rgb_pixels(bbuf), 2);
+}
+
+/*
+ * Compares the back buffer with a full redraw of the drawing with every pick
+ * raised to just below the element above the highest pick, their order kept:
+ * what a Move drag shows while picks meet elements stacked between them.
+ * The drawing order is restored afterwards.
+ */
+inline std::string differences_from_full_redraw_with_picks_raised()
+{
+    std::vector<CElem *> order = elems;
+    auto past_picks = std::find_if(elems.rbegin(), elems.rend(), [](const CElem *elem) {
+                          return elem->selected;
+                      }).base();
+    std::stable_partition(elems.begin(), past_picks,
+                          [](const CElem *elem) { return !elem->selected; });
+    std::string differences = differences_from_full_redraw();
+    elems = order;
+    return differences;
 }
 
 #endif
