@@ -70,8 +70,9 @@ struct Layers {
     std::vector<CElem::tPoint> moving_points; /* of the picks at the build */
     std::vector<GdkRectangle> pick_boxes;     /* the picture boxes of the visible picks */
     std::vector<Cover> covers;                /* the visible unpicked elements between picks */
-    bool raised = false;       /* the last motion showed picks over elements above them */
-    GdkRectangle changed = {}; /* picture box of what the last motion changed */
+    bool raised = false;            /* the last motion showed picks over elements above them */
+    GdkRectangle drawn_across = {}; /* the rows where the last motion drew the middle directly */
+    GdkRectangle changed = {};      /* picture box of what the last motion changed */
 };
 
 Layers layers;     /* valid while held */
@@ -422,24 +423,38 @@ bool crosses_a_side(const GdkRectangle &box)
 }
 
 /*
- * Whether the moving layer moved by whole pixels shows what drawing the
- * picks there gives.  The renderer puts every vertex on the pixel it falls
- * in, rounding down, so a whole-pixel shift moves every vertex by as much;
- * the layer holds the picks within a canvas of the canvas on every side, so
- * what comes into view must come from there.  Cairo's antialiased edges come
- * out a few levels different where a shape crosses the left or the right
- * edge of the surface it is drawn on (it clips the shape across its rows
- * there, while the rows themselves it takes as they come): a pick must lie
- * wholly on the canvas or wholly off it across.
+ * Whether the moving layer moved by whole pixels holds all of the picks that
+ * come into view.  The renderer puts every vertex on the pixel it falls in,
+ * rounding down, so a whole-pixel shift moves every vertex by as much; the
+ * layer holds the picks within a canvas of the canvas on every side, so
+ * what comes into view must come from there.
  */
 bool moved_layer_is_exact(int dx, int dy)
 {
-    for (const GdkRectangle &box : layers.pick_boxes)
-        if (crosses_a_side(shifted(box, dx, dy)))
-            return false;
     GdkRectangle seen_from = {-dx, -dy, can_width, can_height}, seen;
     return !gdk_rectangle_intersect(&seen_from, &layers.moving_box, &seen) ||
            contains(layers.moving_area, seen);
+}
+
+/*
+ * The rows [*top, *bottom) of the canvas that hold picks moved by (dx, dy)
+ * across its left or right edge; empty when *top >= *bottom.  Cairo's
+ * antialiased edges come out a few levels different where a shape crosses
+ * the left or the right edge of the surface it is drawn on (it clips the
+ * shape across its rows there), while it takes the rows as they come, as
+ * the bands show: those rows are drawn directly, across the whole canvas.
+ */
+void rows_across_the_sides(int dx, int dy, int *top, int *bottom)
+{
+    *top = can_height;
+    *bottom = 0;
+    for (const GdkRectangle &box : layers.pick_boxes) {
+        GdkRectangle moved = shifted(box, dx, dy);
+        if (!crosses_a_side(moved))
+            continue;
+        *top = std::min(*top, std::max(moved.y, 0));
+        *bottom = std::max(*bottom, std::min(moved.y + moved.height, can_height));
+    }
 }
 
 /*
@@ -517,6 +532,23 @@ void release(cairo_surface_t *&surface)
 
 /* ---- one motion ---- */
 
+/* Draws the rows [top, bottom) of the back buffer anew from the below layer, the unpicked
+ * and then the picked elements of elems[first, end): as the layers show them. */
+void draw_middle_in_rows(int top, int bottom)
+{
+    cairo_surface_flush(bbuf);
+    int stride = cairo_image_surface_get_stride(bbuf);
+    cairo_surface_t *rows = cairo_image_surface_create_for_data(
+        cairo_image_surface_get_data(bbuf) + size_t(top) * stride,
+        cairo_image_surface_get_format(bbuf), can_width, bottom - top, stride);
+    composite(rows, layers.below, 0, -top, CAIRO_OPERATOR_SOURCE);
+    draw_some_into(rows, layers.first, layers.end, false, 0, top);
+    draw_some_into(rows, layers.first, layers.end, true, 0, top);
+    cairo_surface_finish(rows);
+    cairo_surface_destroy(rows);
+    cairo_surface_mark_dirty(bbuf);
+}
+
 /* The back buffer from the layers: below, then the middle, then above.  The
  * between and the moving layer stand for the middle when the picks moved by
  * whole pixels and the moving layer covers all of them that is in view;
@@ -534,6 +566,13 @@ void compose(int dx, int dy, bool whole)
     if (composited && layers.moving != nullptr)
         composite(bbuf, layers.moving, layers.moving_area.x + dx, layers.moving_area.y + dy,
                   CAIRO_OPERATOR_OVER);
+    /* Drawn directly, the elements between the picks round differently from their layer. */
+    int top = 0, bottom = layers.between != nullptr ? can_height : 0;
+    if (composited)
+        rows_across_the_sides(dx, dy, &top, &bottom);
+    if (composited && top < bottom)
+        draw_middle_in_rows(top, bottom);
+    layers.drawn_across = {0, top, can_width, std::max(bottom - top, 0)};
     if (layers.above != nullptr)
         composite(bbuf, layers.above, 0, 0, CAIRO_OPERATOR_OVER);
 }
@@ -557,6 +596,11 @@ void queue_changed_part(bool rebuilt, DragChange change, const CElem::tPoint *ov
 {
     bool empty;
     GdkRectangle now = changed_box(change, overlay, overlay_count, &empty);
+    if (layers.drawn_across.height > 0 && empty)
+        now = layers.drawn_across;
+    else if (layers.drawn_across.height > 0)
+        gdk_rectangle_union(&now, &layers.drawn_across, &now);
+    empty = empty && layers.drawn_across.height == 0;
     GdkRectangle both = layers.changed;
     if (!empty)
         gdk_rectangle_union(&both, &now, &both);
