@@ -559,20 +559,23 @@ void compose(int dx, int dy, bool whole)
     composite(bbuf, layers.below, 0, 0, CAIRO_OPERATOR_SOURCE);
     bool composited = layers.moves_as_one && whole;
     layers.raised = composited && picks_meet_covers(dx, dy);
-    if (!composited)
-        draw_elements(elems, layers.first, layers.end);
-    if (composited && layers.between != nullptr)
-        composite(bbuf, layers.between, 0, 0, CAIRO_OPERATOR_OVER);
-    if (composited && layers.moving != nullptr)
-        composite(bbuf, layers.moving, layers.moving_area.x + dx, layers.moving_area.y + dy,
-                  CAIRO_OPERATOR_OVER);
     /* Drawn directly, the elements between the picks round differently from their layer. */
     int top = 0, bottom = layers.between != nullptr ? can_height : 0;
     if (composited)
         rows_across_the_sides(dx, dy, &top, &bottom);
-    if (composited && top < bottom)
-        draw_middle_in_rows(top, bottom);
     layers.drawn_across = {0, top, can_width, std::max(bottom - top, 0)};
+    if (!composited) {
+        draw_elements(elems, layers.first, layers.end);
+    } else {
+        bool rows_cover_all = top <= 0 && bottom >= can_height;
+        if (!rows_cover_all && layers.between != nullptr)
+            composite(bbuf, layers.between, 0, 0, CAIRO_OPERATOR_OVER);
+        if (!rows_cover_all && layers.moving != nullptr)
+            composite(bbuf, layers.moving, layers.moving_area.x + dx, layers.moving_area.y + dy,
+                      CAIRO_OPERATOR_OVER);
+        if (top < bottom)
+            draw_middle_in_rows(top, bottom);
+    }
     if (layers.above != nullptr)
         composite(bbuf, layers.above, 0, 0, CAIRO_OPERATOR_OVER);
 }
