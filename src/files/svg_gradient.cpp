@@ -22,20 +22,6 @@ const char ID_PREFIX[] = "pentari-gradient-";
  * bounds the work of a file with many gradients each referring to the next. */
 const size_t MAX_CHAIN = 64;
 
-/* A number, or a percentage of 1; "px" allowed after a number. */
-bool parse_fraction(const std::string &text, double *value)
-{
-    std::string trimmed = svg_trimmed(text);
-    if (!trimmed.empty() && trimmed.back() == '%') {
-        trimmed.pop_back();
-        if (!svg_parse_length(trimmed.c_str(), value) || trimmed.find("px") != std::string::npos)
-            return false;
-        *value /= 100;
-        return true;
-    }
-    return svg_parse_length(trimmed.c_str(), value);
-}
-
 /* Whether the writer's 8-bit colour of exact is plain: then exact refines plain. */
 bool rounds_to(tColor exact, tColor plain)
 {
@@ -105,7 +91,7 @@ void SvgGradients::add_stop(const char *offset, const std::string &color,
     if (last == nullptr || last->stops.size() >= GRADIENT_MAX_STOPS)
         return;
     GradientStop stop = {0, BLACK, 1};
-    if (offset && parse_fraction(offset, &stop.offset))
+    if (offset && svg_parse_fraction(offset, &stop.offset))
         stop.offset = std::clamp(stop.offset, 0.0, 1.0);
     else
         stop.offset = 0;
@@ -117,7 +103,7 @@ void SvgGradients::add_stop(const char *offset, const std::string &color,
     if (svg_parse_hex_color(svg_trimmed(exact_color), &exact) && rounds_to(exact, stop.color))
         stop.color = exact;
     double number;
-    if (svg_parse_length(opacity.c_str(), &number))
+    if (svg_parse_fraction(opacity, &number))
         stop.opacity = std::clamp(number, 0.0, 1.0);
     last->stops.push_back(stop);
 }
@@ -160,7 +146,7 @@ double SvgGradients::coordinate(const std::vector<const Definition *> &chain, co
 {
     const std::string *text = attribute(chain, name, true);
     double value;
-    return text && parse_fraction(*text, &value) ? value : fallback;
+    return text && svg_parse_fraction(*text, &value) ? value : fallback;
 }
 
 SvgServerPaint SvgGradients::paint_of(const std::vector<const Definition *> &chain)

@@ -141,15 +141,17 @@ struct Style {
     FillRule fill_rule = FillRule::nonzero;
     /* The font properties as written; "" for the default.  Texts read them. */
     std::string font_family, font_size, font_weight, font_style;
+    /* text-anchor: the share of a line's width that lies before its x (start 0, end 1). */
+    double anchor_share = 0;
     /* The font size in user units and the viewport, for lengths in relative units. */
     SvgLengthContext lengths;
 };
 
-/* An opacity: a number, clamped to 0..1 as SVG does. */
+/* An opacity: a number or a percentage, clamped to 0..1 as SVG does. */
 void parse_opacity(const std::string &value, double *opacity)
 {
     double number;
-    if (svg_parse_length(value.c_str(), &number))
+    if (svg_parse_fraction(value, &number))
         *opacity = std::clamp(number, 0.0, 1.0);
 }
 
@@ -194,6 +196,17 @@ std::string marker_of(const std::string &value)
     if (value.compare(0, 5, "url(#") != 0 || value.back() != ')')
         return "";
     return svg_trimmed(value.substr(5, value.size() - 6));
+}
+
+/* start, middle or end as the share of a line's width before its x; others change nothing. */
+void parse_text_anchor(const std::string &value, double *share)
+{
+    if (value == "start")
+        *share = 0;
+    else if (value == "middle")
+        *share = 0.5;
+    else if (value == "end")
+        *share = 1;
 }
 
 /* The font property of that name, or null for another property. */
@@ -252,6 +265,8 @@ void apply_property(Style &style, const std::string &name, const std::string &ra
         }
     } else if (name == "visibility") {
         style.visible = value == "visible";
+    } else if (name == "text-anchor") {
+        parse_text_anchor(value, &style.anchor_share);
     } else if (name == "fill-rule") {
         if (value == "nonzero" || value == "evenodd")
             style.fill_rule = value == "evenodd" ? FillRule::even_odd : FillRule::nonzero;
@@ -2234,10 +2249,16 @@ struct PlainFont {
     PangoStyle style;
 };
 
+/* CSS leaves the family of a text that names none to the viewer; rsvg-convert and the
+ * browsers' usual setting take Times New Roman (fontconfig gives its serif stand-in where it
+ * is missing), so another program's file looks here as it does there.  Pentari's own files
+ * always name the family. */
+const char UNNAMED_FAMILY[] = "Times New Roman";
+
 PlainFont plain_font(const Style &style, double scale)
 {
     PlainFont font;
-    font.written_family = style.font_family.empty() ? CElemText::DEFAULT_FAMILY : style.font_family;
+    font.written_family = style.font_family.empty() ? UNNAMED_FAMILY : style.font_family;
     font.family = font.written_family.substr(0, font.written_family.find(','));
     font.family.erase(std::remove(font.family.begin(), font.family.end(), '\''), font.family.end());
     double size = style.lengths.font_size;
@@ -2371,7 +2392,7 @@ std::vector<CElem::tPoint> line_baselines(const std::vector<LineStart> &starts)
     return baselines;
 }
 
-/* Whether two lines' styles make the same text: font and fill alike. */
+/* Whether two lines' styles make the same text: font, fill and anchoring alike. */
 bool same_text_style(const Style &a, const Style &b)
 {
     return a.font_family == b.font_family && a.font_size == b.font_size &&
@@ -2379,7 +2400,7 @@ bool same_text_style(const Style &a, const Style &b)
            a.fill.type == b.fill.type && a.fill.color.red == b.fill.color.red &&
            a.fill.color.green == b.fill.color.green && a.fill.color.blue == b.fill.color.blue &&
            a.fill.current == b.fill.current && a.fill.alpha == b.fill.alpha &&
-           a.visible == b.visible;
+           a.visible == b.visible && a.anchor_share == b.anchor_share;
 }
 
 /* How far apart a text's lines are in the font, untransformed. */
@@ -2400,11 +2421,15 @@ const double LINE_START_SLACK = 0.5;
 /*
  * Whether the lines of another program's text read as one text: they start
  * at the same x, in the same style, one font line below each other, give
- * or take LINE_STEP_SLACK of one.  Otherwise each line becomes a text of its own.
+ * or take LINE_STEP_SLACK of one.  Otherwise each line becomes a text of its own,
+ * and so does each line that is not anchored at its start: a Pentari text's
+ * lines all start at its left.
  */
 bool lines_make_one_text(const std::vector<LineStart> &starts,
                          const std::vector<CElem::tPoint> &baselines)
 {
+    if (starts[0].style.anchor_share != 0)
+        return starts.size() == 1;
     double step = line_step(plain_font(starts[0].style, 1));
     for (size_t i = 1; i < starts.size(); i++) {
         double down = baselines[i].y - baselines[i - 1].y;
@@ -2471,6 +2496,8 @@ void Reader::add_text(const std::string &content, const Style &style, CElem::tPo
     elem->setFont(family, font.size, font.weight, font.style);
     double degrees = own_turn ? *own_turn : text_turn(m);
     elem->setAngle(degrees);
+    /* The line's width back in the user units its x is in: the font was scaled by m. */
+    baseline.x -= style.anchor_share * elem->boxWidth() / (m.scale() > 0 ? m.scale() : 1);
     CElem::tPoint anchor = text_anchor(*elem, attributes, m, baseline, degrees);
     if (!in_range(anchor.x) || !in_range(anchor.y)) {
         delete elem;

@@ -125,6 +125,19 @@ bool svg_parse_length(const char *text, double *value)
     return p == end;
 }
 
+bool svg_parse_fraction(const std::string &text, double *value)
+{
+    std::string trimmed = svg_trimmed(text);
+    if (!trimmed.empty() && trimmed.back() == '%') {
+        trimmed.pop_back();
+        if (!svg_parse_length(trimmed.c_str(), value) || trimmed.find("px") != std::string::npos)
+            return false;
+        *value /= 100;
+        return true;
+    }
+    return svg_parse_length(trimmed.c_str(), value);
+}
+
 /* A list of numbers separated by spaces or commas; false on anything else. */
 bool svg_parse_number_list(const char *text, std::vector<double> &values)
 {

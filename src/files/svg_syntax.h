@@ -40,6 +40,9 @@ void svg_skip_separator(const char *&p, const char *end);
 bool svg_parse_number(const char *&p, const char *end, double *value);
 /* A whole attribute that is one number, optionally followed by "px". */
 bool svg_parse_length(const char *text, double *value);
+/* A number or a percentage of 1, as opacities and offsets are written; "px" allowed after a
+   number. */
+bool svg_parse_fraction(const std::string &text, double *value);
 /* A list of numbers separated by spaces or commas, appended to values; false on anything else. */
 bool svg_parse_number_list(const char *text, std::vector<double> &values);
 

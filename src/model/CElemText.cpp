@@ -10,8 +10,8 @@
  * gives the box, the caret and hit positions; `shown` belongs to the drawing
  * context, which the render module brings up to the target's transform
  * (Pango lays the text out again only when that zoom changed).  Both
- * contexts ask for unhinted metrics, so that a text keeps its proportions at
- * every zoom.
+ * contexts ask for unhinted metrics and glyph positions that are not rounded,
+ * so that a text keeps its proportions at every zoom.
  *
  * Start reading at setText() and laidOut(), then the geometry, then the
  * snapshot bytes at the end.
@@ -40,6 +40,9 @@ void set_unhinted(PangoContext *context)
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
+    /* Glyphs placed at whole layout units would stray by up to a unit each, times the
+     * scale from LAYOUT_SIZE to the text's size. */
+    pango_context_set_round_glyph_positions(context, FALSE);
 }
 
 /* A Pango context of the default cairo font map with unhinted metrics. */

@@ -171,6 +171,24 @@ const Construct constructs[] = {
      "<text font-family='DejaVu Sans' font-size='10'><tspan x='10' y='20'>left</tspan>"
      "<tspan x='60' y='80' font-weight='bold'>right</tspan></text>",
      {black_text("left"), black_text("right")}},
+    {"opacities_as_percentages",
+     "<g fill-opacity='0.5'><rect x='10' y='10' width='30' height='30' fill='#0000ff' fill-opacity='100%'/></g>"
+     "<rect x='50' y='50' width='30' height='30' fill='#ff0000' style='opacity: 50%'/>",
+     {square(10, 10, 30, 0x0000ff), with_fill_opacity(square(50, 50, 30, 0xff0000), 0.5)}},
+    /* The texts' places put their boxes' corners, and the export box's, just past pixel
+       corners, where Pentari's PNG puts a text, so that the pictures compare the anchoring. */
+    {"texts_anchored_at_their_middle_and_end",
+     "<g font-family='DejaVu Sans' font-size='16'><text x='50.37' y='32' text-anchor='middle'>middle</text>"
+     "<text x='98.7' y='56' style='text-anchor: end'>at the end</text>"
+     "<g text-anchor='end' transform='scale(2)'><text x='45.17' y='46'>end</text></g></g>",
+     {black_text("middle"), black_text("at the end"), black_text("end")}},
+    {"lines_anchored_at_their_middle_make_texts_of_their_own",
+     "<text font-family='DejaVu Sans' font-size='16' text-anchor='middle'>"
+     "<tspan x='52.8' y='34'>wide line</tspan><tspan x='52.8' y='52'>short</tspan></text>",
+     {black_text("wide line"), black_text("short")}},
+    {"a_text_without_a_family_is_drawn_in_times",
+     "<text x='5' y='59.4' font-size='40'>Rig</text>",
+     {black_text("Rig")}},
     {"display_none_from_a_rule",
      "<style>.hide { display: none }</style><g class='hide'><rect x='10' y='10' width='30' height='30'/></g>"
      "<rect x='50' y='50' width='30' height='30' fill='#00ff00'/>",

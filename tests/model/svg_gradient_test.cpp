@@ -316,11 +316,12 @@ INSTANTIATE_TEST_SUITE_P(SvgGradients, GradientReading, testing::ValuesIn(read_c
                          });
 
 /* Offsets as numbers or percentages, clamped to 0..1 and never below the one before;
- * colours and opacities from attributes, style and sheets. */
+ * colours and opacities (numbers or percentages) from attributes, style and sheets. */
 TEST(SvgGradientStops, are_read_as_svg_orders_and_styles_them)
 {
     std::string text = document_of("<style>#s2 { stop-color: #00ff00 }</style>"
-                                   "<linearGradient id='g'><stop offset='-1' stop-color='#ff0000'/>"
+                                   "<linearGradient id='g'><stop offset='-1' stop-color='#ff0000' "
+                                   "stop-opacity='50%'/>"
                                    "<stop id='s2' offset='60%' stop-color='#ff0000'/><stop "
                                    "offset='0.4' style='stop-color:#0000ff;"
                                    "stop-opacity:2'/><stop offset='7' stop-color='#ffffff' "
@@ -334,7 +335,7 @@ TEST(SvgGradientStops, are_read_as_svg_orders_and_styles_them)
     ASSERT_EQ(stops.size(), 4u);
     const double offsets[] = {0, 0.6, 0.6, 1};
     const uint32_t colours[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffffff};
-    const double opacities[] = {1, 1, 1, 0.25};
+    const double opacities[] = {0.5, 1, 1, 0.25};
     for (size_t i = 0; i < 4; i++) {
         SCOPED_TRACE("stop " + std::to_string(i));
         EXPECT_DOUBLE_EQ(stops[i].offset, offsets[i]);

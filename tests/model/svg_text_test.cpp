@@ -253,6 +253,79 @@ TEST(SvgText, tspan_lines_make_one_text_where_they_stack_and_texts_of_their_own_
     }
 }
 
+/*
+ * text-anchor puts a line's start, middle or end at its x: the text's box
+ * begins that share of its width before x, in the world's units, whatever
+ * the transform scales; a line not anchored at its start is a text of its own.
+ */
+TEST(SvgText, an_anchored_line_has_its_middle_or_end_at_its_x)
+{
+    struct Case {
+        const char *name;
+        const char *text; /* inside a <g> in DejaVu Sans of size 10 */
+        double share;     /* of the box's width before x */
+        double x;         /* world */
+    };
+    const Case cases[] = {
+        {"start", "<text x='40' y='20' text-anchor='start'>word</text>", 0, 40},
+        {"middle", "<text x='40' y='20' text-anchor='middle'>word</text>", 0.5, 40},
+        {"end_from_the_style", "<text x='40' y='20' style='text-anchor:end'>word</text>", 1, 40},
+        {"inherited", "<g text-anchor='end'><text x='40' y='20'>word</text></g>", 1, 40},
+        {"from_a_tspan_line", "<text><tspan x='40' y='20' text-anchor='middle'>word</tspan></text>",
+         0.5, 40},
+        {"unknown_value_keeps_the_inherited",
+         "<g text-anchor='middle'><text x='40' y='20' text-anchor='left'>word</text></g>", 0.5, 40},
+        {"under_a_scale",
+         "<g transform='scale(2)'><text x='40' y='20' text-anchor='end'>word</text></g>", 1, 80},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = std::string("<svg xmlns='http://www.w3.org/2000/svg'>"
+                                       "<g font-family='DejaVu Sans' font-size='10'>") +
+                           c.text + "</g></svg>";
+        Drawing read;
+        SvgReadResult result = svg_read(file.data(), file.size(), read.list);
+        ASSERT_TRUE(result.ok) << result.error;
+        ASSERT_EQ(read.list.size(), 1u);
+        const CElemText &text = text_of(read, 0);
+        EXPECT_GT(text.boxWidth(), 10.0);
+        EXPECT_NEAR(text.anchor().x + c.share * text.boxWidth(), c.x, 1e-9);
+    }
+
+    /* Centred lines, and a centred line below one at its start, are texts of their own. */
+    for (const char *first_anchor : {"middle", "start"}) {
+        SCOPED_TRACE(first_anchor);
+        const std::string lines =
+            std::string("<svg xmlns='http://www.w3.org/2000/svg'>"
+                        "<text font-family='DejaVu Sans' font-size='10'>"
+                        "<tspan x='50' y='20' text-anchor='") +
+            first_anchor +
+            "'>a long line</tspan>"
+            "<tspan x='50' y='32' text-anchor='middle'>short</tspan></text></svg>";
+        Drawing read;
+        ASSERT_TRUE(svg_read(lines.data(), lines.size(), read.list).ok);
+        ASSERT_EQ(read.list.size(), 2u);
+        double first_share = std::string(first_anchor) == "middle" ? 0.5 : 0;
+        EXPECT_NEAR(text_of(read, 0).anchor().x + first_share * text_of(read, 0).boxWidth(), 50.0,
+                    1e-9);
+        EXPECT_NEAR(text_of(read, 1).anchor().x + text_of(read, 1).boxWidth() / 2, 50.0, 1e-9);
+    }
+}
+
+/* A text of another program that names no family is in the viewers' usual Times New Roman;
+ * a text that names one keeps it. */
+TEST(SvgText, a_text_without_a_family_is_in_times_new_roman)
+{
+    const std::string file = "<svg xmlns='http://www.w3.org/2000/svg'>"
+                             "<text x='0' y='20'>plain</text>"
+                             "<text x='0' y='40' font-family='DejaVu Sans'>named</text></svg>";
+    Drawing read;
+    ASSERT_TRUE(svg_read(file.data(), file.size(), read.list).ok);
+    ASSERT_EQ(read.list.size(), 2u);
+    EXPECT_EQ(text_of(read, 0).family(), "Times New Roman");
+    EXPECT_EQ(text_of(read, 1).family(), "DejaVu Sans");
+}
+
 TEST(SvgText, invalid_bytes_in_a_file_are_refused_and_none_reach_a_text)
 {
     std::string file = "<svg xmlns='http://www.w3.org/2000/svg'><text>bad \xff byte</text></svg>";
