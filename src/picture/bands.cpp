@@ -4,7 +4,10 @@
  * object is shared between threads: each worker has its own surface and
  * context, and the bands' rows do not overlap.  The calling thread draws
  * the first band itself and then waits for the others, which a pool of
- * worker threads draws; the pool lives as long as the program.
+ * worker threads draws; the pool lives as long as the program.  Within an
+ * area, a band's surface covers the area's columns of its rows only: the
+ * edge of a surface limits the drawing as a clip would, but without the
+ * clip's different antialiasing, which would shift edges by several levels.
  */
 #include "picture/bands.h"
 
@@ -28,9 +31,12 @@ struct Completion {
     int remaining;
 };
 
+/* Bytes of a pixel of the images drawn in bands: RGB24 and ARGB32 both have four. */
+const size_t PIXEL_BYTES = 4;
+
 struct Band {
     cairo_surface_t *image;
-    int top, height;
+    cairo_rectangle_int_t area; /* the image's pixels that the band covers */
     const std::function<void(cairo_t *)> *draw;
     Completion *completion;
 };
@@ -38,12 +44,13 @@ struct Band {
 void draw_band(const Band &band)
 {
     int stride = cairo_image_surface_get_stride(band.image);
-    unsigned char *rows = cairo_image_surface_get_data(band.image) + size_t(band.top) * stride;
-    cairo_surface_t *surface = cairo_image_surface_create_for_data(
-        rows, cairo_image_surface_get_format(band.image), cairo_image_surface_get_width(band.image),
-        band.height, stride);
+    unsigned char *first = cairo_image_surface_get_data(band.image) + size_t(band.area.y) * stride +
+                           size_t(band.area.x) * PIXEL_BYTES;
+    cairo_surface_t *surface =
+        cairo_image_surface_create_for_data(first, cairo_image_surface_get_format(band.image),
+                                            band.area.width, band.area.height, stride);
     cairo_t *cr = cairo_create(surface);
-    cairo_translate(cr, 0, -band.top);
+    cairo_translate(cr, -band.area.x, -band.area.y);
     (*band.draw)(cr);
     cairo_destroy(cr);
     cairo_surface_finish(surface); /* the pixels are in the image's rows before the count drops */
@@ -85,17 +92,22 @@ void bands_set_threads(unsigned count)
     chosen_threads = count;
 }
 
-void draw_in_bands(cairo_surface_t *image, const std::function<void(cairo_t *)> &draw)
+namespace
 {
-    int height = cairo_image_surface_get_height(image);
-    int count = std::clamp(height / SMALLEST_BAND, 1, int(bands_threads()));
+
+int band_count(int height)
+{
+    return std::clamp(height / SMALLEST_BAND, 1, int(bands_threads()));
+}
+
+/* The area (within the image, not empty) cut into bands of its rows. */
+void draw_area_in_bands(cairo_surface_t *image, const cairo_rectangle_int_t &area,
+                        const std::function<void(cairo_t *)> &draw)
+{
+    g_assert(cairo_image_surface_get_format(image) == CAIRO_FORMAT_RGB24 ||
+             cairo_image_surface_get_format(image) == CAIRO_FORMAT_ARGB32);
+    int count = band_count(area.height);
     GThreadPool *helpers = workers(unsigned(count));
-    if (helpers == nullptr) {
-        cairo_t *cr = cairo_create(image);
-        draw(cr);
-        cairo_destroy(cr);
-        return;
-    }
     cairo_surface_flush(image);
     Completion completion;
     g_mutex_init(&completion.mutex);
@@ -103,8 +115,8 @@ void draw_in_bands(cairo_surface_t *image, const std::function<void(cairo_t *)> 
     completion.remaining = count - 1;
     std::vector<Band> bands;
     for (int i = 0; i < count; i++) {
-        int top = height * i / count, bottom = height * (i + 1) / count;
-        bands.push_back({image, top, bottom - top, &draw, &completion});
+        int top = area.y + area.height * i / count, bottom = area.y + area.height * (i + 1) / count;
+        bands.push_back({image, {area.x, top, area.width, bottom - top}, &draw, &completion});
     }
     for (int i = 1; i < count; i++)
         g_thread_pool_push(helpers, &bands[i], nullptr);
@@ -116,4 +128,31 @@ void draw_in_bands(cairo_surface_t *image, const std::function<void(cairo_t *)> 
     g_cond_clear(&completion.all_done);
     g_mutex_clear(&completion.mutex);
     cairo_surface_mark_dirty(image);
+}
+
+} // namespace
+
+void draw_in_bands(cairo_surface_t *image, const std::function<void(cairo_t *)> &draw)
+{
+    int width = cairo_image_surface_get_width(image);
+    int height = cairo_image_surface_get_height(image);
+    if (band_count(height) == 1) {
+        cairo_t *cr = cairo_create(image);
+        draw(cr);
+        cairo_destroy(cr);
+        return;
+    }
+    draw_area_in_bands(image, {0, 0, width, height}, draw);
+}
+
+void draw_in_bands_within(cairo_surface_t *image, const cairo_rectangle_int_t &area,
+                          const std::function<void(cairo_t *)> &draw)
+{
+    cairo_rectangle_int_t whole = {0, 0, cairo_image_surface_get_width(image),
+                                   cairo_image_surface_get_height(image)};
+    int left = std::max(area.x, whole.x), top = std::max(area.y, whole.y);
+    int right = std::min(area.x + area.width, whole.width);
+    int bottom = std::min(area.y + area.height, whole.height);
+    if (left < right && top < bottom)
+        draw_area_in_bands(image, {left, top, right - left, bottom - top}, draw);
 }

@@ -18,6 +18,14 @@
  * cutting is drawn through one context on the calling thread.
  */
 void draw_in_bands(cairo_surface_t *image, const std::function<void(cairo_t *)> &draw);
+/*
+ * The same over one area of the image only (image pixels; the part within
+ * the image): each context draws onto a surface of the area's part of its
+ * band, so what lies outside the area stays as it was.  A low area is drawn
+ * on the calling thread.
+ */
+void draw_in_bands_within(cairo_surface_t *image, const cairo_rectangle_int_t &area,
+                          const std::function<void(cairo_t *)> &draw);
 
 /* How many threads draw_in_bands() uses: 0 for one per core (the default). */
 void bands_set_threads(unsigned count);

@@ -32,6 +32,11 @@
  * the below layer of the drag that may follow it, so it keeps a copy, the
  * snapshot, which that drag's first motion takes over when it still fits.
  * Start reading at redraw_drag_motion() at the end.
+ *
+ * A reshaping drag (a scale, a turn, a point edit) composites and draws only
+ * within the damaged area: where its picks, their handles and the overlay
+ * lay at the last motion or lie now.  The rest of the back buffer keeps the
+ * last motion's picture, which is this one's there.
  */
 #include "picture/layers.h"
 
@@ -615,6 +620,109 @@ void queue_changed_part(bool rebuilt, DragChange change, const CElem::tPoint *ov
         gtk_widget_queue_draw_area(canvas, both.x, both.y, both.width, both.height);
 }
 
+/* ---- a reshaping motion: the damaged area only ---- */
+
+bool is_empty(const GdkRectangle &box)
+{
+    return box.width <= 0 || box.height <= 0;
+}
+
+/* The least box holding both; an empty box adds nothing. */
+GdkRectangle united(const GdkRectangle &a, const GdkRectangle &b)
+{
+    if (is_empty(a))
+        return b;
+    if (is_empty(b))
+        return a;
+    GdkRectangle both;
+    gdk_rectangle_union(&a, &b, &both);
+    return both;
+}
+
+/*
+ * The part of the canvas that this motion may draw differently from the
+ * last one: where the picks, their handles and the overlay were then
+ * (layers.changed) and are now (*now).  False when none of it lies on the
+ * canvas.
+ */
+bool damaged_area(DragChange change, const CElem::tPoint *overlay, int overlay_count,
+                  GdkRectangle *area, GdkRectangle *now)
+{
+    bool empty;
+    *now = changed_box(change, overlay, overlay_count, &empty);
+    if (empty)
+        *now = {0, 0, 0, 0};
+    GdkRectangle both = united(layers.changed, *now);
+    GdkRectangle canvas_area = {0, 0, can_width, can_height};
+    return !is_empty(both) && gdk_rectangle_intersect(&both, &canvas_area, area);
+}
+
+/*
+ * Whether every unpicked element between the picks lies, on the canvas,
+ * wholly inside the area or wholly outside it; the picks always lie inside.
+ * cairo places the edges of a shape that the edge of its surface cuts a few
+ * levels differently, so one that crosses the area is drawn as a full
+ * redraw draws it only on the whole canvas.
+ */
+bool middle_fits(const GdkRectangle &area)
+{
+    GdkRectangle canvas_area = {0, 0, can_width, can_height};
+    for (size_t i = layers.first; i < layers.end; i++) {
+        if (elems[i]->selected || !elems[i]->visible)
+            continue;
+        GdkRectangle box, seen, inside;
+        bool empty = true;
+        add_element_box(&box, &empty, elems[i]);
+        if (empty || !gdk_rectangle_intersect(&box, &canvas_area, &seen) ||
+            !gdk_rectangle_intersect(&seen, &area, &inside))
+            continue;
+        if (inside.width != seen.width || inside.height != seen.height)
+            return false;
+    }
+    return true;
+}
+
+/* Paints the source over the target within the area, at the same pixels. */
+void composite_within(cairo_surface_t *target, cairo_surface_t *source, const GdkRectangle &area,
+                      cairo_operator_t op)
+{
+    cairo_t *cr = cairo_create(target);
+    cairo_set_operator(cr, op);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_rectangle(cr, area.x, area.y, area.width, area.height);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+}
+
+/*
+ * The back buffer as compose() gives it, but only within the damaged area
+ * (below, the changing stretch clipped there, above), which alone is queued:
+ * outside it the buffer keeps the last motion's picture, which this motion
+ * leaves as it was.  For a few picks among many this is a small part of the
+ * canvas.  False, with nothing done, when an element between the picks
+ * crosses the area: then the whole canvas is composited.
+ */
+bool compose_damaged_part(DragChange change, const CElem::tPoint *overlay, int overlay_count)
+{
+    GdkRectangle area, now;
+    bool damaged = damaged_area(change, overlay, overlay_count, &area, &now);
+    if (damaged && !middle_fits(area))
+        return false;
+    layers.changed = now;
+    if (!damaged)
+        return true;
+    composite_within(bbuf, layers.below, area, CAIRO_OPERATOR_SOURCE);
+    RenderView view = canvas_view();
+    cairo_rectangle_int_t clip = {area.x, area.y, area.width, area.height};
+    draw_in_bands_within(bbuf, clip, [&](cairo_t *cr) {
+        render_elements(cr, elems, layers.first, layers.end, view, true);
+    });
+    if (layers.above != nullptr)
+        composite_within(bbuf, layers.above, area, CAIRO_OPERATOR_OVER);
+    gtk_widget_queue_draw_area(canvas, area.x, area.y, area.width, area.height);
+    return true;
+}
+
 size_t surface_bytes(cairo_surface_t *surface)
 {
     if (surface == nullptr)
@@ -709,6 +817,9 @@ void redraw_drag_motion(DragChange change, const CElem::tPoint *overlay, int ove
     int dx, dy;
     bool whole;
     bool rebuilt = layers_for(change, &dx, &dy, &whole);
+    if (change == DRAG_RESHAPES_PICKED && !rebuilt &&
+        compose_damaged_part(change, overlay, overlay_count))
+        return;
     compose(dx, dy, whole);
     queue_changed_part(rebuilt, change, overlay, overlay_count);
 }

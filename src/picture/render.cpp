@@ -30,6 +30,7 @@
 #include "model/geometry.h"
 #include "model/paint_server.h"
 #include "picture/gradient_paint.h"
+#include "picture/path_trace.h"
 #include "picture/render_foreign.h"
 
 namespace
@@ -635,116 +636,6 @@ Point path_device_point(const ::Point &p, const RenderView &view)
     return {(p.x - view.origin_x) * view.scale, (p.y - view.origin_y) * view.scale};
 }
 
-/* The squared distance from p to the segment from `from` to `to`. */
-double squared_distance_to_segment(const Point &p, const Point &from, const Point &to)
-{
-    double dx = to[0] - from[0], dy = to[1] - from[1];
-    double length2 = dx * dx + dy * dy;
-    double px = p[0] - from[0], py = p[1] - from[1];
-    double t = length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
-    double ox = px - t * dx, oy = py - t * dy;
-    return ox * ox + oy * oy;
-}
-
-/* A tenth of a device unit, squared: cairo's own flattening tolerance. */
-const double TENTH_SQUARED = 0.01;
-
-/* A curve lies in the hull of its four points, so one whose control points lie within a
- * tenth of a device unit of its chord is drawn as the chord: the same picture, without
- * cairo's subdivision of curves smaller than a pixel. */
-bool flat_within_a_tenth(const Point &from, const Point &c1, const Point &c2, const Point &to)
-{
-    return squared_distance_to_segment(c1, from, to) <= TENTH_SQUARED &&
-           squared_distance_to_segment(c2, from, to) <= TENTH_SQUARED;
-}
-
-/*
- * Straight pieces of a path traced as few lines: a run of them whose nodes
- * all lie within a tenth of a device unit of the line from the run's start
- * to its end is drawn as that line, the picture cairo's flattening would
- * give, while the stroker, whose cost grows with every piece and join, sees
- * one piece.  A long outline of pieces smaller than a pixel costs as much as
- * one of pixel-sized pieces.  The nodes of a run are checked against each new
- * end, so a run holds at most MOST nodes.  A dashed outline keeps every
- * piece: its dashes run along the pieces' lengths, which a run would shorten.
- */
-class StraightRuns
-{
-  public:
-    StraightRuns(cairo_t *cr, bool merge) : cr_(cr), merge_(merge) {}
-
-    void move_to(const Point &start)
-    {
-        flush();
-        cairo_move_to(cr_, start[0], start[1]);
-        start_ = start;
-    }
-    void line_to(const Point &end)
-    {
-        if (!merge_) {
-            cairo_line_to(cr_, end[0], end[1]);
-            return;
-        }
-        if (!nodes_.empty() && !extends_run(end)) {
-            start_ = nodes_.back();
-            cairo_line_to(cr_, start_[0], start_[1]);
-            nodes_.clear();
-        }
-        nodes_.push_back(end);
-    }
-    /* The run so far, drawn before a curve or the end of a subpath. */
-    void flush()
-    {
-        if (nodes_.empty())
-            return;
-        start_ = nodes_.back();
-        cairo_line_to(cr_, start_[0], start_[1]);
-        nodes_.clear();
-    }
-
-  private:
-    static const size_t MOST = 32;
-    cairo_t *cr_;
-    bool merge_;
-    Point start_ = {0, 0};
-    std::vector<Point> nodes_; /* after start_, the last being the run's end so far */
-
-    bool extends_run(const Point &end) const
-    {
-        if (nodes_.size() >= MOST)
-            return false;
-        for (const Point &node : nodes_)
-            if (squared_distance_to_segment(node, start_, end) > TENTH_SQUARED)
-                return false;
-        return true;
-    }
-};
-
-void trace_path(cairo_t *cr, const Path &path, const RenderView &view, bool merge_straight_runs)
-{
-    StraightRuns runs(cr, merge_straight_runs);
-    for (const Subpath &subpath : path) {
-        Point start = path_device_point(subpath.start, view);
-        runs.move_to(start);
-        Point from = start;
-        for (const PathSegment &segment : subpath.segments) {
-            Point end = path_device_point(segment.end, view);
-            Point c1 = path_device_point(segment.control1, view);
-            Point c2 = path_device_point(segment.control2, view);
-            if (!segment.curve || flat_within_a_tenth(from, c1, c2, end)) {
-                runs.line_to(end);
-            } else {
-                runs.flush();
-                cairo_curve_to(cr, c1[0], c1[1], c2[0], c2[1], end[0], end[1]);
-            }
-            from = end;
-        }
-        runs.flush();
-        if (subpath.closed)
-            cairo_close_path(cr);
-    }
-}
-
 /* Whether an open outline of the element carries a head: flattening a long path for
  * heads it does not have would cost more than drawing it. */
 bool has_arrowheads(const CElem &elem)
@@ -788,26 +679,36 @@ void draw_far_path(cairo_t *cr, const CElemPath &elem, const Path &path, const R
             stroke_clipped(cr, elem, view, outlines[i], path[i].closed);
 }
 
+/* The curves stay inside the box of their nodes and control points. */
+bool path_meets_clip(cairo_t *cr, const DevicePath &device, double reach)
+{
+    return meets_clip(cr, {{device.min_x, device.min_y}, {device.max_x, device.max_y}}, reach);
+}
+
+bool path_within_limit(const DevicePath &device)
+{
+    return within_limit({device.min_x, device.min_y}) && within_limit({device.max_x, device.max_y});
+}
+
 void draw_path(cairo_t *cr, const CElemPath &elem, const RenderView &view)
 {
-    Path path = elem.subpaths();
-    /* The curves stay inside the hull of their nodes and control points. */
-    std::vector<Point> hull = device_points(elem, view, 0);
-    if (path.empty() || !meets_clip(cr, hull, paint_reach(elem, view)))
+    DevicePath device = path_at_view(elem, view);
+    if (device.at.empty() || !path_meets_clip(cr, device, paint_reach(elem, view)))
         return;
     cairo_set_fill_rule(cr, elem.fillRule() == FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD
                                                                   : CAIRO_FILL_RULE_WINDING);
-    if (!all_within_limit(hull)) {
-        draw_far_path(cr, elem, path, view);
+    if (!path_within_limit(device)) {
+        draw_far_path(cr, elem, elem.subpaths(), view);
     } else {
-        trace_path(cr, path, view, !elem.stroked || elem.dash == CElem::DASH_SOLID);
+        trace_device_path(cr, elem.roles(), device,
+                          !elem.stroked || elem.dash == CElem::DASH_SOLID);
         if (elem.filled) {
             set_fill(cr, elem, view);
             cairo_fill_preserve(cr);
         }
         stroke_outline(cr, elem, view);
         if (has_arrowheads(elem))
-            draw_arrowheads(cr, elem, view, flattened_subpath(path.front(), view));
+            draw_arrowheads(cr, elem, view, flattened_subpath(elem.subpaths().front(), view));
     }
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
 }

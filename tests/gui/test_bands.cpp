@@ -104,6 +104,59 @@ TEST_P(Bands, give_the_pixels_of_one_thread)
     EXPECT_EQ(pixel_differences(full_redraw_with_threads(GetParam()), whole, 1), "");
 }
 
+/* Shapes of several kinds and styles, with handles and a text, within (60, 70) to (320, 330). */
+void make_small_drawing()
+{
+    std::mt19937 random(31);
+    std::uniform_real_distribution<double> at(110, 280), spread(-40, 40);
+    for (int i = 0; i < 12; i++) {
+        CElem *elem = i % 3 == 0   ? static_cast<CElem *>(new CElemLines(0))
+                      : i % 3 == 1 ? static_cast<CElem *>(new CElemPolygon(0))
+                                   : static_cast<CElem *>(new CElemEllipse());
+        double cx = at(random), cy = at(random);
+        for (int p = i % 3 == 2 ? 2 : 3 + i % 2; p > 0; p--)
+            elem->addPoint(0, cx + spread(random), cy + spread(random));
+        elem->width = 1 + i % 5;
+        elem->dash = i % 4 == 0 ? CElem::DASH_DASHED : CElem::DASH_SOLID;
+        elem->filled = i % 2;
+        elem->fg = random_colour(random);
+        elem->bg = random_colour(random);
+        elem->selected = i % 5 == 0;
+        elems.push_back(elem);
+    }
+    auto *text = new CElemText(120, 200);
+    text->setText("within");
+    elems.push_back(text);
+}
+
+/* Within an area, the bands draw there what the whole drawing has there, and nothing
+ * outside it: so a reshaping drag redraws only its damaged area. */
+TEST_P(Bands, within_an_area_draw_there_only)
+{
+    make_small_drawing();
+    std::vector<guint8> whole = full_redraw_with_threads(1);
+    const cairo_rectangle_int_t area = {37, 45, 301, can_height - 90};
+    fill_with_magenta();
+    bands_set_threads(GetParam());
+    RenderView view = canvas_view();
+    draw_in_bands_within(bbuf, area, [&](cairo_t *cr) {
+        draw_grid_into(cr);
+        render_elements(cr, elems, 0, elems.size(), view, true);
+    });
+    bands_set_threads(0);
+    std::vector<guint8> expected = whole;
+    for (int y = 0; y < can_height; y++)
+        for (int x = 0; x < can_width; x++) {
+            bool inside =
+                x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+            if (!inside) {
+                guint8 *pixel = &expected[(size_t(y) * can_width + x) * 3];
+                pixel[0] = 255, pixel[1] = 0, pixel[2] = 255;
+            }
+        }
+    EXPECT_EQ(pixel_differences(rgb_pixels(bbuf), expected, 1), "");
+}
+
 /* Two bands, an uneven number, and more threads than the canvas has bands of rows. */
 INSTANTIATE_TEST_SUITE_P(Threads, Bands, ::testing::Values(2u, 7u, 1000u));
 

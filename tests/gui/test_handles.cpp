@@ -4,7 +4,8 @@
  * centre, snapping takes the handle to the grid), a second click switches
  * to turning, the status bar shows the size or the angle, Object > Scale
  * Line Widths decides the widths, every drag is one step, Escape or the right
- * button gives the picks back, and the drag's picture is a full redraw's.
+ * button gives the picks back, the drag's picture is a full redraw's after
+ * every motion, and a drag past the canvas edge scrolls the view.
  */
 #include <X11/keysym.h>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "full_redraw_reference.h"
 #include "real_editor.h"
 #include "window/interface.h"
+#include "window/tools/handles.h"
 
 namespace
 {
@@ -322,5 +324,203 @@ TEST_F(Handles, the_drag_picture_equals_a_full_redraw)
     let_go({});
     EXPECT_EQ(differences_from_full_redraw(), "") << "after the release";
 }
+
+/* A drag of one handle of the one picked rectangle, 160 by 70 with its top left corner at
+ * O, over an unpicked rectangle below it and an unpicked ellipse above it.  Pixels are
+ * from O. */
+enum Place {
+    IN_THE_MIDDLE,       /* O at (100, 100) */
+    ACROSS_TOP_LEFT,     /* O at (-60, -30): the rectangle crosses the left and top edges */
+    ACROSS_BOTTOM_RIGHT, /* it crosses the right and bottom edges */
+};
+
+struct PictureCase {
+    const char *name;
+    bool turn; /* a second click first: the rings turn the rectangle */
+    Place place;
+    bool interleaved;            /* a second pick inside the first, on top, and between the two an
+                                    unpicked triangle across the part of the canvas they change */
+    std::vector<GdkPoint> stops; /* the press, then where the pointer stops */
+};
+
+GdkPoint origin_at(Place place)
+{
+    switch (place) {
+    case ACROSS_TOP_LEFT:
+        return {-60, -30};
+    case ACROSS_BOTTOM_RIGHT:
+        return {can_width - 100, can_height - 40};
+    default:
+        return {100, 100};
+    }
+}
+
+class HandleDragPicture : public Handles, public testing::WithParamInterface<PictureCase>
+{
+  protected:
+    void SetUp() override
+    {
+        Handles::SetUp();
+        const PictureCase &c = GetParam();
+        origin = origin_at(c.place);
+        for (CElem *elem : elems) /* the fixture's rectangle */
+            delete elem;
+        elems.clear();
+        elems.push_back(at_origin(-40, -30, 60, 40));
+        elems.push_back(at_origin(0, 0, 160, 70));
+        elems.push_back(ellipse_at_origin(190, 75, 60, 40));
+        elems[1]->width = 4;
+        elems[1]->selected = 1;
+        elems[2]->bg = {60000, 20000, 20000};
+        elems[2]->width = 7; /* outlines cut by a surface's edge show most */
+        elems[2]->dash = CElem::DASH_DASHED;
+        if (c.interleaved) {
+            elems.push_back(at_origin(20, 10, 50, 30));
+            elems.back()->selected = 1;
+            CElem *across = new CElemPolygon(0);
+            for (CElem::tPoint p : {CElem::tPoint{-60, 20}, {100, -40}, {250, 120}})
+                across->addPoint(across->npoints, origin.x + p.x, origin.y + p.y);
+            across->width = 3;
+            elems.insert(elems.begin() + 2, across);
+        }
+        redraw();
+        if (c.turn) /* on the rectangle, on the canvas */
+            click_again(origin.x + 80, origin.y + 35);
+    }
+    /* A filled ellipse about (cx, cy) from O, of half axes rx and ry. */
+    CElem *ellipse_at_origin(int cx, int cy, int rx, int ry) const
+    {
+        CElem *ellipse = new CElemEllipse();
+        ellipse->addPoint(0, origin.x + cx + rx, origin.y + cy + ry); /* a corner, */
+        ellipse->addPoint(0, origin.x + cx, origin.y + cy);           /* the centre before it */
+        ellipse->filled = 1;
+        return ellipse;
+    }
+    CElem *at_origin(int x1, int y1, int x2, int y2) const
+    {
+        return filled_rectangle(origin.x + x1, origin.y + y1, origin.x + x2, origin.y + y2);
+    }
+
+    GdkPoint origin = {};
+};
+
+/* The window and the back buffer show a full redraw's picture after every motion: the
+ * part the picks leave is cleared, what they reach is drawn, up to the canvas's edges. */
+TEST_P(HandleDragPicture, every_motion_shows_a_full_redraw)
+{
+    const std::vector<GdkPoint> &stops = GetParam().stops;
+    pointer_to(origin.x + stops[0].x, origin.y + stops[0].y);
+    x_pointer_button(1, true);
+    for (size_t i = 1; i < stops.size(); i++) {
+        SCOPED_TRACE("stop " + std::to_string(i));
+        pointer_to(origin.x + stops[i].x, origin.y + stops[i].y);
+        EXPECT_EQ(window_differences(), "");
+        EXPECT_EQ(differences_from_full_redraw(), "");
+    }
+    ASSERT_TRUE(handles_held()) << "the press took the handle";
+    let_go({});
+    EXPECT_EQ(differences_from_full_redraw(), "") << "after the release";
+    EXPECT_EQ(history_undo_count(), steps + 1);
+}
+
+const PictureCase picture_cases[] = {
+    /* From the bottom right square: larger twice, then smaller than at the start, then
+     * mirrored through the opposite corner. */
+    {"a_scale_that_grows_then_shrinks",
+     false,
+     IN_THE_MIDDLE,
+     false,
+     {{172, 82}, {212, 122}, {240, 150}, {120, 60}, {60, 40}, {-40, -30}}},
+    {"a_scale_of_two_picks_with_an_element_between",
+     false,
+     IN_THE_MIDDLE,
+     true,
+     {{172, 82}, {212, 122}, {240, 150}, {120, 60}, {60, 40}, {-40, -30}}},
+    /* From a ring about the centre (80, 35), over both unpicked elements. */
+    {"a_turn",
+     true,
+     IN_THE_MIDDLE,
+     false,
+     {{-12, -12}, {60, -40}, {150, -20}, {170, 90}, {20, 100}}},
+    {"a_turn_across_the_left_and_top_edges",
+     true,
+     ACROSS_TOP_LEFT,
+     false,
+     {{172, 82}, {100, 140}, {200, 40}, {150, 120}, {190, 60}}},
+    {"a_turn_across_the_right_and_bottom_edges",
+     true,
+     ACROSS_BOTTOM_RIGHT,
+     false,
+     {{-12, -12}, {30, -60}, {80, -70}, {-60, 10}, {-40, 30}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drags, HandleDragPicture, testing::ValuesIn(picture_cases),
+                         [](const testing::TestParamInfo<PictureCase> &case_info) {
+                             return std::string(case_info.param.name);
+                         });
+
+/* Runs the main loop, timers included, for a while. */
+void wait_ms(int milliseconds)
+{
+    gint64 end = g_get_monotonic_time() + gint64(milliseconds) * 1000;
+    while (g_get_monotonic_time() < end) {
+        x_sync_and_flush_events();
+        g_usleep(2000);
+    }
+}
+
+struct EdgeCase {
+    const char *name;
+    bool right, below; /* the pointer goes 20 pixels past the canvas's right or bottom edge */
+};
+
+class HandleEdgeScroll : public Handles, public testing::WithParamInterface<EdgeCase>
+{
+};
+
+/* Past the edge the view scrolls by whole steps of 16 pixels, as a Move drag's does, and
+ * the dragged corner stays under the pointer's world point; the release stops it. */
+TEST_P(HandleEdgeScroll, the_view_scrolls_and_the_corner_follows_the_pointer)
+{
+    const EdgeCase &c = GetParam();
+    int x = c.right ? can_width + 20 : 300, y = c.below ? can_height + 20 : 300;
+    hold_drag(RIGHT_X, BOTTOM_Y, x, y, {});
+    wait_ms(400);
+    double step = 16 / zoom;
+    double scrolled[2] = {scroll[0], scroll[1]};
+    EXPECT_GE(scrolled[0], c.right ? 2 * step : 0.0);
+    EXPECT_GE(scrolled[1], c.below ? 2 * step : 0.0);
+    EXPECT_EQ(std::fmod(scrolled[0] + scrolled[1], step), 0.0) << "whole steps";
+    EXPECT_EQ(scrolled[0] == 0, !c.right);
+    EXPECT_EQ(scrolled[1] == 0, !c.below);
+    double wx, wy;
+    picture_to_world(x, y, &wx, &wy);
+    /* The corner at (200, 150) went as far as the pointer from the handle at (212, 162). */
+    EXPECT_EQ(point_of(elems[0], 2), (WorldPoint{wx - 12, wy - 12}));
+    EXPECT_EQ(differences_from_full_redraw(), "") << "during the scrolling";
+    EXPECT_EQ(window_differences(), "");
+
+    let_go({});
+    double stopped[2] = {scroll[0], scroll[1]};
+    wait_ms(200);
+    EXPECT_EQ(scroll[0], stopped[0]) << "the release stops the scrolling";
+    EXPECT_EQ(scroll[1], stopped[1]);
+    EXPECT_EQ(differences_from_full_redraw(), "") << "after the release";
+    EXPECT_EQ(history_undo_count(), steps + 1);
+    pointer_to(300, 200); /* keys go to the window under the pointer */
+    undo_key();
+    EXPECT_EQ(first_difference(drawing_state(), before), "none") << "one step";
+}
+
+const EdgeCase edge_cases[] = {
+    {"right", true, false},
+    {"below", false, true},
+    {"beyond_the_bottom_right_corner", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sides, HandleEdgeScroll, testing::ValuesIn(edge_cases),
+                         [](const testing::TestParamInfo<EdgeCase> &case_info) {
+                             return std::string(case_info.param.name);
+                         });
 
 } // namespace

@@ -3,10 +3,11 @@
  * with Select enters it, a drag moves a point, Shift picks several that one
  * drag moves together, Delete removes the picked points, a double click on
  * a side inserts one, each of them one undo step; Escape goes back to
- * Select.  And the squares and handle lines in the back buffer, pixel by
- * pixel.
+ * Select.  A drag past the canvas edge scrolls the view.  And the squares
+ * and handle lines in the back buffer, pixel by pixel.
  */
 #include <X11/keysym.h>
+#include <cmath>
 #include <functional>
 
 #include "full_redraw_reference.h"
@@ -258,6 +259,56 @@ TEST_F(PointHandles, a_click_on_empty_canvas_unpicks_the_points_then_the_element
     real_click(350, 250);
     real_keys({XK_Delete});
     EXPECT_TRUE(elems.empty()) << "with no point picked, Delete takes the element";
+}
+
+/* Runs the main loop, timers included, for a while. */
+void wait_ms(int milliseconds)
+{
+    gint64 end = g_get_monotonic_time() + gint64(milliseconds) * 1000;
+    while (g_get_monotonic_time() < end) {
+        x_sync_and_flush_events();
+        g_usleep(2000);
+    }
+}
+
+/* Past the right and bottom edges the view scrolls by whole steps of 16 pixels, as a Move
+ * drag's does, and the point stays under the pointer's world point, with a full redraw's
+ * picture; the release stops the scrolling, and the drag is one step. */
+TEST_F(PointHandles, a_drag_past_the_canvas_edges_scrolls_the_view)
+{
+    snap_to_grid = 0;
+    elems.push_back(polyline());
+    redraw();
+    choose_points_tool();
+    real_click(150, 100); /* picks the polyline */
+    std::vector<std::string> before = drawing_state();
+    size_t steps = history_undo_count();
+    int x = can_width + 20, y = can_height + 20;
+    pointer_to(200, 100); /* on point 1 */
+    x_pointer_button(1, true);
+    pointer_to(300, 250);
+    pointer_to(x, y);
+    wait_ms(400);
+    EXPECT_GE(scroll[0], 2 * 16.0);
+    EXPECT_GE(scroll[1], 2 * 16.0);
+    EXPECT_EQ(std::fmod(scroll[0], 16), 0.0) << "whole steps";
+    EXPECT_EQ(std::fmod(scroll[1], 16), 0.0);
+    double wx, wy;
+    picture_to_world(x, y, &wx, &wy);
+    EXPECT_EQ(edit_points(*elems[0])[1].at.x, wx);
+    EXPECT_EQ(edit_points(*elems[0])[1].at.y, wy);
+    EXPECT_EQ(differences_from_full_redraw(), "") << "during the scrolling";
+
+    x_pointer_button(1, false);
+    double stopped[2] = {scroll[0], scroll[1]};
+    wait_ms(200);
+    EXPECT_EQ(scroll[0], stopped[0]) << "the release stops the scrolling";
+    EXPECT_EQ(scroll[1], stopped[1]);
+    EXPECT_EQ(differences_from_full_redraw(), "") << "after the release";
+    EXPECT_EQ(history_undo_count(), steps + 1);
+    pointer_to(300, 200); /* keys go to the window under the pointer */
+    undo_key();
+    EXPECT_EQ(first_difference(drawing_state(), before), "none") << "one step";
 }
 
 /* Squares of 7 and 5 pixels in a black frame, white or (picked) blue, and a one-pixel

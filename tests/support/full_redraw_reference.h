@@ -13,7 +13,8 @@
  * two levels per channel (the bound of the rounding steps is two and a
  * half), so that is what the comparison allows.  The full redraw goes
  * straight to the drawing functions, so it leaves the drag's layers alone,
- * and the next motion overwrites the whole back buffer anyway.
+ * and the back buffer is put back as it was after the comparison: the next
+ * motion of a drag may redraw only part of it.
  */
 #ifndef PENTARI_TEST_FULL_REDRAW_REFERENCE_H
 #define PENTARI_TEST_FULL_REDRAW_REFERENCE_H
@@ -110,13 +111,27 @@ inline void draw_reference_band(double wx, double wy)
 inline std::string differences_from_full_redraw(bool band = false, double wx = 0, double wy = 0)
 {
     std::vector<guint8> shown = rgb_pixels(bbuf);
+    cairo_surface_t *kept = cairo_surface_create_similar_image(
+        bbuf, CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(bbuf),
+        cairo_image_surface_get_height(bbuf));
+    auto copy = [](cairo_surface_t *from, cairo_surface_t *to) {
+        cairo_t *cr = cairo_create(to);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, from, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    };
+    copy(bbuf, kept);
     draw_grid();
     redraw_elements();
     draw_tool_furniture(pointer);
     text_edit_draw_caret();
     if (band)
         draw_reference_band(wx, wy);
-    return pixel_differences(shown, rgb_pixels(bbuf), 2);
+    std::string differences = pixel_differences(shown, rgb_pixels(bbuf), 2);
+    copy(kept, bbuf);
+    cairo_surface_destroy(kept);
+    return differences;
 }
 
 /*

@@ -7,7 +7,8 @@
  * canvas unpicks the points (and, with none picked, the element).  A double
  * click on a side inserts a point there, Delete removes the picked points,
  * and Escape goes back to the Select tool.  Each drag, deletion and
- * insertion is one step.
+ * insertion is one step.  A drag past the canvas edge scrolls the view
+ * (tools/edge_scroll).
  *
  * The picked points belong to an element and its point count: when either
  * changes under the tool (an undo, another command), the picks are dropped.
@@ -22,6 +23,7 @@
 #include "window/callbacks.h"
 #include "window/edit.h"
 #include "window/tools/common.h"
+#include "window/tools/edge_scroll.h"
 
 namespace
 {
@@ -181,30 +183,67 @@ void draw_overlay()
 }
 
 /* The point under the press goes where the pointer takes it, snapped; the other picks
- * move with it. */
-void drag_to(CElem *elem, Point pointer)
+ * move with it.  False when that is where it is. */
+bool shift_dragged_points(CElem *elem, Point pointer)
 {
     Point target = pointer + grab;
     snap_if_on(&target.x, &target.y);
     Point by = target - edit_points(*elem)[dragged].at;
     if (by.x == 0 && by.y == 0)
-        return;
-    std::vector<CElem::tPoint> before = furniture_corners(edit_points(*elem));
+        return false;
     edit_shift_points(elem, picked, by.x, by.y);
-    std::vector<CElem::tPoint> corners = furniture_corners(edit_points(*elem));
+    return true;
+}
+
+/* The motion's picture: the element over the cached rest, its points on top.  before: the
+ * world corners around the points as the last picture showed them. */
+void redraw_drag(const CElem &elem, std::vector<CElem::tPoint> before)
+{
+    std::vector<CElem::tPoint> corners = furniture_corners(edit_points(elem));
     corners.insert(corners.end(), before.begin(), before.end());
     redraw_drag_motion(DRAG_RESHAPES_PICKED, corners.data(), int(corners.size()));
     draw_overlay();
 }
+
+/* current_element() drops the drag when the element changed under it. */
+bool drag_in_progress()
+{
+    return left_mouse_hold == 1 && current_element() != nullptr && dragging;
+}
+
+/* After a scroll at the canvas edge the picture is drawn anew, whether the points moved or
+ * (snapped) not. */
+void follow_after_scroll(const ToolMotion &motion)
+{
+    CElem *elem = current_element();
+    if (elem == nullptr)
+        return;
+    std::vector<CElem::tPoint> before = furniture_corners(edit_points(*elem));
+    shift_dragged_points(elem, {motion.wx, motion.wy});
+    redraw_drag(*elem, before);
+}
+
+/* Past the canvas edge the view scrolls as in a Move drag, and the points follow. */
+const EdgeDrag points_edge_drag = {drag_in_progress, follow_after_scroll};
 
 gboolean points_motion(const ToolMotion &motion)
 {
     if (!dragging || !motion.button1 || left_mouse_hold != 1)
         return TRUE;
     CElem *elem = current_element();
-    if (elem != nullptr && dragging)
-        drag_to(elem, {motion.wx, motion.wy});
+    if (elem == nullptr || !dragging)
+        return TRUE;
+    std::vector<CElem::tPoint> before = furniture_corners(edit_points(*elem));
+    if (shift_dragged_points(elem, {motion.wx, motion.wy}))
+        redraw_drag(*elem, before);
+    edge_scroll_when_outside(points_edge_drag, motion.px, motion.py);
     return TRUE;
+}
+
+void points_pointer_left()
+{
+    if (drag_in_progress())
+        edge_scroll_start(points_edge_drag);
 }
 
 void points_release(const ToolClick &)
@@ -253,7 +292,7 @@ const Tool points_tool = {
     points_motion,
     points_release,
     points_key,
-    nullptr,
+    points_pointer_left,
     nullptr,
     points_finish,
     points_drag,

@@ -3,7 +3,8 @@
  * presses on and shows the handles that scale and turn the picks
  * (tools/handles), and the Move tool, which drags the picked elements.  Both
  * drags are one: it scrolls the view while the pointer is past the canvas
- * edge and gives the elements back on Escape or the right button.
+ * edge (tools/edge_scroll), as a drag of a handle does, and gives the
+ * elements back on Escape or the right button.
  */
 #include <algorithm>
 #include <gdk/gdkkeysyms.h>
@@ -15,9 +16,9 @@
 #include "window/callbacks.h"
 #include "window/edit.h"
 #include "window/interface.h"
-#include "window/navigation.h"
 #include "window/status.h"
 #include "window/tools/common.h"
+#include "window/tools/edge_scroll.h"
 #include "window/tools/handles.h"
 
 /* ---- Move: the drag, scrolling past the canvas edge, and cancelling ---- */
@@ -46,12 +47,6 @@ static void drag_picked(double wx, double wy)
     redraw_motion(DRAG_CHANGES_PICKED, nullptr, 0);
 }
 
-/* While the pointer is outside the canvas during a Move drag, the view scrolls
- * towards it by a step a tick, and the elements follow the pointer. */
-static const guint EDGE_SCROLL_INTERVAL = 50; /* milliseconds */
-static const int EDGE_SCROLL_STEP = 16;       /* canvas pixels */
-
-static guint edge_scroll_timer = 0;
 static bool keyboard_held = false; /* by the Move drag */
 
 static bool moving = false; /* a press began a drag of the picks; see start_move_drag() */
@@ -61,57 +56,18 @@ static bool move_drag_in_progress()
     return moving && drag_anchored && left_mouse_hold == 1;
 }
 
-/* -1, 0 or 1: where the position lies against a canvas side of `size` pixels. */
-static int beyond_edge(int position, int size)
+static void follow_move_drag(const ToolMotion &motion)
 {
-    return position < 0 ? -1 : position >= size ? 1 : 0;
+    drag_picked(motion.wx, motion.wy);
 }
 
-static void stop_edge_scroll()
-{
-    if (edge_scroll_timer != 0)
-        g_source_remove(edge_scroll_timer);
-    edge_scroll_timer = 0;
-}
+/* Past the canvas edge the view scrolls and the elements follow the pointer. */
+static const EdgeDrag move_edge_drag = {move_drag_in_progress, follow_move_drag};
 
-static gboolean edge_scroll_tick(gpointer)
-{
-    int px, py;
-    GdkModifierType state;
-    gdk_window_get_pointer(canvas->window, &px, &py, &state);
-    int dx = beyond_edge(px, can_width), dy = beyond_edge(py, can_height);
-    /* The release stops the timer; a release that never came (a lost grab) does too. */
-    if ((dx == 0 && dy == 0) || !(state & GDK_BUTTON1_MASK) || !move_drag_in_progress()) {
-        edge_scroll_timer = 0;
-        return FALSE;
-    }
-    navigation_scroll_pixels(dx * EDGE_SCROLL_STEP, dy * EDGE_SCROLL_STEP);
-    double wx, wy;
-    picture_to_world(px, py, &wx, &wy);
-    drag_picked(wx, wy);
-    status_show_pointer(wx, wy);
-    return TRUE;
-}
-
-/* The ticks go on while the pointer stays outside the canvas; the first one finds out. */
-static void start_edge_scroll()
-{
-    if (edge_scroll_timer == 0)
-        edge_scroll_timer = g_timeout_add(EDGE_SCROLL_INTERVAL, edge_scroll_tick, nullptr);
-}
-
-static void scroll_when_outside(int px, int py)
-{
-    if (beyond_edge(px, can_width) != 0 || beyond_edge(py, can_height) != 0)
-        start_edge_scroll();
-}
-
-/* The toolkit gives the motion over the window's other parts to those parts, not to
- * the canvas, so the pointer leaving the canvas is what starts the scrolling there. */
 static void move_pointer_left()
 {
     if (move_drag_in_progress())
-        start_edge_scroll();
+        edge_scroll_start(move_edge_drag);
 }
 
 /* A Move drag holds the keyboard until the release, so that Escape reaches the
@@ -125,7 +81,7 @@ void end_drag_hold(guint32 time)
 {
     moving = false;
     handles_release();
-    stop_edge_scroll();
+    edge_scroll_stop();
     if (keyboard_held)
         gdk_keyboard_ungrab(time);
     keyboard_held = false;
@@ -136,7 +92,7 @@ void end_drag_hold(guint32 time)
 static void cancel_move_drag()
 {
     moving = false;
-    stop_edge_scroll();
+    edge_scroll_stop();
     edit_cancel_drag();
     drag_anchored = false;
 }
@@ -178,7 +134,7 @@ static void move_press(const GdkEventButton *event)
 static void continue_move_drag(const ToolMotion &motion)
 {
     drag_picked(motion.wx, motion.wy);
-    scroll_when_outside(motion.px, motion.py);
+    edge_scroll_when_outside(move_edge_drag, motion.px, motion.py);
 }
 
 static gboolean move_motion(const ToolMotion &motion)
@@ -347,6 +303,19 @@ static void select_release(const ToolClick &click)
     lx = ly = -1.0;
 }
 
+static bool handle_drag_in_progress()
+{
+    return handles_held() && select_dragged && drag_anchored && left_mouse_hold == 1;
+}
+
+static void follow_handle_drag(const ToolMotion &motion)
+{
+    handles_drag_to(motion.wx, motion.wy, pointer_state(canvas->window));
+}
+
+/* Past the canvas edge the view scrolls as in a Move drag, and the handle follows. */
+static const EdgeDrag handle_edge_drag = {handle_drag_in_progress, follow_handle_drag};
+
 /* The drag of a handle begins, like that of an element, past the click bound. */
 static void drag_handle(const ToolMotion &motion)
 {
@@ -356,7 +325,8 @@ static void drag_handle(const ToolMotion &motion)
         select_dragged = true;
         hold_keyboard(gtk_get_current_event_time());
     }
-    handles_drag_to(motion.wx, motion.wy, pointer_state(canvas->window));
+    follow_handle_drag(motion);
+    edge_scroll_when_outside(handle_edge_drag, motion.px, motion.py);
 }
 
 bool rubber_band_in_progress()
@@ -390,8 +360,17 @@ static gboolean select_motion(const ToolMotion &motion)
 /* Escape or the right button during a drag of a handle: the picks go back, with no step. */
 static void cancel_handle_drag()
 {
+    edge_scroll_stop();
     handles_cancel();
     drag_anchored = false;
+}
+
+static void select_pointer_left()
+{
+    if (handle_drag_in_progress())
+        edge_scroll_start(handle_edge_drag);
+    else
+        move_pointer_left();
 }
 
 static bool select_key(const GdkEventKey *event)
@@ -415,7 +394,7 @@ const Tool select_tool = {
     select_motion,
     select_release,
     select_key,
-    move_pointer_left,
+    select_pointer_left,
     select_cancel,
     nullptr,
     nullptr,
