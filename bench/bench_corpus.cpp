@@ -3,8 +3,10 @@
  * icon themes and clip art, each opened and drawn to a PNG by a whole
  * process of Pentari (pentari --export) and of rsvg-convert, started alike
  * without a shell.  Counters: the seconds of each over the sample, their
- * ratio (Pentari's over rsvg-convert's; the aim is at most 0.5), and the
- * seconds of Pentari's reader alone in this process.
+ * ratio (Pentari's over rsvg-convert's; the aim is at most 0.5), the
+ * seconds of Pentari's reader alone in this process, and the floor of both:
+ * as many processes that only start, link their libraries and print their
+ * version (pentari_start_s, rsvg_start_s).
  */
 #include <chrono>
 #include <glib.h>
@@ -49,7 +51,7 @@ void BM_CorpusOpenAgainstRsvg(benchmark::State &state)
     }
     gchar *dir = g_dir_make_tmp("pentari-bench-XXXXXX", nullptr);
     std::string out = std::string(dir) + "/out.png";
-    double pentari = 0, rsvg = 0, reader = 0;
+    double pentari = 0, rsvg = 0, reader = 0, pentari_start = 0, rsvg_start = 0;
     for (auto _ : state) {
         for (const std::string &file : files) {
             pentari += process_seconds({PENTARI_BINARY_PATH, "--export", out, file});
@@ -59,6 +61,8 @@ void BM_CorpusOpenAgainstRsvg(benchmark::State &state)
             svg_read_file(file.c_str(), list);
             reader += seconds_since(start);
             svg_free_elements(list);
+            pentari_start += process_seconds({PENTARI_BINARY_PATH, "--version"});
+            rsvg_start += process_seconds({"rsvg-convert", "--version"});
         }
     }
     g_remove(out.c_str());
@@ -70,6 +74,8 @@ void BM_CorpusOpenAgainstRsvg(benchmark::State &state)
     state.counters["rsvg_s"] = rsvg / runs;
     state.counters["ratio"] = rsvg > 0 ? pentari / rsvg : 0;
     state.counters["reader_s"] = reader / runs;
+    state.counters["pentari_start_s"] = pentari_start / runs;
+    state.counters["rsvg_start_s"] = rsvg_start / runs;
 }
 BENCHMARK(BM_CorpusOpenAgainstRsvg)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -278,13 +278,25 @@ void BM_MotionMoveEverything(benchmark::State &state)
     drag_benchmark(state, MOVE, EVERYTHING);
 }
 /* Every element picked, the drawing and its drag well inside the canvas: the moved layer
- * stands for the drawing at every motion.  (Over the canvas's edges, the elements that
- * cross an edge are drawn anew: cairo's edges there, and the truncation of picture
- * coordinates toward zero, do not move with the picture.) */
+ * stands for the drawing at every motion.  (Over the canvas's left and right edges, the
+ * rows of the picks that cross one are drawn anew: cairo's edges there do not move with
+ * the picture.) */
 void BM_MotionMoveEverythingInside(benchmark::State &state)
 {
     BandThreads threads(state, 1);
     drag_benchmark(state, MOVE, EVERYTHING, LATER_MOTION, INSIDE_THE_CANVAS);
+}
+/* Every tenth element picked, well inside the canvas: the picks' layer moves over a layer of
+ * the elements between them. */
+void BM_MotionMoveToolInside(benchmark::State &state)
+{
+    BandThreads threads(state, 1);
+    drag_benchmark(state, MOVE, EVERY_TENTH, LATER_MOTION, INSIDE_THE_CANVAS);
+}
+void BM_FirstMotionMoveToolInside(benchmark::State &state)
+{
+    BandThreads threads(state, 2);
+    drag_benchmark(state, MOVE, EVERY_TENTH, Motion(state.range(1)), INSIDE_THE_CANVAS);
 }
 void BM_FirstMotionMoveEverythingInside(benchmark::State &state)
 {
@@ -366,6 +378,7 @@ BENCHMARK(BM_MotionSelectionRectangle)->Arg(1000)->Arg(10000)->Unit(benchmark::k
 BENCHMARK(BM_MotionUnderConstruction)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveTool)->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveEverything)->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionMoveToolInside)->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveEverythingInside)
     ->ON_ALL_CORES_AND_ONE_THREAD->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionMoveBlockAtTheBottom)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -391,6 +404,7 @@ BENCHMARK(BM_FirstMotionMoveBlockInTheMiddle)->FIRST_MOTION_ARGS;
 BENCHMARK(BM_FirstMotionMoveTool)->FIRST_MOVE_MOTION_ARGS;
 BENCHMARK(BM_FirstMotionMoveEverything)->FIRST_MOVE_MOTION_ARGS;
 BENCHMARK(BM_FirstMotionMoveEverythingInside)->FIRST_MOVE_MOTION_ARGS;
+BENCHMARK(BM_FirstMotionMoveToolInside)->FIRST_MOVE_MOTION_ARGS;
 BENCHMARK(BM_MotionStatusBar)
     ->Args({1000, 1})
     ->Args({1000, 0})

@@ -1,6 +1,6 @@
 # What `make install` puts where, and the Debian package that `make package`
 # builds from the same rules with CPack.  Included from the top-level
-# CMakeLists.txt after the pentari_bin target.  `make uninstall` is in
+# CMakeLists.txt after the pentari_bin and pentari_editor targets.  `make uninstall` is in
 # cmake/Uninstall.cmake.
 include(GNUInstallDirs)
 
@@ -10,7 +10,7 @@ include(GNUInstallDirs)
 set(PENTARI_INSTALLED_PIXMAP_DIR "${CMAKE_INSTALL_FULL_DATADIR}/pentari/res")
 file(RELATIVE_PATH pentari_pixmap_dir_from_bindir "${CMAKE_INSTALL_FULL_BINDIR}"
   "${PENTARI_INSTALLED_PIXMAP_DIR}")
-target_compile_definitions(pentari_bin PRIVATE
+target_compile_definitions(pentari_editor PRIVATE
   PENTARI_INSTALLED_PIXMAP_DIR="${PENTARI_INSTALLED_PIXMAP_DIR}"
   PENTARI_PIXMAP_DIR_FROM_BINDIR="${pentari_pixmap_dir_from_bindir}")
 
@@ -30,7 +30,8 @@ add_custom_target(pentari_documents ALL DEPENDS "${pentari_man_page_gz}" "${pent
 # ---- the install rules ----
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-install(TARGETS pentari_bin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# pentari starts pentari-editor from its own folder.
+install(TARGETS pentari_bin pentari_editor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 file(GLOB pentari_images CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/res/*.png")
 install(FILES ${pentari_images} DESTINATION ${CMAKE_INSTALL_DATADIR}/pentari/res)
 install(FILES data/pentari.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

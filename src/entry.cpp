@@ -1,8 +1,9 @@
 /*
- * The entry point: command line, banner, tool table, toolkit, image
- * directory, the main window with the document to start with, and the main
- * loop.  Everything after start-up happens in the signal handlers of
- * callbacks.cpp.
+ * The entry point of the editor program, pentari-editor, which pentari
+ * starts for everything but an export or --version: command line, banner,
+ * tool table, toolkit, image directory, the main window with the document
+ * to start with, and the main loop.  Everything after start-up happens in
+ * the signal handlers of callbacks.cpp.
  */
 #include <gtk/gtk.h>
 
@@ -18,7 +19,7 @@ int main(int argc, char **argv)
     install_allocation_failure_handler();
     gtk_set_locale();
     StartDocument start;
-    int status = cmdline_run(&argc, &argv, &start);
+    int status = cmdline_run(&argc, &argv, &start, gtk_get_option_group(FALSE));
     if (status != CMDLINE_CONTINUE)
         return status;
 

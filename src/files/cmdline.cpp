@@ -1,16 +1,18 @@
 /*
  * The command line, parsed with GLib's option parser together with the
  * toolkit's option group, which leaves the display alone until the
- * interactive editor asks for it.  Start reading at cmdline_run().
+ * interactive editor asks for it.  Without that group (the quick start of
+ * pentari, linked without the toolkit) only what needs no toolkit is done
+ * here.  Start reading at cmdline_run().
  */
 #include "files/cmdline.h"
 
 #include <cmath>
 #include <cstdio>
-#include <gtk/gtk.h>
+#include <glib.h>
 
-#include "files/document.h"
 #include "files/export.h"
+#include "files/safe_write.h"
 #include "files/svg_read.h"
 
 namespace
@@ -29,7 +31,9 @@ int usage_error(const std::string &message)
     return CMDLINE_USAGE_ERROR;
 }
 
-bool parse(int *argc, char ***argv, Options &options, std::string *why)
+/* With toolkit_options null, --help and the options of the toolkit are left in argv. */
+bool parse(int *argc, char ***argv, Options &options, GOptionGroup *toolkit_options,
+           std::string *why)
 {
     const GOptionEntry entries[] = {
         {"export", 0, 0, G_OPTION_ARG_FILENAME, &options.export_path,
@@ -43,7 +47,12 @@ bool parse(int *argc, char ***argv, Options &options, std::string *why)
     };
     GOptionContext *context = g_option_context_new("- a small vector drawing editor");
     g_option_context_add_main_entries(context, entries, nullptr);
-    g_option_context_add_group(context, gtk_get_option_group(FALSE));
+    if (toolkit_options != nullptr) {
+        g_option_context_add_group(context, toolkit_options);
+    } else {
+        g_option_context_set_help_enabled(context, FALSE);
+        g_option_context_set_ignore_unknown_options(context, TRUE);
+    }
     GError *error = nullptr;
     bool ok = g_option_context_parse(context, argc, argv, &error);
     if (!ok) {
@@ -121,10 +130,22 @@ int export_document(const char *out, const char *file, double scale)
     return 0;
 }
 
-int run(int *argc, char ***argv, Options &options, StartDocument *start)
+/* Whether a quick start's options need the editor: anything but a well-formed --version or
+   --export, whose errors and help the editor gives as it always does. */
+bool needs_editor(bool parsed, int argc, const Options &options)
+{
+    bool left_over = argc > 1; /* --help, the toolkit's options, unknown ones */
+    return !parsed || left_over || (!options.version && options.export_path == nullptr);
+}
+
+int run(int *argc, char ***argv, Options &options, GOptionGroup *toolkit_options,
+        StartDocument *start)
 {
     std::string why;
-    if (!parse(argc, argv, options, &why))
+    bool parsed = parse(argc, argv, options, toolkit_options, &why);
+    if (toolkit_options == nullptr && needs_editor(parsed, *argc, options))
+        return CMDLINE_NEEDS_EDITOR;
+    if (!parsed)
         return usage_error(why + " (see pentari --help)");
     if (options.version) {
         printf("Pentari %s\n", PENTARI_VERSION);
@@ -147,10 +168,10 @@ int run(int *argc, char ***argv, Options &options, StartDocument *start)
 
 } // namespace
 
-int cmdline_run(int *argc, char ***argv, StartDocument *start)
+int cmdline_run(int *argc, char ***argv, StartDocument *start, GOptionGroup *toolkit_options)
 {
     Options options;
-    int status = run(argc, argv, options, start);
+    int status = run(argc, argv, options, toolkit_options, start);
     g_free(options.export_path);
     g_strfreev(options.files);
     return status;

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include <glib.h>
+
 #include "model/page.h"
 
 class CElem;
 
-enum { CMDLINE_CONTINUE = -1, CMDLINE_USAGE_ERROR = 2 };
+enum { CMDLINE_CONTINUE = -1, CMDLINE_NEEDS_EDITOR = -2, CMDLINE_USAGE_ERROR = 2 };
 
 /* What the interactive editor is to start with. */
 struct StartDocument {
@@ -32,8 +34,11 @@ struct StartDocument {
 /*
  * Parses the options (removing them from argv), and for --version and
  * --export does all the work.  Returns an exit status, or CMDLINE_CONTINUE
- * with `start` filled in for the interactive editor.
+ * with `start` filled in for the interactive editor.  toolkit_options is the
+ * toolkit's option group, taken over; with null, only a well-formed
+ * --version or --export is done, and anything else returns
+ * CMDLINE_NEEDS_EDITOR before a file is read or a word printed.
  */
-int cmdline_run(int *argc, char ***argv, StartDocument *start);
+int cmdline_run(int *argc, char ***argv, StartDocument *start, GOptionGroup *toolkit_options);
 
 #endif

@@ -13,9 +13,9 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
+#include "files/safe_write.h"
 #include "model/page.h"
 
 class CElem;
@@ -63,37 +63,11 @@ const Page *document_page();
    change until the next save, and undo does not take it back.  False when it was so already. */
 bool document_set_page(const Page *page);
 
-/* The file-system calls by which a save writes and puts its file in place; a test may
-   replace them to watch their order or to make one fail. */
-struct SaveCalls {
-    ssize_t (*write)(int fd, const void *bytes, size_t count);
-    int (*fsync)(int fd);
-    int (*rename)(const char *from, const char *to);
-};
-extern SaveCalls save_calls;
-
-/*
- * Writes bytes to path durably without harming the old file on failure: to a temporary file
- * beside the final target of path's symbolic links, flushed to the disk, with the old file's
- * owner and mode, renamed over the target, and the folder flushed. A file with other hard
- * links is written in place once the temporary file is complete. A folder, anything but a
- * regular file, or a read-only file is refused.
- */
-bool write_file_atomically(const std::string &path, const std::string &bytes, std::string *why);
-/* path is a regular file without any write bit, which a save refuses. */
-bool document_file_is_read_only(const std::string &path);
 /* Saves elems to path; on success it becomes the document's file. */
 bool document_save_to(const std::string &path, std::string *why);
 /* Reads path into a fresh list and adopts it only when that succeeded. */
 bool document_open_file(const std::string &path, std::string *why);
 /* Exports elems to path in the format of its extension, showing the page if there is one. */
 bool document_export_to(const std::string &path, double scale, std::string *why);
-
-/* ---- names of files ---- */
-
-/* A file's name as messages quote it: “name.svg”. */
-std::string quoted_file_name(const std::string &path);
-/* The folder that holds path. */
-std::string folder_of_file(const std::string &path);
 
 #endif

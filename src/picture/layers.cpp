@@ -7,19 +7,23 @@
  *
  *   below:  the grid and elems[0, first), opaque, copied as it is;
  *   middle: elems[first, end), drawn into the back buffer at every motion,
- *           or, when every element of the stretch is picked (none between
- *           the picks stays behind), drawn once into the moving layer, an
- *           image over the picks' box within a canvas around the canvas,
- *           which each motion composites at the drag's offset in whole pixels;
+ *           or, when no text is picked, in two layers drawn once: the
+ *           between layer, the unpicked elements of the stretch, and the
+ *           moving layer, the picks, an image over the picks' box within a
+ *           canvas around the canvas, which each motion composites over the
+ *           between layer at the drag's offset in whole pixels;
  *   above:  elems[end, n), with transparency, composited over the rest.
  *
  * Compositing with OVER is associative, so the composite equals the full
  * redraw up to the rounding of 8-bit channels (within two levels; see the
- * drag tests).  A moved picture equals the picture drawn at the moved place
- * when the offset is a whole number of pixels, as pointer motion and
- * snapped offsets are at every zoom step, and when no element of it crosses
- * an edge of the canvas or of the layer (see moves_as_its_picture()); any
- * other motion draws the middle anew, and the release draws it exactly.
+ * drag tests), as long as no pick meets an unpicked element stacked above
+ * it.  Where one does, the drag shows the picks raised over the elements
+ * between them, as a preview, and the release draws the exact picture.  A
+ * moved picture equals the picture drawn at the moved place when the offset
+ * is a whole number of pixels, as pointer motion and snapped offsets are at
+ * every zoom step, and when what comes into view lies in the moving layer
+ * (see moved_layer_is_exact()); any other motion draws the middle anew, and
+ * the release draws it exactly.
  *
  * The layers live from the press or the first motion of a drag to the next
  * redraw(), and
@@ -51,30 +55,29 @@
 namespace
 {
 
-/* The box of an element's points and handles in device units, before they are put on pixels. */
-struct DeviceBox {
-    double left, top, right, bottom;
-};
-
-/* One visible element of the moving layer as the build found it. */
-struct MovingElement {
-    GdkRectangle paint;   /* the picture box of its paint and handles */
-    DeviceBox vertices;   /* where the renderer puts its vertices and handles on pixels */
-    bool rounds_vertices; /* false for paths, which are drawn where they lie */
+/* An unpicked element stacked between picks, which must cover the picks below it. */
+struct Cover {
+    GdkRectangle paint;       /* the picture box of its paint */
+    GdkRectangle picks_below; /* the picture box of the picks below it, at the build */
 };
 
 /* The layers of the drag in progress. */
 struct Layers {
     cairo_surface_t *below = nullptr;         /* the grid and elems[0, first) */
-    cairo_surface_t *moving = nullptr;        /* elems[first, end) as at the build, or null */
-    GdkRectangle moving_area = {};            /* the picture box the moving layer covers */
+    cairo_surface_t *between = nullptr;       /* the unpicked of elems[first, end), or null */
+    cairo_surface_t *moving = nullptr;        /* the picks as at the build, or null */
+    GdkRectangle moving_box = {};             /* the picture box of the picks at the build */
+    GdkRectangle moving_area = {};            /* the part of it that the moving layer covers */
     cairo_surface_t *above = nullptr;         /* elems[end, n); null when there are none */
     size_t first = 0, end = 0;                /* elems[first, end) change at every motion */
     uint64_t fingerprint = 0;                 /* of the view and the cached elements at the build */
-    bool moves_as_one = false;                /* elems[first, end) move as the moving layer */
-    std::vector<CElem::tPoint> moving_points; /* of elems[first, end) at the build */
-    std::vector<MovingElement> moving_elements; /* the visible ones of elems[first, end) */
-    GdkRectangle changed = {};                  /* picture box of what the last motion changed */
+    bool moves_as_one = false;                /* the picks move as the moving layer */
+    std::vector<CElem::tPoint> moving_points; /* of the picks at the build */
+    std::vector<GdkRectangle> pick_boxes;     /* the picture boxes of the visible picks */
+    std::vector<Cover> covers;                /* the visible unpicked elements between picks */
+    bool raised = false;            /* the last motion showed picks over elements above them */
+    GdkRectangle drawn_across = {}; /* the rows where the last motion drew the middle directly */
+    GdkRectangle changed = {};      /* picture box of what the last motion changed */
 };
 
 Layers layers;     /* valid while held */
@@ -157,7 +160,7 @@ class Fingerprint
     }
 };
 
-/* Without its points, for an element of the moving layer, which may move. */
+/* Without its points for a pick of the moving layer, which may move. */
 void add_element(Fingerprint &print, const CElem *elem, bool with_points)
 {
     print.add(elem);
@@ -187,7 +190,7 @@ void add_element(Fingerprint &print, const CElem *elem, bool with_points)
 }
 
 /* The view, the buffer and every element outside elems[first, end); with
- * moving, those inside it too, without their points. */
+ * moving, those inside it too, the picks without their points. */
 uint64_t fingerprint_of(size_t first, size_t end, bool moving)
 {
     Fingerprint print;
@@ -203,7 +206,7 @@ uint64_t fingerprint_of(size_t first, size_t end, bool moving)
     for (size_t i = 0; i < elems.size(); i++) {
         bool changing = i >= first && i < end;
         if (!changing || moving)
-            add_element(print, elems[i], !changing);
+            add_element(print, elems[i], !changing || !elems[i]->selected);
     }
     return print.value();
 }
@@ -215,14 +218,24 @@ cairo_surface_t *new_layer(cairo_format_t format)
     return cairo_image_surface_create(format, can_width, can_height);
 }
 
-/* Draws elems[from, to), with the handles of the picked ones, onto a layer whose top-left
+/* Draws elems[from, to), with the handles of the picked ones, onto a layer. */
+void draw_elements_into(cairo_surface_t *layer, size_t from, size_t to)
+{
+    RenderView view = canvas_view();
+    draw_in_bands(layer, [&](cairo_t *cr) { render_elements(cr, elems, from, to, view, true); });
+}
+
+/* Draws the picked (or the unpicked) of elems[from, to) in order onto a layer whose top-left
  * pixel shows the picture pixel (left, top). */
-void draw_elements_into(cairo_surface_t *layer, size_t from, size_t to, int left = 0, int top = 0)
+void draw_some_into(cairo_surface_t *layer, size_t from, size_t to, bool picked, int left = 0,
+                    int top = 0)
 {
     RenderView view = canvas_view();
     draw_in_bands(layer, [&](cairo_t *cr) {
         cairo_translate(cr, -left, -top);
-        render_elements(cr, elems, from, to, view, true);
+        for (size_t i = from; i < to; i++)
+            if (elems[i]->selected == picked)
+                render_elements(cr, elems, i, i + 1, view, true);
     });
 }
 
@@ -293,12 +306,13 @@ void add_element_box(GdkRectangle *box, bool *empty, const CElem *elem)
     delete[] handles;
 }
 
-/* The points of elems[first, end) in order. */
-std::vector<CElem::tPoint> points_of(size_t first, size_t end)
+/* The points of the picks of elems[first, end) in order. */
+std::vector<CElem::tPoint> picked_points_of(size_t first, size_t end)
 {
     std::vector<CElem::tPoint> points;
     for (size_t i = first; i < end; i++)
-        for (const tPointNode *node = elems[i]->points; node != nullptr; node = node->next)
+        for (const tPointNode *node = elems[i]->points; elems[i]->selected && node != nullptr;
+             node = node->next)
             points.push_back({node->x, node->y});
     return points;
 }
@@ -315,10 +329,11 @@ GdkRectangle moving_reach()
 }
 
 /*
- * Whether elems[first, end) can be drawn once and moved as a picture: all of
- * it picked (what moves), with texts left out (their letters are placed by
- * the font, not on pixels).  *box: the picture box of its paint and handles,
- * empty when it paints nothing.
+ * Whether the picks of elems[first, end) can be drawn once and moved as a
+ * picture, over a picture of the unpicked elements between them: texts are
+ * left out (their letters are placed by the font, not on pixels).  *box:
+ * the picture box of the picks' paint and handles, empty when they paint
+ * nothing.
  */
 bool stretch_moves_as_one(DragChange change, size_t first, size_t end, GdkRectangle *box)
 {
@@ -327,7 +342,9 @@ bool stretch_moves_as_one(DragChange change, size_t first, size_t end, GdkRectan
         return false;
     bool empty = true;
     for (size_t i = first; i < end; i++) {
-        if (!elems[i]->selected || elems[i]->kind == CElem::KIND_TEXT)
+        if (!elems[i]->selected)
+            continue;
+        if (elems[i]->kind == CElem::KIND_TEXT)
             return false;
         if (elems[i]->visible)
             add_element_box(box, &empty, elems[i]);
@@ -335,42 +352,64 @@ bool stretch_moves_as_one(DragChange change, size_t first, size_t end, GdkRectan
     return true;
 }
 
-/* Widens the box to take in the device position of each world point. */
-void add_device_points(DeviceBox &box, const CElem::tPoint *points, size_t count,
-                       const RenderView &view)
+/* The picture boxes of the visible picks of elems[first, end). */
+std::vector<GdkRectangle> pick_boxes_of(size_t first, size_t end)
 {
-    for (size_t i = 0; i < count; i++) {
-        double x = (points[i].x - view.origin_x) * view.scale;
-        double y = (points[i].y - view.origin_y) * view.scale;
-        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
-               std::max(box.bottom, y)};
+    std::vector<GdkRectangle> boxes;
+    for (size_t i = first; i < end; i++) {
+        GdkRectangle box = {0, 0, 0, 0};
+        bool empty = true;
+        if (elems[i]->selected && elems[i]->visible)
+            add_element_box(&box, &empty, elems[i]);
+        if (!empty)
+            boxes.push_back(box);
     }
+    return boxes;
 }
 
-/* The element as the moving layer holds it: every vertex the renderer rounds and every
- * handle lies in the box of the element's points and handles. */
-MovingElement moving_element(const CElem *elem, const RenderView &view)
+/* The unpicked visible elements between the picks, each with the box of the picks below it. */
+std::vector<Cover> covers_of(size_t first, size_t end)
 {
-    MovingElement moving = {{0, 0, 0, 0}, {INFINITY, INFINITY, -INFINITY, -INFINITY}, true};
-    bool empty = true;
-    add_element_box(&moving.paint, &empty, elem);
-    std::vector<CElem::tPoint> points;
-    for (const tPointNode *node = elem->points; node != nullptr; node = node->next)
-        points.push_back({node->x, node->y});
-    add_device_points(moving.vertices, points.data(), points.size(), view);
-    unsigned count = 0;
-    CElem::tPoint *handles = elem->boundary(&count);
-    if (handles != nullptr)
-        add_device_points(moving.vertices, handles, count, view);
-    delete[] handles;
-    moving.rounds_vertices = elem->kind != CElem::KIND_PATH;
-    return moving;
+    std::vector<Cover> covers;
+    GdkRectangle picks_below = {0, 0, 0, 0};
+    bool none_below = true;
+    for (size_t i = first; i < end; i++) {
+        if (!elems[i]->visible)
+            continue;
+        if (elems[i]->selected) {
+            add_element_box(&picks_below, &none_below, elems[i]);
+            continue;
+        }
+        Cover cover = {{0, 0, 0, 0}, picks_below};
+        bool empty = true;
+        add_element_box(&cover.paint, &empty, elems[i]);
+        if (!empty && !none_below)
+            covers.push_back(cover);
+    }
+    return covers;
 }
 
-/* Whether the stretch from low to high, moved by `by`, stays on one side of zero. */
-bool keeps_its_side(double low, double high, double by)
+GdkRectangle shifted(const GdkRectangle &box, int dx, int dy)
 {
-    return (low >= 0 && low + by >= 0) || (high <= 0 && high + by <= 0);
+    return {box.x + dx, box.y + dy, box.width, box.height};
+}
+
+/*
+ * Whether the picks moved by (dx, dy) meet, on the canvas, an unpicked
+ * element stacked above one of them: the moving layer, composited over the
+ * unpicked ones, then shows them raised over it.  One box test per element
+ * between the picks, against the box of all the picks below it.
+ */
+bool picks_meet_covers(int dx, int dy)
+{
+    GdkRectangle canvas_area = {0, 0, can_width, can_height};
+    for (const Cover &cover : layers.covers) {
+        GdkRectangle moved = shifted(cover.picks_below, dx, dy), common;
+        if (gdk_rectangle_intersect(&moved, &cover.paint, &common) &&
+            gdk_rectangle_intersect(&common, &canvas_area, &common))
+            return true;
+    }
+    return false;
 }
 
 bool contains(const GdkRectangle &outer, const GdkRectangle &inner)
@@ -380,37 +419,47 @@ bool contains(const GdkRectangle &outer, const GdkRectangle &inner)
            inner.y + inner.height <= outer.y + outer.height;
 }
 
-/*
- * Whether the element, moved by the offset (px, py) in device units or (dx,
- * dy) in whole pixels, looks on the canvas as its picture in the moving layer
- * moved by (dx, dy).  Cairo's antialiased edges come out a few levels
- * different where a shape crosses the edge of the surface it is drawn on,
- * so the element must lie wholly inside the canvas or wholly outside it, and
- * wholly inside the layer.  And the renderer truncates device positions
- * toward zero, as picture coordinates are, so a vertex that crosses the
- * canvas's left or top edge moves by a pixel less than the others.
- */
-bool moves_as_its_picture(const MovingElement &elem, double px, double py, int dx, int dy)
+/* Whether the box reaches across the canvas's left or right edge where it is in view. */
+bool crosses_a_side(const GdkRectangle &box)
 {
-    GdkRectangle moved = {elem.paint.x + dx, elem.paint.y + dy, elem.paint.width,
-                          elem.paint.height};
     GdkRectangle canvas_area = {0, 0, can_width, can_height}, seen;
-    if (!gdk_rectangle_intersect(&moved, &canvas_area, &seen))
-        return true;
-    if (!contains(canvas_area, moved) || !contains(layers.moving_area, elem.paint))
-        return false;
-    const DeviceBox &box = elem.vertices;
-    return !elem.rounds_vertices ||
-           (keeps_its_side(box.left, box.right, px) && keeps_its_side(box.top, box.bottom, py));
+    return gdk_rectangle_intersect(&box, &canvas_area, &seen) &&
+           (box.x < 0 || box.x + box.width > can_width);
 }
 
-/* Whether the moving layer moved by the offset is what drawing its elements there gives. */
-bool moved_layer_is_exact(double px, double py, int dx, int dy)
+/*
+ * Whether the moving layer moved by whole pixels holds all of the picks that
+ * come into view.  The renderer puts every vertex on the pixel it falls in,
+ * rounding down, so a whole-pixel shift moves every vertex by as much; the
+ * layer holds the picks within a canvas of the canvas on every side, so
+ * what comes into view must come from there.
+ */
+bool moved_layer_is_exact(int dx, int dy)
 {
-    for (const MovingElement &elem : layers.moving_elements)
-        if (!moves_as_its_picture(elem, px, py, dx, dy))
-            return false;
-    return true;
+    GdkRectangle seen_from = {-dx, -dy, can_width, can_height}, seen;
+    return !gdk_rectangle_intersect(&seen_from, &layers.moving_box, &seen) ||
+           contains(layers.moving_area, seen);
+}
+
+/*
+ * The rows [*top, *bottom) of the canvas that hold picks moved by (dx, dy)
+ * across its left or right edge; empty when *top >= *bottom.  Cairo's
+ * antialiased edges come out a few levels different where a shape crosses
+ * the left or the right edge of the surface it is drawn on (it clips the
+ * shape across its rows there), while it takes the rows as they come, as
+ * the bands show: those rows are drawn directly, across the whole canvas.
+ */
+void rows_across_the_sides(int dx, int dy, int *top, int *bottom)
+{
+    *top = can_height;
+    *bottom = 0;
+    for (const GdkRectangle &box : layers.pick_boxes) {
+        GdkRectangle moved = shifted(box, dx, dy);
+        if (!crosses_a_side(moved))
+            continue;
+        *top = std::min(*top, std::max(moved.y, 0));
+        *bottom = std::max(*bottom, std::min(moved.y + moved.height, can_height));
+    }
 }
 
 /*
@@ -421,7 +470,7 @@ bool moved_layer_is_exact(double px, double py, int dx, int dy)
  */
 bool moving_offset(int *dx, int *dy, bool *whole)
 {
-    std::vector<CElem::tPoint> now = points_of(layers.first, layers.end);
+    std::vector<CElem::tPoint> now = picked_points_of(layers.first, layers.end);
     const std::vector<CElem::tPoint> &then = layers.moving_points;
     if (now.size() != then.size())
         return false;
@@ -433,26 +482,30 @@ bool moving_offset(int *dx, int *dy, bool *whole)
     double px = std::clamp(wx * zoom, -1e6, 1e6), py = std::clamp(wy * zoom, -1e6, 1e6);
     *dx = int(std::lround(px));
     *dy = int(std::lround(py));
-    *whole = std::abs(px - *dx) < 1e-6 && std::abs(py - *dy) < 1e-6 &&
-             moved_layer_is_exact(px, py, *dx, *dy);
+    *whole =
+        std::abs(px - *dx) < 1e-6 && std::abs(py - *dy) < 1e-6 && moved_layer_is_exact(*dx, *dy);
     return true;
 }
 
-/* The moving layer: elems[first, end) over the part of their box within reach, or none
- * when nothing of them lies there. */
+/* The moving layer: the picks of elems[first, end) over the part of their box within reach,
+ * or none when nothing of them lies there; the between layer: the unpicked ones, or none. */
 void build_moving_layer(size_t first, size_t end, const GdkRectangle &box)
 {
+    layers.moving_points = picked_points_of(first, end);
+    layers.pick_boxes = pick_boxes_of(first, end);
+    layers.covers = covers_of(first, end);
+    layers.moving_box = box;
+    if (std::any_of(elems.begin() + first, elems.begin() + end,
+                    [](const CElem *elem) { return !elem->selected && elem->visible; })) {
+        layers.between = new_layer(CAIRO_FORMAT_ARGB32);
+        draw_some_into(layers.between, first, end, false);
+    }
     GdkRectangle reach = moving_reach();
-    layers.moving_points = points_of(first, end);
-    RenderView view = canvas_view();
-    for (size_t i = first; i < end; i++)
-        if (elems[i]->visible)
-            layers.moving_elements.push_back(moving_element(elems[i], view));
     if (!gdk_rectangle_intersect(&box, &reach, &layers.moving_area))
         return;
     const GdkRectangle &area = layers.moving_area;
     layers.moving = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, area.width, area.height);
-    draw_elements_into(layers.moving, first, end, area.x, area.y);
+    draw_some_into(layers.moving, first, end, true, area.x, area.y);
 }
 
 void build_layers(size_t first, size_t end, bool moving, const GdkRectangle &moving_box)
@@ -484,17 +537,50 @@ void release(cairo_surface_t *&surface)
 
 /* ---- one motion ---- */
 
+/* Draws the rows [top, bottom) of the back buffer anew from the below layer, the unpicked
+ * and then the picked elements of elems[first, end): as the layers show them. */
+void draw_middle_in_rows(int top, int bottom)
+{
+    cairo_surface_flush(bbuf);
+    int stride = cairo_image_surface_get_stride(bbuf);
+    cairo_surface_t *rows = cairo_image_surface_create_for_data(
+        cairo_image_surface_get_data(bbuf) + size_t(top) * stride,
+        cairo_image_surface_get_format(bbuf), can_width, bottom - top, stride);
+    composite(rows, layers.below, 0, -top, CAIRO_OPERATOR_SOURCE);
+    draw_some_into(rows, layers.first, layers.end, false, 0, top);
+    draw_some_into(rows, layers.first, layers.end, true, 0, top);
+    cairo_surface_finish(rows);
+    cairo_surface_destroy(rows);
+    cairo_surface_mark_dirty(bbuf);
+}
+
 /* The back buffer from the layers: below, then the middle, then above.  The
- * moving layer stands for the middle when it moved by whole pixels and covers
- * all of it that is in view. */
+ * between and the moving layer stand for the middle when the picks moved by
+ * whole pixels and the moving layer covers all of them that is in view;
+ * where a pick then meets an element stacked above it, the drag shows the
+ * pick over it until the release draws the exact picture. */
 void compose(int dx, int dy, bool whole)
 {
     composite(bbuf, layers.below, 0, 0, CAIRO_OPERATOR_SOURCE);
-    if (!layers.moves_as_one || !whole)
+    bool composited = layers.moves_as_one && whole;
+    layers.raised = composited && picks_meet_covers(dx, dy);
+    /* Drawn directly, the elements between the picks round differently from their layer. */
+    int top = 0, bottom = layers.between != nullptr ? can_height : 0;
+    if (composited)
+        rows_across_the_sides(dx, dy, &top, &bottom);
+    layers.drawn_across = {0, top, can_width, std::max(bottom - top, 0)};
+    if (!composited) {
         draw_elements(elems, layers.first, layers.end);
-    else if (layers.moving != nullptr)
-        composite(bbuf, layers.moving, layers.moving_area.x + dx, layers.moving_area.y + dy,
-                  CAIRO_OPERATOR_OVER);
+    } else {
+        bool rows_cover_all = top <= 0 && bottom >= can_height;
+        if (!rows_cover_all && layers.between != nullptr)
+            composite(bbuf, layers.between, 0, 0, CAIRO_OPERATOR_OVER);
+        if (!rows_cover_all && layers.moving != nullptr)
+            composite(bbuf, layers.moving, layers.moving_area.x + dx, layers.moving_area.y + dy,
+                      CAIRO_OPERATOR_OVER);
+        if (top < bottom)
+            draw_middle_in_rows(top, bottom);
+    }
     if (layers.above != nullptr)
         composite(bbuf, layers.above, 0, 0, CAIRO_OPERATOR_OVER);
 }
@@ -518,6 +604,11 @@ void queue_changed_part(bool rebuilt, DragChange change, const CElem::tPoint *ov
 {
     bool empty;
     GdkRectangle now = changed_box(change, overlay, overlay_count, &empty);
+    if (layers.drawn_across.height > 0 && empty)
+        now = layers.drawn_across;
+    else if (layers.drawn_across.height > 0)
+        gdk_rectangle_union(&now, &layers.drawn_across, &now);
+    empty = empty && layers.drawn_across.height == 0;
     GdkRectangle both = layers.changed;
     if (!empty)
         gdk_rectangle_union(&both, &now, &both);
@@ -658,6 +749,7 @@ void draw_picture(DragChange anticipated)
 void drop_layers()
 {
     release(layers.below);
+    release(layers.between);
     release(layers.moving);
     release(layers.above);
     layers = Layers();
@@ -669,9 +761,15 @@ bool layers_cached()
     return held;
 }
 
+bool drag_shows_raised_picks()
+{
+    return held && layers.raised;
+}
+
 size_t layers_memory()
 {
-    return surface_bytes(layers.below) + surface_bytes(layers.moving) + surface_bytes(layers.above);
+    return surface_bytes(layers.below) + surface_bytes(layers.between) +
+           surface_bytes(layers.moving) + surface_bytes(layers.above);
 }
 
 namespace
@@ -694,7 +792,7 @@ bool layers_for(DragChange change, int *dx, int *dy, bool *whole)
     moving = stretch_moves_as_one(change, first, end, &box);
     build_layers(first, end, moving, box);
     layers.fingerprint = fingerprint_of(first, end, moving);
-    *whole = !moving || moved_layer_is_exact(0, 0, 0, 0);
+    *whole = !moving || moved_layer_is_exact(0, 0);
     return true;
 }
 

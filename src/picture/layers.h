@@ -3,7 +3,9 @@
  * selection rectangle, the picked elements or the element under
  * construction, the part of the picture that the motion cannot change is
  * kept in off-screen pixmaps and each motion only copies it and draws the
- * rest.  The back buffer then holds exactly what a full redraw would give.
+ * rest.  The back buffer then holds what a full redraw would give, but for
+ * the picks of a Move that meet elements stacked between them, which the
+ * drag shows raised until the release.
  *
  * The layers are valid for one drag: redraw() drops them, and every motion
  * checks a fingerprint of the view and of every cached element before it
@@ -52,6 +54,12 @@ void drop_layers();
 
 /* True while layers are held. */
 bool layers_cached();
+/*
+ * True when the last Move motion showed picks over unpicked elements stacked
+ * above them, which they met at that offset: a preview that the release
+ * replaces with the exact picture.
+ */
+bool drag_shows_raised_picks();
 /* Bytes of pixels the layers hold. */
 size_t layers_memory();
 

@@ -2,8 +2,9 @@
  * The canvas's picture.  The back buffer is a cairo image surface in the
  * client: render.h draws the elements into it antialiased, and the grid,
  * the handles, the selection rectangle and the caret are drawn here without
- * antialiasing, whole pixels at the picture coordinates of world_to_picture,
- * so that a snapped point, its grid line and its handle share their pixels.
+ * antialiasing; the grid and the handles lie on the pixels where the renderer
+ * puts vertices, so that a snapped point, its grid line and its handle share
+ * their pixels.
  * The expose handler copies the back buffer to the window as an image: the
  * X server is never asked to draw a line.
  */
@@ -113,10 +114,19 @@ static cairo_t *furniture_context()
     return cr;
 }
 
+/* The pixel of a world coordinate along one axis as the renderer puts vertices on pixels,
+ * rounded down, kept just around the canvas so that far positions stay in range. */
+static int canvas_pixel(double world, double origin, int extent)
+{
+    RenderView view = canvas_view();
+    double pixel = render_to_device(world, origin, view);
+    return static_cast<int>(std::clamp(pixel, -2.0, double(extent) + 2));
+}
+
 /*
- * The grid lines across one axis of the target, at the pixels where
- * world_to_picture puts their world coordinates, so that a snapped point lies
- * exactly on its line.  origin is the scroll offset of that axis (world),
+ * The grid lines across one axis of the target, at the pixels where the
+ * renderer puts vertices at their world coordinates, so that a snapped point
+ * lies exactly on its line.  origin is the scroll offset of that axis (world),
  * extent the target's size along the axis and reach its size across it
  * (pixels).  A line whose world coordinate is a multiple of
  * major_every * grid_spacing is solid and two pixels wide (the pixels before
@@ -136,9 +146,7 @@ static void trace_grid_lines(cairo_t *cr, double origin, int extent, int reach, 
     int count = static_cast<int>(extent / (grid_spacing * zoom)) + 3;
     for (int i = 0; i < count; i++) {
         double index = first + i; /* world coordinate in grid spacings */
-        int px, py;
-        world_to_picture(index * grid_spacing, index * grid_spacing, &px, &py);
-        int pos = vertical ? px : py;
+        int pos = canvas_pixel(index * grid_spacing, origin, extent);
         if (pos >= extent)
             break;
         if (pos < -1)
@@ -159,21 +167,14 @@ void paint_set_page_source(const Page *(*source)())
     page_source = source;
 }
 
-/* The picture pixel of a world coordinate along one axis, kept just around the canvas so that
-   a page far away or of any size stays in cairo's range. */
-static double page_pixel(double world, double origin, int extent)
-{
-    double pixel = std::trunc((world - origin) * zoom);
-    return std::clamp(pixel, -2.0, double(extent) + 2);
-}
-
 /* The page's rectangle in picture pixels: its edge lies on the pixels of its corners. */
 static void trace_page(cairo_t *cr, const Page &page)
 {
     WorldRect r = page_world_rect(page);
-    double x0 = page_pixel(r.x0, scroll[0], can_width), x1 = page_pixel(r.x1, scroll[0], can_width);
-    double y0 = page_pixel(r.y0, scroll[1], can_height);
-    double y1 = page_pixel(r.y1, scroll[1], can_height);
+    double x0 = canvas_pixel(r.x0, scroll[0], can_width),
+           x1 = canvas_pixel(r.x1, scroll[0], can_width);
+    double y0 = canvas_pixel(r.y0, scroll[1], can_height);
+    double y1 = canvas_pixel(r.y1, scroll[1], can_height);
     cairo_rectangle(cr, x0 + 0.5, y0 + 0.5, x1 - x0, y1 - y0);
 }
 

@@ -790,8 +790,9 @@ double render_to_device(double world, double origin, const RenderView &view)
     double device = (world - origin) * view.scale;
     if (!view.on_pixels)
         return device;
-    /* Truncated toward zero, as the canvas's picture coordinates are; far points stop far out. */
-    return std::trunc(std::clamp(device, -1e9, 1e9));
+    /* The pixel the point falls in, rounded down on both sides of the origin, so that a shift
+     * by whole pixels moves every vertex by as many; far points stop far out. */
+    return std::floor(std::clamp(device, -1e9, 1e9));
 }
 
 void render_handle_squares(cairo_t *cr, const CElem::tPoint *points, unsigned count, tColor colour,

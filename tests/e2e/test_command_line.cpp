@@ -72,6 +72,57 @@ TEST(CommandLine, export_needs_no_display)
     EXPECT_NE(read_file(dir + "/out.svg").find("<svg"), std::string::npos);
 }
 
+/* LD_DEBUG=files makes the dynamic linker name every library it loads on standard error. */
+std::string libraries_loaded_by(const std::string &arguments)
+{
+    return shell_output("env -u DISPLAY LD_DEBUG=files '" PENTARI_BINARY_PATH "' " + arguments +
+                        " 2>&1 >/dev/null | grep 'calling init:'");
+}
+
+TEST(CommandLine, export_and_version_load_no_toolkit)
+{
+    std::string dir = dir_with_drawing();
+    for (std::string arguments :
+         {"--export '" + dir + "/out.png' '" + dir + "/drawing.svg'", std::string("--version")}) {
+        SCOPED_TRACE(arguments);
+        std::string loaded = libraries_loaded_by(arguments);
+        EXPECT_NE(loaded.find("libcairo"), std::string::npos) << loaded;
+        EXPECT_EQ(loaded.find("libgtk-x11"), std::string::npos) << loaded;
+        EXPECT_EQ(loaded.find("libgdk-x11"), std::string::npos) << loaded;
+        EXPECT_EQ(loaded.find("libatk"), std::string::npos) << loaded;
+    }
+    EXPECT_EQ(read_file(dir + "/out.png").substr(1, 3), "PNG");
+}
+
+TEST(CommandLine, the_toolkit_options_still_go_with_an_export)
+{
+    std::string dir = dir_with_drawing();
+    /* The display named is never opened: an export needs none. */
+    EditorProcess editor(dir, false,
+                         {"--export", dir + "/out.png", "--display=:65000", "--g-fatal-warnings",
+                          dir + "/drawing.svg"});
+    EXPECT_EQ(editor.wait_for_exit(20000), 0) << editor.standard_error();
+    EXPECT_EQ(editor.standard_output(), "");
+    EXPECT_EQ(read_file(dir + "/out.png").substr(1, 3), "PNG");
+}
+
+TEST(CommandLine, without_the_editor_beside_it_pentari_still_exports_and_says_what_is_missing)
+{
+    std::string dir = dir_with_drawing();
+    std::string alone = dir + "/pentari";
+    ASSERT_EQ(shell_output("cp '" PENTARI_BINARY_PATH "' '" + alone + "' && echo copied"),
+              "copied\n");
+    EditorProcess exporting(dir, false, {"--export", dir + "/out.png", dir + "/drawing.svg"},
+                            alone);
+    EXPECT_EQ(exporting.wait_for_exit(20000), 0) << exporting.standard_error();
+    EXPECT_EQ(read_file(dir + "/out.png").substr(1, 3), "PNG");
+
+    EditorProcess editing(dir, true, {dir + "/drawing.svg"}, alone);
+    EXPECT_EQ(editing.wait_for_exit(10000), 1);
+    EXPECT_EQ(editing.standard_error(),
+              "pentari: cannot start " + dir + "/pentari-editor: No such file or directory\n");
+}
+
 TEST(CommandLine, the_png_scale_is_an_option)
 {
     std::string dir = dir_with_drawing();
@@ -108,6 +159,9 @@ struct UsageError {
 
 const UsageError usage_errors[] = {
     {"unknown_option", {"--no-such-option"}, "Unknown option --no-such-option"},
+    {"unknown_option_with_export",
+     {"--export", "DIR/out.png", "--no-such-option", "DIR/drawing.svg"},
+     "Unknown option --no-such-option"},
     {"missing_argument", {"--export"}, "Missing argument for --export"},
     {"export_without_file", {"--export", "DIR/out.png"}, "needs the FILE"},
     {"unknown_format", {"--export", "DIR/out.doc", "DIR/drawing.svg"}, "format is not known"},

@@ -416,7 +416,12 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
         double wx, wy;
         picture_to_world(px, py, &wx, &wy);
         bool cached = layers_cached();
-        ASSERT_EQ(differences_from_full_redraw(band, wx, wy), "")
+        /* A Move drag shows picks that meet an element stacked between them raised over it;
+         * its release draws them in order, which the next comparisons see. */
+        std::string differences = drag_shows_raised_picks()
+                                      ? differences_from_full_redraw_with_picks_raised()
+                                      : differences_from_full_redraw(band, wx, wy);
+        ASSERT_EQ(differences, "")
             << "after event " << event << (cached ? ", from the cached layers" : "");
         pictures_compared++;
         pictures_from_layers += cached;

@@ -156,7 +156,8 @@ class DragLayers : public EditorWindow
         picture_to_world(px, py, wx, wy);
     }
 
-    /* The window after its updates, then the back buffer against a full redraw. */
+    /* The window after its updates, then the back buffer against a full redraw (of the
+     * drawing with the picks raised, while they show so). */
     static std::string differences_after_motion(int tool)
     {
         run_pending_events();
@@ -164,6 +165,9 @@ class DragLayers : public EditorWindow
         std::string window = pixel_differences(rgb_pixels(canvas->window), rgb_pixels(bbuf));
         if (!window.empty())
             return "the window does not show the back buffer: " + window;
+        /* Picks that meet an element stacked between them show raised over it. */
+        if (drag_shows_raised_picks())
+            return differences_from_full_redraw_with_picks_raised();
         double wx, wy;
         pointer_world(&wx, &wy);
         return differences_from_full_redraw(tool == SELECT, wx, wy);
@@ -182,6 +186,8 @@ struct DragCase {
     bool snapping = true;
     double picks_shift = 0; /* canvas widths to the right of where the drawing has them */
     bool gathered = false;  /* the picks gathered in the middle of the view */
+    double over_left = 0, over_top = 0; /* canvas sizes the gathered picks are then moved by,
+                                           to the left and up, across those edges */
 };
 
 const DragCase drag_cases[] = {
@@ -223,7 +229,27 @@ const DragCase drag_cases[] = {
      false, false, 0, true},
     {"move_gathered_interleaved_picks", MOVE, 1, 5, 5, SCATTERED, false, false, true, 0, true},
     {"move_gathered_picks_among_texts", MOVE, 1, 0, 0, MIDDLE, false, true, true, 0, true},
+    {"move_picks_across_the_top_edge", MOVE, 1, 0, 0, TOP, false, false, true, 0, true, 0, 0.45},
+    {"move_picks_across_the_top_edge_zoomed_in", MOVE, 2, 13, -7.25, BOTTOM, false, false, true, 0,
+     true, 0, 0.45},
+    {"move_picks_across_the_top_edge_zoomed_out", MOVE, 0.5, 100, 50.5, MIDDLE, false, false, true,
+     0, true, 0, 0.4},
+    {"move_picks_across_the_left_edge", MOVE, 1, 0, 0, TOP, false, false, true, 0, true, 0.45, 0},
+    {"move_picks_across_the_left_edge_zoomed_in", MOVE, 2, 13.25, -7, BOTTOM, false, false, true, 0,
+     true, 0.45, 0},
+    {"move_picks_across_the_top_left_corner_zoomed_out", MOVE, 0.5, 100.5, 50, MIDDLE, false, false,
+     true, 0, true, 0.4, 0.4},
 };
+
+/* The drawing of a case, with the picks where the case wants them. */
+void make_case_drawing(const DragCase &c)
+{
+    make_drawing(c.picks, c.grouped, c.with_texts, c.picks_shift);
+    if (!c.gathered)
+        return;
+    gather_picks_in_the_middle();
+    CElem::moveElems(elems, -c.over_left * can_width / zoom, -c.over_top * can_height / zoom);
+}
 
 class DragPixels : public DragLayers, public ::testing::WithParamInterface<DragCase>
 {
@@ -234,9 +260,7 @@ TEST_P(DragPixels, every_motion_leaves_the_picture_of_a_full_redraw)
     const DragCase &c = GetParam();
     snap_to_grid = c.tool != ELLIPSE && c.snapping;
     set_view(c.zoom, c.scroll_x, c.scroll_y);
-    make_drawing(c.picks, c.grouped, c.with_texts, c.picks_shift);
-    if (c.gathered)
-        gather_picks_in_the_middle();
+    make_case_drawing(c);
     redraw();
     start_drag(c.tool, 150, 120);
     for (const auto &point : PATH) {
@@ -256,9 +280,7 @@ TEST_P(DragPixels, the_release_leaves_exactly_the_picture_of_a_full_redraw)
         return;
     snap_to_grid = c.snapping;
     set_view(c.zoom, c.scroll_x, c.scroll_y);
-    make_drawing(c.picks, c.grouped, c.with_texts, c.picks_shift);
-    if (c.gathered)
-        gather_picks_in_the_middle();
+    make_case_drawing(c);
     redraw();
     start_drag(c.tool, 150, 120);
     for (const auto &point : PATH)
@@ -434,6 +456,29 @@ TEST_F(DragLayers, the_layers_live_from_the_first_motion_to_the_release)
     x_pointer_button(1, false);
     EXPECT_FALSE(layers_cached());
     EXPECT_EQ(layers_memory(), 0u);
+}
+
+/* A pick reaching past the moving layer's reach, moved during the drag by more than a canvas
+ * (not by the pointer, which scrolls the view first): its part from past the reach shows. */
+TEST_F(DragLayers, a_pick_moved_beyond_the_layers_reach_shows_whole)
+{
+    make_drawing(BOTTOM, false);
+    for (CElem *elem : elems)
+        elem->selected = 0;
+    auto *tall = new CElemPolygon(0);
+    tall->addPoint(0, 100, -3.0 * can_height);
+    tall->addPoint(0, 140, -3.0 * can_height);
+    tall->addPoint(0, 140, 4.0 * can_height);
+    tall->filled = true;
+    tall->bg = {0, 0, 65535};
+    tall->selected = 1;
+    elems.push_back(tall);
+    redraw();
+    start_drag(MOVE, 150, 120);
+    move_to(160, 130);
+    CElem::moveElems(elems, 0, -2.5 * can_height);
+    move_to(170, 140);
+    EXPECT_EQ(differences_after_motion(MOVE), "");
 }
 
 TEST_F(DragLayers, a_drag_without_elements_above_the_picks_holds_one_layer)

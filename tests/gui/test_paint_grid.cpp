@@ -128,10 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 /*
  * Scrolled left by a fraction: world 0 lies at 15.5, shown at 15 as a major
- * line; world -16 lies at -0.5, which the view transform shows at pixel 0,
- * as it shows elements there.
+ * line; world -16 lies at -0.5, in pixel -1, where the renderer puts the
+ * vertices of elements there: off the canvas, the edge column stays white.
  */
-TEST_F(BackBufferTest, ScrolledLeftByAFractionTheLineHalfAPixelOutsideShowsAtTheEdge)
+TEST_F(BackBufferTest, ScrolledLeftByAFractionTheLineHalfAPixelOutsideStaysOff)
 {
     set_view(1.0, -15.5, 0);
     make_back_buffer(200, 100, unpainted);
@@ -139,7 +139,6 @@ TEST_F(BackBufferTest, ScrolledLeftByAFractionTheLineHalfAPixelOutsideShowsAtThe
     draw_grid();
 
     std::string columns = expected_profile({15, 16, 15}, 200);
-    columns[0] = ':';
     std::string rows = expected_profile({0, 16, 0}, 100);
     Picture picture = read_back_buffer();
     EXPECT_EQ(foreign_pixels(picture), 0);

@@ -19,6 +19,7 @@
 #ifndef PENTARI_TEST_FULL_REDRAW_REFERENCE_H
 #define PENTARI_TEST_FULL_REDRAW_REFERENCE_H
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <gtk/gtk.h>
@@ -130,6 +131,25 @@ inline std::string differences_from_full_redraw(bool band = false, double wx = 0
     std::string differences = pixel_differences(shown, rgb_pixels(bbuf), 2);
     copy(kept, bbuf);
     cairo_surface_destroy(kept);
+    return differences;
+}
+
+/*
+ * Compares the back buffer with a full redraw of the drawing with every pick
+ * raised to just below the element above the highest pick, their order kept:
+ * what a Move drag shows while picks meet elements stacked between them.
+ * The drawing order is restored afterwards.
+ */
+inline std::string differences_from_full_redraw_with_picks_raised()
+{
+    std::vector<CElem *> order = elems;
+    auto past_picks = std::find_if(elems.rbegin(), elems.rend(), [](const CElem *elem) {
+                          return elem->selected;
+                      }).base();
+    std::stable_partition(elems.begin(), past_picks,
+                          [](const CElem *elem) { return !elem->selected; });
+    std::string differences = differences_from_full_redraw();
+    elems = order;
     return differences;
 }
 
