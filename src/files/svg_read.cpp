@@ -138,6 +138,9 @@ struct Style {
     uint8_t dash = CElem::DASH_SOLID;
     std::string marker_start, marker_end; /* the marker's id; empty: none */
     bool visible = true;
+    /* False inside display="none": nothing there is drawn, whatever it says itself. The
+     * elements are read all the same, hidden, so that saving keeps them. */
+    bool displayed = true;
     tColor color = BLACK; /* the color property, which currentColor paints with */
     double color_alpha = 1;
     FillRule fill_rule = FillRule::nonzero;
@@ -267,6 +270,9 @@ void apply_property(Style &style, const std::string &name, const std::string &ra
         }
     } else if (name == "visibility") {
         style.visible = value == "visible";
+    } else if (name == "display") {
+        if (svg_trimmed(value) == "none")
+            style.displayed = false;
     } else if (name == "text-anchor") {
         parse_text_anchor(value, &style.anchor_share);
     } else if (name == "fill-rule") {
@@ -1168,9 +1174,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     }
     std::optional<SvgPaint> box_before = std::exchange(text_box, std::nullopt);
     bool copy_root = std::exchange(at_copy_root, false);
-    auto display = properties.find("display");
-    if ((display != properties.end() && svg_trimmed(display->second) == "none") ||
-        !switch_takes(local, attributes)) {
+    if (!switch_takes(local, attributes)) {
         skip_content(nullptr);
         return true;
     }
@@ -1713,7 +1717,7 @@ void Reader::style_element(CElem &elem, const Attributes &attributes, const Fram
     elem.stroke_opacity = s.stroke_opacity * s.stroke.alpha * opacity;
     elem.fill_opacity = s.fill_opacity * s.fill.alpha * opacity;
     style_arrowheads(elem, s);
-    elem.visible = s.visible ? 1 : 0;
+    elem.visible = s.visible && s.displayed ? 1 : 0;
     elem.kept = attributes.kept;
     tColor exact;
     /* Without an outline, no plain colour can disagree with the exact one. */
@@ -2192,6 +2196,7 @@ void Reader::finish_recording()
             new (std::nothrow) CElemForeign(recording->xml(), Affine{m.a, m.b, m.c, m.d, m.e, m.f});
         if (!elem)
             error(2, "svg", __LINE__);
+        elem->visible = recording_parent.style.displayed ? 1 : 0;
         kept.push_back(read.size());
         read.push_back({elem, recording_parent.group_key});
     }
@@ -2250,7 +2255,7 @@ void Reader::place_kept()
             continue;
         }
         elem->setHome(box);
-        elem->visible = box.empty() ? 0 : 1;
+        elem->visible = elem->visible && !box.empty() ? 1 : 0;
     }
     size_t left = 0;
     for (size_t i = 0; i < read.size(); i++) {
@@ -2497,7 +2502,7 @@ void Reader::style_text(CElemText &elem, const Attributes &attributes, const Sty
     const Style s = drawn_style(style);
     if (s.fill.from_server)
         result.skipped["gradient or pattern paints"]++;
-    elem.visible = s.visible ? 1 : 0;
+    elem.visible = s.visible && s.displayed ? 1 : 0;
     bool letters_coloured = s.fill.type == SvgPaint::COLOR;
     elem.fg = letters_coloured ? s.fill.color : BLACK;
     tColor exact;

@@ -17,6 +17,7 @@
 #include "scratch_files.h"
 #include "files/export.h"
 #include "files/svg_read.h"
+#include "files/svg_write.h"
 
 namespace
 {
@@ -154,11 +155,12 @@ const Construct constructs[] = {
       with_fill_opacity(square(20, 40, 20, 0xff0000), 0.5 * 128 / 255.0),
       with_fill_opacity(square(40, 40, 20, 0x00ff00), 0x88 / 255.0), square(60, 40, 20, 0x0000ff)}},
     {"display_none_and_visibility_hidden_with_a_visible_child",
-     "<g display='none'><rect width='90' height='90' fill='#ff0000'/></g>"
+     "<g display='none'><rect visibility='visible' width='90' height='90' fill='#ff0000'/></g>"
      "<rect style='display: none' width='90' height='90' fill='#ff0000'/>"
      "<g visibility='hidden'><rect x='10' y='10' width='30' height='30' fill='#ff0000'/>"
      "<rect visibility='visible' x='50' y='50' width='30' height='30' fill='#0000ff'/></g>",
-     {hidden(square(10, 10, 30, 0xff0000)), square(50, 50, 30, 0x0000ff)}},
+     {hidden(square(0, 0, 90, 0xff0000)), hidden(square(0, 0, 90, 0xff0000)),
+      hidden(square(10, 10, 30, 0xff0000)), square(50, 50, 30, 0x0000ff)}},
     {"rounded_rectangles_one_radius_standing_for_both_and_clamped",
      "<rect x='10' y='10' width='60' height='30' rx='8' fill='#0000ff'/>"
      "<rect x='10' y='50' width='80' height='40' ry='30' fill='#ff0000'/>",
@@ -192,7 +194,7 @@ const Construct constructs[] = {
     {"display_none_from_a_rule",
      "<style>.hide { display: none }</style><g class='hide'><rect x='10' y='10' width='30' height='30'/></g>"
      "<rect x='50' y='50' width='30' height='30' fill='#00ff00'/>",
-     {square(50, 50, 30, 0x00ff00)}},
+     {hidden(square(10, 10, 30, 0x000000)), square(50, 50, 30, 0x00ff00)}},
 };
 // clang-format on
 
@@ -285,4 +287,27 @@ TEST(ThinOutline, covers_the_pixel_by_its_width_as_rsvg_convert_draws_it)
             << std::hex << ours.at(50, 50) << " against " << reference.at(50, 50);
         EXPECT_NE(ours.at(50, 50) & 0xffffff, 0u) << "lighter than a whole pixel of black";
     }
+}
+
+/* A layer another program hides (display="none") is read hidden, not left out: saving
+ * keeps it, hidden still, and the saved file shows what the original showed. */
+TEST(HiddenLayer, survives_a_save_hidden_and_the_picture_stays)
+{
+    std::string original = "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+                           "<g style='display:none'><rect x='10' y='10' width='30' height='30'/>"
+                           "<ellipse cx='70' cy='70' rx='20' ry='10' fill='#f00'/></g>"
+                           "<rect x='50' y='10' width='20' height='20' fill='#00f'/></svg>";
+    Drawing first, second;
+    SvgReadResult read = svg_read(original.data(), original.size(), first.list);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.skipped_count(), 0) << read.skipped_summary();
+    ASSERT_EQ(first.list.size(), 3u);
+    std::string saved = svg_write(first.list, true, &*read.page);
+    ASSERT_TRUE(svg_read(saved.data(), saved.size(), second.list).ok);
+    ASSERT_EQ(second.list.size(), 3u);
+    for (size_t i = 0; i < 3; i++)
+        EXPECT_EQ(second.list[i]->visible, i == 2 ? 1 : 0) << "element " << i;
+    Picture before = rsvg_picture(original), after = rsvg_picture(saved);
+    ASSERT_EQ(before.width, 100);
+    EXPECT_EQ(differing_share(before, after, ExportBox{0, 0, 0, 0}), 0.0);
 }

@@ -27,6 +27,7 @@ struct Expected {
     double width = 1;
     int solid = 1;
     bool grouped = false;
+    bool visible = true;
 };
 
 struct ImportCase {
@@ -40,6 +41,9 @@ const int L = CElem::KIND_LINES, P = CElem::KIND_POLYGON, E = CElem::KIND_ELLIPS
 const int F = CElem::KIND_FOREIGN;
 /* The corners of a kept element that draws nothing: at its parents' origin. */
 const Points UNSEEN = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+
+/* A kept element that draws nothing: hidden, as nothing of it could be picked. */
+const Expected KEPT_UNSEEN = {F, UNSEEN, 0x000000, 0, 0xffffff, 1, 1, false, false};
 
 uint32_t rgb8(tColor c)
 {
@@ -99,15 +103,16 @@ const ImportCase import_cases[] = {
      "<g><line x1='0' y1='0' x2='3' y2='3' stroke='black'/></g>",
      {{L, {{0, 0}, {1, 1}}, 0, 0, 0xffffff, 1, 1, true}, {L, {{0, 0}, {2, 2}}, 0, 0, 0xffffff, 1, 1, true},
       {L, {{0, 0}, {3, 3}}}}, {}},
-    {"defs_symbol_metadata_are_not_drawn_and_foreign_namespaces_kept_unseen",
+    {"defs_symbol_metadata_are_not_drawn_foreign_namespaces_kept_unseen_and_display_none_hidden",
      "<defs><rect width='5' height='5'/></defs><symbol><rect width='5' height='5'/></symbol>"
      "<metadata><rect width='5' height='5'/></metadata><title>t</title>"
      "<x:thing xmlns:x='urn:other'><rect width='5' height='5'/></x:thing>"
      "<rect display='none' width='5' height='5'/>",
-     {{F, UNSEEN}}, {}},
+     {KEPT_UNSEEN, {P, {{0, 0}, {5, 0}, {5, 5}, {0, 5}}, 0x000000, 1, 0x000000, 1, 1, false, false}},
+     {}},
     {"text_on_paths_and_references_are_counted_and_an_image_kept",
      "<text><textPath href='#p'>hi</textPath></text><image href='a.png' width='1' height='1'/><use href='#a'/><text>a<textPath href='#p'>gain</textPath></text>",
-     {{F, UNSEEN}}, {{"references to missing elements", 1}, {"text on paths", 2}}},
+     {KEPT_UNSEEN}, {{"references to missing elements", 1}, {"text on paths", 2}}},
     {"use_errors_are_counted_and_draw_nothing",
      "<g id='a'><use href='#a'/></g>"
      "<use href='#b'/><g id='b'><use href='#c'/></g><g id='c'><use href='#b'/></g>"
@@ -127,7 +132,7 @@ const ImportCase import_cases[] = {
      {{"gradient or pattern paints", 2}}},
     {"nested_svg_is_drawn_in_place", "<svg><line x1='0' y1='0' x2='1' y2='1' stroke='black'/></svg>",
      {{L, {{0, 0}, {1, 1}}}}, {}},
-    {"unknown_elements_are_kept", "<blink/>", {{F, UNSEEN}}, {}},
+    {"unknown_elements_are_kept", "<blink/>", {KEPT_UNSEEN}, {}},
 };
 // clang-format on
 
@@ -167,6 +172,7 @@ TEST_P(Import, gives_the_expected_elements)
         EXPECT_DOUBLE_EQ(got.width, want.width);
         EXPECT_EQ(got.dash == CElem::DASH_SOLID ? 1 : 0, want.solid);
         EXPECT_EQ(got.group != 0, want.grouped);
+        EXPECT_EQ(got.visible != 0, want.visible);
         EXPECT_EQ(got.selected, 0);
     }
 }
