@@ -61,6 +61,17 @@ struct Cover {
     GdkRectangle picks_below; /* the picture box of the picks below it, at the build */
 };
 
+/*
+ * What of a pick can meet the canvas's left or right side: for a polyline or
+ * a polygon its segments between picture vertices, else its picture box.
+ */
+struct SideOutline {
+    GdkRectangle box;               /* the picture box of its paint and handles */
+    std::vector<GdkPoint> vertices; /* of a polyline or a polygon, else empty */
+    bool closed = false;            /* a segment joins the last vertex to the first */
+    int reach = 0;                  /* pixels the paint reaches around a segment */
+};
+
 /* The layers of the drag in progress. */
 struct Layers {
     cairo_surface_t *below = nullptr;         /* the grid and elems[0, first) */
@@ -73,7 +84,7 @@ struct Layers {
     uint64_t fingerprint = 0;                 /* of the view and the cached elements at the build */
     bool moves_as_one = false;                /* the picks move as the moving layer */
     std::vector<CElem::tPoint> moving_points; /* of the picks at the build */
-    std::vector<GdkRectangle> pick_boxes;     /* the picture boxes of the visible picks */
+    std::vector<SideOutline> pick_outlines;   /* of the visible picks, at the build */
     std::vector<Cover> covers;                /* the visible unpicked elements between picks */
     bool raised = false;            /* the last motion showed picks over elements above them */
     GdkRectangle drawn_across = {}; /* the rows where the last motion drew the middle directly */
@@ -352,19 +363,41 @@ bool stretch_moves_as_one(DragChange change, size_t first, size_t end, GdkRectan
     return true;
 }
 
-/* The picture boxes of the visible picks of elems[first, end). */
-std::vector<GdkRectangle> pick_boxes_of(size_t first, size_t end)
+/* Pixels by which cairo's antialiased edges reach past a segment's pen. */
+const int EDGE_REACH = 2;
+
+SideOutline side_outline_of(const CElem *elem)
 {
-    std::vector<GdkRectangle> boxes;
-    for (size_t i = first; i < end; i++) {
-        GdkRectangle box = {0, 0, 0, 0};
-        bool empty = true;
-        if (elems[i]->selected && elems[i]->visible)
-            add_element_box(&box, &empty, elems[i]);
-        if (!empty)
-            boxes.push_back(box);
+    SideOutline outline;
+    bool empty = true;
+    add_element_box(&outline.box, &empty, elem);
+    if (empty)
+        return outline;
+    if (elem->kind != CElem::KIND_LINES && elem->kind != CElem::KIND_POLYGON)
+        return outline;
+    for (const tPointNode *node = elem->points; node != nullptr; node = node->next) {
+        int px, py;
+        world_to_picture(node->x, node->y, &px, &py);
+        outline.vertices.push_back(
+            {std::clamp(px, -BOX_LIMIT, BOX_LIMIT), std::clamp(py, -BOX_LIMIT, BOX_LIMIT)});
     }
-    return boxes;
+    outline.closed = elem->kind == CElem::KIND_POLYGON;
+    outline.reach = std::max(zoom_thickness(2 * elem->paintReach()), HANDLE_REACH) + EDGE_REACH;
+    return outline;
+}
+
+/* The side outlines of the visible picks of elems[first, end); those without paint left out. */
+std::vector<SideOutline> pick_outlines_of(size_t first, size_t end)
+{
+    std::vector<SideOutline> outlines;
+    for (size_t i = first; i < end; i++) {
+        if (!elems[i]->selected || !elems[i]->visible)
+            continue;
+        SideOutline outline = side_outline_of(elems[i]);
+        if (outline.box.width > 0)
+            outlines.push_back(outline);
+    }
+    return outlines;
 }
 
 /* The unpicked visible elements between the picks, each with the box of the picks below it. */
@@ -441,25 +474,55 @@ bool moved_layer_is_exact(int dx, int dy)
            contains(layers.moving_area, seen);
 }
 
-/*
- * The rows [*top, *bottom) of the canvas that hold picks moved by (dx, dy)
- * across its left or right edge; empty when *top >= *bottom.  Cairo's
- * antialiased edges come out a few levels different where a shape crosses
- * the left or the right edge of the surface it is drawn on (it clips the
- * shape across its rows there), while it takes the rows as they come, as
- * the bands show: those rows are drawn directly, across the whole canvas.
- */
-void rows_across_the_sides(int dx, int dy, int *top, int *bottom)
+/* Whether the paint of the segment from a to b, `reach` pixels around it, meets the
+ * vertical line x = side within the canvas's rows. */
+bool segment_meets_side(GdkPoint a, GdkPoint b, int side, int reach)
 {
-    *top = can_height;
-    *bottom = 0;
-    for (const GdkRectangle &box : layers.pick_boxes) {
-        GdkRectangle moved = shifted(box, dx, dy);
-        if (!crosses_a_side(moved))
-            continue;
-        *top = std::min(*top, std::max(moved.y, 0));
-        *bottom = std::max(*bottom, std::min(moved.y + moved.height, can_height));
+    if (std::min(a.x, b.x) - reach > side || std::max(a.x, b.x) + reach < side)
+        return false;
+    double from = 0, to = 1; /* the part of the segment within reach of the line */
+    if (a.x != b.x) {
+        double enter = double(side - reach - a.x) / (b.x - a.x),
+               leave = double(side + reach - a.x) / (b.x - a.x);
+        from = std::max(0.0, std::min(enter, leave));
+        to = std::min(1.0, std::max(enter, leave));
     }
+    double y_from = a.y + from * (b.y - a.y), y_to = a.y + to * (b.y - a.y);
+    return std::min(y_from, y_to) - reach < can_height && std::max(y_from, y_to) + reach >= 0;
+}
+
+/* Whether the paint of a pick moved by (dx, dy) meets the canvas's left or right side. */
+bool pick_meets_a_side(const SideOutline &outline, int dx, int dy)
+{
+    if (!crosses_a_side(shifted(outline.box, dx, dy)))
+        return false;
+    if (outline.vertices.empty())
+        return true;
+    size_t count = outline.vertices.size();
+    for (size_t i = 0; i < count; i++) {
+        GdkPoint a = outline.vertices[i];
+        GdkPoint b = outline.vertices[i + 1 < count ? i + 1 : outline.closed ? 0 : i];
+        for (int side : {0, can_width})
+            if (segment_meets_side({a.x + dx, a.y + dy}, {b.x + dx, b.y + dy}, side, outline.reach))
+                return true;
+    }
+    return false;
+}
+
+/*
+ * Whether picks moved by (dx, dy) meet the canvas's left or right side.
+ * Cairo clips a shape at the left and the right side of the surface it is
+ * drawn on, and the rows where the shape's outline crosses a side then come
+ * out up to some ten levels different, across the whole span the shape
+ * fills in them: there the moving layer, which holds the picks uncut, is not
+ * what a full redraw gives.  A polyline or a polygon meets a side where the
+ * pen of one of its segments does; any other shape counts by its box.
+ */
+bool picks_meet_the_sides(int dx, int dy)
+{
+    return std::any_of(
+        layers.pick_outlines.begin(), layers.pick_outlines.end(),
+        [&](const SideOutline &outline) { return pick_meets_a_side(outline, dx, dy); });
 }
 
 /*
@@ -492,7 +555,7 @@ bool moving_offset(int *dx, int *dy, bool *whole)
 void build_moving_layer(size_t first, size_t end, const GdkRectangle &box)
 {
     layers.moving_points = picked_points_of(first, end);
-    layers.pick_boxes = pick_boxes_of(first, end);
+    layers.pick_outlines = pick_outlines_of(first, end);
     layers.covers = covers_of(first, end);
     layers.moving_box = box;
     if (std::any_of(elems.begin() + first, elems.begin() + end,
@@ -537,23 +600,6 @@ void release(cairo_surface_t *&surface)
 
 /* ---- one motion ---- */
 
-/* Draws the rows [top, bottom) of the back buffer anew from the below layer, the unpicked
- * and then the picked elements of elems[first, end): as the layers show them. */
-void draw_middle_in_rows(int top, int bottom)
-{
-    cairo_surface_flush(bbuf);
-    int stride = cairo_image_surface_get_stride(bbuf);
-    cairo_surface_t *rows = cairo_image_surface_create_for_data(
-        cairo_image_surface_get_data(bbuf) + size_t(top) * stride,
-        cairo_image_surface_get_format(bbuf), can_width, bottom - top, stride);
-    composite(rows, layers.below, 0, -top, CAIRO_OPERATOR_SOURCE);
-    draw_some_into(rows, layers.first, layers.end, false, 0, top);
-    draw_some_into(rows, layers.first, layers.end, true, 0, top);
-    cairo_surface_finish(rows);
-    cairo_surface_destroy(rows);
-    cairo_surface_mark_dirty(bbuf);
-}
-
 /* The back buffer from the layers: below, then the middle, then above.  The
  * between and the moving layer stand for the middle when the picks moved by
  * whole pixels and the moving layer covers all of them that is in view;
@@ -565,21 +611,20 @@ void compose(int dx, int dy, bool whole)
     bool composited = layers.moves_as_one && whole;
     layers.raised = composited && picks_meet_covers(dx, dy);
     /* Drawn directly, the elements between the picks round differently from their layer. */
-    int top = 0, bottom = layers.between != nullptr ? can_height : 0;
-    if (composited)
-        rows_across_the_sides(dx, dy, &top, &bottom);
-    layers.drawn_across = {0, top, can_width, std::max(bottom - top, 0)};
+    bool drawn_across = !composited && layers.between != nullptr;
+    layers.drawn_across = {0, 0, can_width, drawn_across ? can_height : 0};
     if (!composited) {
         draw_elements(elems, layers.first, layers.end);
     } else {
-        bool rows_cover_all = top <= 0 && bottom >= can_height;
-        if (!rows_cover_all && layers.between != nullptr)
+        if (layers.between != nullptr)
             composite(bbuf, layers.between, 0, 0, CAIRO_OPERATOR_OVER);
-        if (!rows_cover_all && layers.moving != nullptr)
+        /* Drawn onto the back buffer, the picks are cut at its sides as a full redraw
+         * cuts them. */
+        if (picks_meet_the_sides(dx, dy))
+            draw_some_into(bbuf, layers.first, layers.end, true);
+        else if (layers.moving != nullptr)
             composite(bbuf, layers.moving, layers.moving_area.x + dx, layers.moving_area.y + dy,
                       CAIRO_OPERATOR_OVER);
-        if (top < bottom)
-            draw_middle_in_rows(top, bottom);
     }
     if (layers.above != nullptr)
         composite(bbuf, layers.above, 0, 0, CAIRO_OPERATOR_OVER);
