@@ -278,9 +278,9 @@ void BM_MotionMoveEverything(benchmark::State &state)
     drag_benchmark(state, MOVE, EVERYTHING);
 }
 /* Every element picked, the drawing and its drag well inside the canvas: the moved layer
- * stands for the drawing at every motion.  (Over the canvas's left and right edges, the
- * rows of the picks that cross one are drawn anew: cairo's edges there do not move with
- * the picture.) */
+ * stands for the drawing at every motion.  (While a pick's outline meets the canvas's
+ * left or right edge, the picks are drawn anew: cairo's edges there do not move with the
+ * picture.) */
 void BM_MotionMoveEverythingInside(benchmark::State &state)
 {
     BandThreads threads(state, 1);
