@@ -53,7 +53,7 @@ CElem *side_pick(Shape kind, Side side)
     CElem *elem;
     if (kind == BOX_ONLY) {
         /* Its box reaches across the side; its outline crosses it above the canvas only. */
-        elem = shape(new CElemPolygon(0), side, {{-100, -80}, {300, -80}, {300, 200}});
+        elem = shape(new CElemPolygon(0), side, {{-100, -200}, {300, -200}, {300, 200}});
         elem->width = 3;
     } else if (kind == DIAGONAL_LINE) {
         elem = shape(new CElemLines(0), side, {{-300, 20}, {400, 350}});
