@@ -151,3 +151,194 @@ TEST(GroupAttributes, an_inkscape_layer_is_written_back_on_its_g)
     EXPECT_NE(picture.find(" id=\"layer1\" inkscape:label=\"Layer 1\""), std::string::npos)
         << picture;
 }
+
+/* ---- snapshots ---- */
+
+namespace
+{
+
+std::string snapshot_of(const CElem &elem)
+{
+    int length = 0;
+    unsigned char *bytes = elem.save(&length);
+    std::string snapshot(reinterpret_cast<char *>(bytes), size_t(length));
+    free(bytes);
+    return snapshot;
+}
+
+CElem *from_snapshot(const std::string &bytes)
+{
+    return CElem::fromSnapshot(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+}
+
+std::shared_ptr<const KeptAttributes> shared(KeptAttributes kept)
+{
+    return std::make_shared<const KeptAttributes>(std::move(kept));
+}
+
+const KeptAttributes OWN = {{"id", "e", ""}, {"x:n", "v", "urn:x"}};
+const KeptAttributes OF_GROUP = {{"id", "g", ""}, {"inkscape:label", "L", INKSCAPE}};
+
+} // namespace
+
+TEST(GroupAttributes, a_snapshot_carries_them_beside_the_elements_own)
+{
+    for (Kind kind : {Kind::lines, Kind::polygon, Kind::ellipse, Kind::text}) {
+        SCOPED_TRACE(kind_name(kind));
+        Points points = {{1, 2}, {3, 4}, {5, 7}};
+        if (kind == Kind::ellipse)
+            points.pop_back();
+        auto elem = make_elem(kind, points);
+        elem->group = 4;
+        std::string before = snapshot_of(*elem);
+        for (bool own : {false, true}) {
+            elem->kept = own ? shared(OWN) : nullptr;
+            elem->group_kept = shared(OF_GROUP);
+            std::string with = snapshot_of(*elem);
+            CElem *copy = from_snapshot(with);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(listed(copy->group_kept), listed(shared(OF_GROUP)));
+            EXPECT_EQ(listed(copy->kept), own ? listed(shared(OWN)) : "");
+            EXPECT_EQ(snapshot_of(*copy), with);
+            delete copy;
+        }
+        elem->kept = elem->group_kept = nullptr;
+        EXPECT_EQ(snapshot_of(*elem), before) << "without them the bytes are as they were";
+    }
+}
+
+TEST(GroupAttributes, a_snapshot_that_misplaces_them_is_refused)
+{
+    auto elem = make_elem(Kind::polygon, {{0, 0}, {10, 0}, {10, 10}});
+    elem->group = 2;
+    elem->kept = shared(OWN);
+    elem->group_kept = shared(OF_GROUP);
+    std::string valid = snapshot_of(*elem);
+    elem->group_kept = nullptr;
+    std::string only_own = snapshot_of(*elem);
+    const size_t FLAGS = 4 + 43, GROUP = 4 + 12;
+    std::string no_group = valid, flag_cleared = valid, own_flag_cleared = valid,
+                empty_group_block = only_own;
+    no_group[GROUP] = 0;
+    flag_cleared[FLAGS] &= ~8;
+    own_flag_cleared[FLAGS] &= ~4;
+    empty_group_block[FLAGS] |= 8;
+    empty_group_block += std::string("\0\0\0\0\4\0\0\0", 8); /* no attributes, its length */
+    const std::pair<const char *, std::string> cases[] = {
+        {"outside_any_group", no_group},
+        {"a_group_block_no_flag_names", flag_cleared},
+        {"one_block_for_two_flags", own_flag_cleared},
+        {"a_group_block_without_attributes", empty_group_block},
+        {"cut_short", valid.substr(0, valid.size() - 1)},
+    };
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        auto target = make_elem(Kind::polygon, {{5, 5}, {6, 6}, {7, 8}});
+        std::string untouched = snapshot_of(*target);
+        EXPECT_FALSE(
+            target->load(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()));
+        EXPECT_EQ(snapshot_of(*target), untouched);
+        EXPECT_EQ(from_snapshot(bytes), nullptr);
+    }
+    CElem *plain = from_snapshot(only_own);
+    ASSERT_NE(plain, nullptr) << "the bytes the cases change load as they are";
+    delete plain;
+}
+
+/* ---- through the editor's operations ---- */
+
+namespace
+{
+
+/* A layer of two ellipses, both picked, and a third ellipse outside it, in elems. */
+class GroupCommands : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        history_set_budget(size_t(64) << 20);
+        history_clear();
+        for (int i = 0; i < 3; i++) {
+            elems.push_back(make_elem(Kind::ellipse, {{10.0 * i, 0}, {10.0 * i + 5, 5}}).release());
+            elems.back()->selected = i < 2;
+        }
+        for (int i = 0; i < 2; i++) {
+            elems[i]->group = 1;
+            elems[i]->group_kept = layer;
+        }
+    }
+    void TearDown() override
+    {
+        for (CElem *elem : elems)
+            delete elem;
+        elems.clear();
+        history_clear();
+    }
+    static void command(const char *label, int (*operation)(std::vector<CElem *> &))
+    {
+        history_begin(label);
+        history_note_picked_changes();
+        operation(elems);
+        history_commit();
+    }
+    std::shared_ptr<const KeptAttributes> layer = shared(OF_GROUP);
+    std::string of_layer = listed(layer);
+};
+
+} // namespace
+
+TEST_F(GroupCommands, ungroup_drops_them_and_undo_brings_them_back)
+{
+    command("Ungroup", CElem::ungroupElems);
+    EXPECT_EQ(group_lists(elems), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(svg_write(elems, true).find("inkscape:label"), std::string::npos);
+    ASSERT_TRUE(history_undo());
+    EXPECT_EQ(group_lists(elems), (std::vector<std::string>{of_layer, of_layer, ""}));
+    EXPECT_EQ(count_if(elems.begin(), elems.end(), [](CElem *e) { return e->group == 1; }), 2);
+    ASSERT_TRUE(history_redo());
+    EXPECT_EQ(group_lists(elems), (std::vector<std::string>{"", "", ""}));
+}
+
+TEST_F(GroupCommands, a_group_of_picks_is_new_and_has_none)
+{
+    elems[2]->selected = 1;
+    command("Group", CElem::groupElems);
+    EXPECT_EQ(group_lists(elems), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(elems[0]->group, elems[2]->group);
+    ASSERT_TRUE(history_undo());
+    EXPECT_EQ(group_lists(elems), (std::vector<std::string>{of_layer, of_layer, ""}));
+}
+
+TEST_F(GroupCommands, a_group_that_takes_one_member_from_the_layer_leaves_the_rest_their_layer)
+{
+    elems[0]->selected = 0;
+    elems[2]->selected = 1;
+    command("Group", CElem::groupElems);
+    EXPECT_EQ(group_lists(elems), (std::vector<std::string>{of_layer, "", ""}));
+}
+
+TEST_F(GroupCommands, copies_keep_them_without_an_id_the_drawing_holds)
+{
+    /* A copy of the layer, and a group pasted from elsewhere whose id is free here. */
+    std::vector<CElem *> copies;
+    CElem::copyElems(elems, copies);
+    for (int i = 0; i < 2; i++) {
+        copies.push_back(make_elem(Kind::lines, {{1, 1}, {2, 2}}).release());
+        copies.back()->group = 9;
+        copies.back()->group_kept = shared({{"id", "free", ""}});
+    }
+    /* An element's own id comes first: the pasted group gives that id up. */
+    copies.push_back(make_elem(Kind::lines, {{1, 1}, {2, 2}}).release());
+    copies.back()->kept = shared({{"id", "free", ""}});
+    for (CElem *copy : copies)
+        if (copy->group == 1)
+            copy->group = 8; /* as a paste renumbers it */
+    drop_taken_ids(elems, copies);
+    std::string label = "inkscape:label=L {" + std::string(INKSCAPE) + "}\n";
+    EXPECT_EQ(group_lists(copies), (std::vector<std::string>{label, label, "", "", ""}));
+    EXPECT_EQ(listed(copies.back()->kept), "id=free\n");
+    EXPECT_EQ(copies[0]->group_kept, copies[1]->group_kept) << "the members still share one list";
+    EXPECT_EQ(group_lists(elems), (std::vector<std::string>{of_layer, of_layer, ""}));
+    for (CElem *copy : copies)
+        delete copy;
+}
