@@ -15,6 +15,7 @@
 #include "command_output.h"
 #include "model_fixtures.h"
 #include "main.h"
+#include "model/arrange.h"
 #include "model/history.h"
 #include "model/kept_attributes.h"
 #include "files/svg_read.h"
@@ -76,7 +77,7 @@ struct ReadCase {
     const char *name;
     const char *body;
     std::vector<std::string> group_kept; /* of each element read, in order */
-    int written_ids;                     /* <g> with an id in the saved file */
+    int written_lists; /* <g> with attributes other than Pentari's in the saved file */
 };
 
 // clang-format off
@@ -123,8 +124,10 @@ TEST_P(ReadGroup, keeps_them_through_save_and_open_on_one_g_each)
     EXPECT_EQ(group_lists(second.list), c.group_kept) << saved;
     EXPECT_EQ(second.groups(), first.groups()) << saved;
     EXPECT_EQ(svg_write(second.list, true), saved);
-    EXPECT_EQ(lint(saved, c.name, "count(//*[local-name()=\"g\"][@id])"),
-              std::to_string(c.written_ids))
+    EXPECT_EQ(
+        lint(saved, c.name,
+             "count(//*[local-name()=\"g\"][@*[namespace-uri()!=\"urn:x-pentari:drawing\"]])"),
+        std::to_string(c.written_lists))
         << saved;
 }
 
@@ -317,26 +320,40 @@ TEST_F(GroupCommands, a_group_that_takes_one_member_from_the_layer_leaves_the_re
     EXPECT_EQ(group_lists(elems), (std::vector<std::string>{of_layer, "", ""}));
 }
 
+TEST_F(GroupCommands, an_ellipse_that_a_skew_makes_a_path_stays_in_the_layer)
+{
+    ASSERT_EQ(transform_picked(elems, {1, 0, 0.5, 1, 0, 0}, false), 2);
+    ASSERT_EQ(elems[0]->kind, CElem::KIND_PATH);
+    EXPECT_EQ(group_lists(elems), (std::vector<std::string>{of_layer, of_layer, ""}));
+}
+
 TEST_F(GroupCommands, copies_keep_them_without_an_id_the_drawing_holds)
 {
-    /* A copy of the layer, and a group pasted from elsewhere whose id is free here. */
+    /* The copy of the picked layer as a paste renumbers it, then pasted groups of two: two whose id
+     * is free here, and one whose id an element pasted with it keeps. */
     std::vector<CElem *> copies;
     CElem::copyElems(elems, copies);
-    for (int i = 0; i < 2; i++) {
-        copies.push_back(make_elem(Kind::lines, {{1, 1}, {2, 2}}).release());
-        copies.back()->group = 9;
-        copies.back()->group_kept = shared({{"id", "free", ""}});
-    }
-    /* An element's own id comes first: the pasted group gives that id up. */
-    copies.push_back(make_elem(Kind::lines, {{1, 1}, {2, 2}}).release());
-    copies.back()->kept = shared({{"id", "free", ""}});
     for (CElem *copy : copies)
         if (copy->group == 1)
-            copy->group = 8; /* as a paste renumbers it */
+            copy->group = 8;
+    auto add_group = [&](int32_t number, const char *id) {
+        auto kept = shared({{"id", id, ""}});
+        for (int i = 0; i < 2; i++) {
+            copies.push_back(make_elem(Kind::lines, {{1, 1}, {2, 2}}).release());
+            copies.back()->group = number;
+            copies.back()->group_kept = kept;
+        }
+    };
+    add_group(9, "free");
+    add_group(10, "free");
+    add_group(11, "mine");
+    copies.push_back(make_elem(Kind::lines, {{1, 1}, {2, 2}}).release());
+    copies.back()->kept = shared({{"id", "mine", ""}});
     drop_taken_ids(elems, copies);
     std::string label = "inkscape:label=L {" + std::string(INKSCAPE) + "}\n";
-    EXPECT_EQ(group_lists(copies), (std::vector<std::string>{label, label, "", "", ""}));
-    EXPECT_EQ(listed(copies.back()->kept), "id=free\n");
+    EXPECT_EQ(group_lists(copies), (std::vector<std::string>{label, label, "id=free\n", "id=free\n",
+                                                             "", "", "", "", ""}));
+    EXPECT_EQ(listed(copies.back()->kept), "id=mine\n") << "an element's own id comes first";
     EXPECT_EQ(copies[0]->group_kept, copies[1]->group_kept) << "the members still share one list";
     EXPECT_EQ(group_lists(elems), (std::vector<std::string>{of_layer, of_layer, ""}));
     for (CElem *copy : copies)
