@@ -93,7 +93,8 @@ class ChooserUser
   private:
     std::string folder, name, filter;
     std::vector<Answer> message_answers;
-    int waited = 0; /* ticks spent waiting for the folder */
+    int waited = 0; /* ticks spent waiting for the folder and the name */
+    int waited_after_accepting = 0;
     bool accepted = false;
     size_t questions_when_accepted = 0;
     guint timer;
@@ -115,6 +116,24 @@ class ChooserUser
         return loaded;
     }
 
+    /* A save dialog takes the name typed; an open dialog must have the file picked in its
+     * list, which it can only do once the folder is read: an acceptance before that would be
+     * refused by the dialog, which then stays open. */
+    bool name_entered(GtkFileChooser *chooser)
+    {
+        if (gtk_file_chooser_get_action(chooser) != GTK_FILE_CHOOSER_ACTION_OPEN) {
+            gtk_file_chooser_set_current_name(chooser, name.c_str());
+            return true;
+        }
+        std::string path = folder + "/" + name;
+        gchar *picked = gtk_file_chooser_get_filename(chooser);
+        bool entered = picked && path == picked;
+        g_free(picked);
+        if (!entered)
+            gtk_file_chooser_select_filename(chooser, path.c_str());
+        return entered;
+    }
+
     void answer_chooser(GtkWidget *dialog)
     {
         GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
@@ -122,6 +141,9 @@ class ChooserUser
             /* until a question is answered, the toolkit is still checking the name */
             if (questions.size() > questions_when_accepted) {
                 choosers_shown++;
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+            } else if (++waited_after_accepting > 500) {
+                ADD_FAILURE() << "the chooser stayed after its acceptance";
                 gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
             }
             return;
@@ -140,8 +162,11 @@ class ChooserUser
             return;
         }
         choose_filter(chooser);
-        if (!name.empty())
-            gtk_file_chooser_set_current_name(chooser, name.c_str());
+        if (!name.empty() && !name_entered(chooser)) {
+            if (waited++ > 500)
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+            return;
+        }
         accepted = true;
         questions_when_accepted = questions.size();
         gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
@@ -414,8 +439,9 @@ TEST_P(ImportedWithLosses, the_first_save_over_the_file_asks)
     ChooserUser user(dir, "kept", "Pentari drawings (*.svg)", {GetParam().button});
     gtk_accel_groups_activate(G_OBJECT(window), GDK_s, GDK_CONTROL_MASK);
     ASSERT_EQ(user.questions.size(), 1u) << "Save As to another name asks nothing";
-    EXPECT_EQ(user.questions[0], "Saving will drop 3 things Pentari cannot keep from "
-                                 "\u201clossy.svg\u201d: 2 elements out of range, 1 text on a path.");
+    EXPECT_EQ(user.questions[0],
+              "Saving will drop 3 things Pentari cannot keep from "
+              "\u201clossy.svg\u201d: 2 elements out of range, 1 text on a path.");
     EXPECT_EQ(user.details[0], "Save As... keeps the file as it is.");
     EXPECT_EQ(document_path(), dir + "/" + GetParam().file_after);
     EXPECT_EQ(read_all(dir + "/lossy.svg") == LOSSY, GetParam().button != std::string("_Replace"));
