@@ -351,12 +351,14 @@ KeptAttributeWriter::KeptAttributeWriter(const std::vector<CElem *> &list)
             for (const auto &definition : foreign->definitions())
                 collect_ids(definition.xml, ids_);
         }
-        if (!elem->kept)
-            continue;
-        for (const KeptAttribute &a : *elem->kept) {
-            std::string prefix = kept_prefix(a.name);
-            if (!prefix.empty() && prefix != "xml")
-                root_.emplace(prefix, a.uri);
+        for (const auto *kept : {&elem->kept, &elem->group_kept}) {
+            if (!*kept)
+                continue;
+            for (const KeptAttribute &a : **kept) {
+                std::string prefix = kept_prefix(a.name);
+                if (!prefix.empty() && prefix != "xml")
+                    root_.emplace(prefix, a.uri);
+            }
         }
     }
 }
@@ -374,10 +376,20 @@ void KeptAttributeWriter::appendDeclarations(std::string &out) const
 
 void KeptAttributeWriter::append(std::string &out, size_t tag_start, const CElem &elem)
 {
-    if (!elem.kept)
-        return;
+    if (elem.kept)
+        append(out, tag_start, *elem.kept);
+}
+
+void KeptAttributeWriter::appendGroup(std::string &out, size_t tag_start, const CElem &member)
+{
+    if (member.group_kept)
+        append(out, tag_start, *member.group_kept);
+}
+
+void KeptAttributeWriter::append(std::string &out, size_t tag_start, const KeptAttributes &kept)
+{
     std::set<std::string> declared_here;
-    for (const KeptAttribute &a : *elem.kept) {
+    for (const KeptAttribute &a : kept) {
         if (has_attribute(out, tag_start, a.name) ||
             (a.name == "id" && !ids_.insert(escaped_value(a.value)).second))
             continue;

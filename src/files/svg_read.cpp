@@ -635,6 +635,9 @@ class Reader : public SvgTapeSink
     size_t style_depth = 0;           /* the frames open at a <style> being read; 0 outside */
     std::string sheet_text;           /* its text so far */
     int foreign_groups = 0;
+    /* The kept attributes of the <g> of each group key, the first <g> that has any: a group
+     * of Pentari's may be written as several <g>, its attributes on the first. */
+    std::map<int, std::shared_ptr<const KeptAttributes>> group_attributes;
     size_t path_points = 0; /* of all paths read so far, against SVG_MAX_PATH_POINTS */
     SvgGradients gradients; /* every gradient read so far, wherever it stands */
     /* A fill or outline of read[index] that names a gradient, resolved once all is read. */
@@ -720,6 +723,7 @@ class Reader : public SvgTapeSink
     Attributes split_attributes(const char **names, const char **values) const;
     bool start_root(const std::string &uri, const std::string &local, const Attributes &attributes,
                     GError **error);
+    void keep_group_attributes(const Attributes &attributes);
     void open_frame(const Attributes &attributes, const CssProperties &properties,
                     const std::string &local);
     void enter_viewport(const Attributes &attributes, Frame &frame);
@@ -922,6 +926,16 @@ void Reader::open_frame(const Attributes &attributes, const CssProperties &prope
     if (local == "svg")
         enter_viewport(attributes, frame);
     frames.push_back(frame);
+}
+
+/* Called on the frame a <g> opened: its attributes go to the members of its group.  Only the
+ * innermost <g> makes an element's group, so those of a <g> around other groups stay with its
+ * own members alone. */
+void Reader::keep_group_attributes(const Attributes &attributes)
+{
+    int key = frames.back().group_key;
+    if (attributes.kept && key != 0 && !attributes.get_pentari("kept"))
+        group_attributes.emplace(key, attributes.kept);
 }
 
 double length_attribute(const Attributes &attributes, const char *name, bool *ok);
@@ -1205,6 +1219,8 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     if (listed(containers, local)) {
         open_frame(attributes, properties, local);
         frames.back().is_switch = local == "switch";
+        if (local == "g")
+            keep_group_attributes(attributes);
         return true;
     }
     if (local == "text") {
@@ -1357,6 +1373,11 @@ bool Reader::finish(GError **error)
             r.elem->group = numbers[r.group_key];
         else
             r.elem->group = numbers[r.group_key] = std::min(++largest, MAX_GROUP);
+        if (r.elem->group != 0) {
+            auto found = group_attributes.find(r.group_key);
+            if (found != group_attributes.end())
+                r.elem->group_kept = found->second;
+        }
     }
     return true;
 }

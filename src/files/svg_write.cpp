@@ -9,7 +9,8 @@
  * colour while the outline is off.  A path's data says what each of its
  * points is (M, L, C, Z), so it needs nothing more.  Arrowheads are markers
  * defined in <defs> before the elements.  The attributes an element kept from
- * its file come after Pentari's own (KeptAttributeWriter).
+ * its file come after Pentari's own (KeptAttributeWriter), and those its group
+ * kept on the group's first <g>.
  *
  * Start reading at svg_write() at the end; write_element() is the one place
  * that knows how each kind is written.
@@ -630,24 +631,36 @@ void write_header(std::string &out, const ExportBox &box, CElem::tPoint corner, 
     out += " stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
 }
 
+/* The start tag of a <g> for a run of the member's group; the group's kept attributes go on
+ * the first <g> written for it (restacking may split a group into several runs). */
+void open_group_tag(std::string &out, const CElem &member, bool with_namespace,
+                    KeptAttributeWriter &kept, std::set<int32_t> &groups_written)
+{
+    size_t tag_start = out.size();
+    out += "<g";
+    if (with_namespace) {
+        append_pentari(out, "group");
+        svg_append_number(out, member.group);
+        out += '"';
+    }
+    if (groups_written.insert(member.group).second)
+        kept.appendGroup(out, tag_start, member);
+    out += ">\n";
+}
+
 /* The elements in drawing order, each run of one group inside a <g>. */
 void write_elements(std::string &out, const std::vector<CElem *> &list, bool with_namespace,
                     KeptAttributeWriter &kept)
 {
     int32_t open_group = 0; /* the group whose <g> is open; 0: none */
+    std::set<int32_t> groups_written;
     for (const CElem *elem : list) {
         if (elem->group != open_group && open_group != 0) {
             out += "</g>\n";
             open_group = 0;
         }
         if (elem->group != 0 && open_group == 0) {
-            out += "<g";
-            if (with_namespace) {
-                append_pentari(out, "group");
-                svg_append_number(out, elem->group);
-                out += '"';
-            }
-            out += ">\n";
+            open_group_tag(out, *elem, with_namespace, kept, groups_written);
             open_group = elem->group;
         }
         write_element(out, *elem, with_namespace, kept);

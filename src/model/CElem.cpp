@@ -115,7 +115,7 @@ enum {
     COMMON_JOIN = 40,
     COMMON_ARROW_START = 41,
     COMMON_ARROW_END = 42,
-    COMMON_GRADIENTS = 43,      /* GRADIENT_FILL, GRADIENT_STROKE and KEPT_ATTRIBUTES */
+    COMMON_GRADIENTS = 43,      /* GRADIENT_FILL, GRADIENT_STROKE, KEPT_ATTRIBUTES, GROUP_KEPT */
     COMMON_STROKE_OPACITY = 44, /* a double */
     COMMON_FILL_OPACITY = 52,   /* a double */
     COMMON_SIZE = 60,
@@ -125,9 +125,10 @@ enum {
 enum { GRADIENT_FILL = 1, GRADIENT_STROKE = 2 };
 /* The trailing block's last bytes: its length without them. */
 const size_t GRADIENT_BLOCK_LENGTH = 4;
-/* The flag of the kept attributes' block, which comes after the gradients' and ends, as
- * theirs does, with its length. */
-enum { KEPT_ATTRIBUTES = 4 };
+/* The flags of the kept attributes' block, which comes after the gradients' and ends, as
+ * theirs does, with its length, and of the group's kept attributes' block, last, in the
+ * same form. */
+enum { KEPT_ATTRIBUTES = 4, GROUP_KEPT = 8 };
 const size_t KEPT_BLOCK_LENGTH = 4;
 
 /* Offsets of one point record from its start; bytes 16 to 19 are the link
@@ -426,21 +427,20 @@ void save_gradients(const CElem &elem, unsigned char *dst)
     put_u32(dst + at, static_cast<uint32_t>(at));
 }
 
-bool keeps_attributes(const CElem &elem)
+bool holds(const std::shared_ptr<const KeptAttributes> &kept)
 {
-    return elem.kept && !elem.kept->empty();
+    return kept && !kept->empty();
 }
 
-size_t kept_size(const CElem &elem)
+size_t kept_size(const std::shared_ptr<const KeptAttributes> &kept)
 {
-    return keeps_attributes(elem) ? kept_attributes_snapshot_size(*elem.kept) + KEPT_BLOCK_LENGTH
-                                  : 0;
+    return holds(kept) ? kept_attributes_snapshot_size(*kept) + KEPT_BLOCK_LENGTH : 0;
 }
 
-void save_kept(const CElem &elem, unsigned char *dst)
+void save_kept(const KeptAttributes &kept, unsigned char *dst)
 {
-    size_t block = kept_attributes_snapshot_size(*elem.kept);
-    kept_attributes_save(*elem.kept, dst);
+    size_t block = kept_attributes_snapshot_size(kept);
+    kept_attributes_save(kept, dst);
     put_u32(dst + block, static_cast<uint32_t>(block));
 }
 
@@ -451,7 +451,8 @@ unsigned char *CElem::save(int *length) const
     size_t points_end = SNAPSHOT_HEADER + size_t(SNAPSHOT_POINT) * npoints;
     size_t extra_end = points_end + extraSize();
     size_t gradients_end = extra_end + gradients_size(*this);
-    size_t size = gradients_end + kept_size(*this);
+    size_t kept_end = gradients_end + kept_size(kept);
+    size_t size = kept_end + kept_size(group_kept);
     auto *snapshot = static_cast<unsigned char *>(malloc(size));
     if (!snapshot)
         error(FAILED_MALLOC, MODULE, LINE_SAVE);
@@ -469,8 +470,10 @@ unsigned char *CElem::save(int *length) const
     saveExtra(snapshot + points_end);
     if (gradients_end > extra_end)
         save_gradients(*this, snapshot + extra_end);
-    if (size > gradients_end)
-        save_kept(*this, snapshot + gradients_end);
+    if (kept_end > gradients_end)
+        save_kept(*kept, snapshot + gradients_end);
+    if (size > kept_end)
+        save_kept(*group_kept, snapshot + kept_end);
     *length = static_cast<int>(size);
     return snapshot;
 }
@@ -495,9 +498,9 @@ void CElem::saveCommon(unsigned char *dst) const
     dst[COMMON_ARROW_END] = arrow_end;
     put_double(dst + COMMON_STROKE_OPACITY, stroke_opacity);
     put_double(dst + COMMON_FILL_OPACITY, fill_opacity);
-    dst[COMMON_GRADIENTS] = (fill_gradient ? GRADIENT_FILL : 0) |
-                            (stroke_gradient ? GRADIENT_STROKE : 0) |
-                            (keeps_attributes(*this) ? KEPT_ATTRIBUTES : 0);
+    dst[COMMON_GRADIENTS] =
+        (fill_gradient ? GRADIENT_FILL : 0) | (stroke_gradient ? GRADIENT_STROKE : 0) |
+        (holds(kept) ? KEPT_ATTRIBUTES : 0) | (holds(group_kept) ? GROUP_KEPT : 0);
 }
 
 /* Sets npoints but keeps the point list: the caller rebuilds it. */
@@ -589,7 +592,8 @@ bool plausible_style(const unsigned char *common)
            common[COMMON_CAP] <= CElem::CAP_SQUARE && common[COMMON_JOIN] <= CElem::JOIN_BEVEL &&
            common[COMMON_ARROW_START] <= CElem::ARROWHEAD_CIRCLE &&
            common[COMMON_ARROW_END] <= CElem::ARROWHEAD_CIRCLE &&
-           common[COMMON_GRADIENTS] <= (GRADIENT_FILL | GRADIENT_STROKE | KEPT_ATTRIBUTES);
+           common[COMMON_GRADIENTS] <=
+               (GRADIENT_FILL | GRADIENT_STROKE | KEPT_ATTRIBUTES | GROUP_KEPT);
 }
 
 /*
@@ -604,7 +608,8 @@ bool plausible_snapshot(const unsigned char *snapshot, uint32_t count)
     const unsigned char *common = snapshot + 4;
     return point_count_fits(static_cast<int32_t>(get_u32(snapshot)), count) &&
            points_in_range(snapshot + CElem::SNAPSHOT_HEADER, count) && plausible_style(common) &&
-           common[COMMON_SELECTED] <= 1 && common[COMMON_VISIBLE] <= 1;
+           common[COMMON_SELECTED] <= 1 && common[COMMON_VISIBLE] <= 1 &&
+           (get_u32(common + COMMON_GROUP) != 0 || !(common[COMMON_GRADIENTS] & GROUP_KEPT));
 }
 
 /* Records are in list order: each new node goes after the last. */
@@ -620,13 +625,13 @@ tPointNode *read_points(const unsigned char *record, uint32_t count)
     return head;
 }
 
-/* The kept attributes, when the flags say there are any, from the block at the end of the
- * snapshot's `length` bytes after the points; *length becomes what lies before the block.
- * False when the block is missing, of another length, or holds no valid list. */
-bool load_kept(const unsigned char *after_points, size_t *length, uint8_t flags,
+/* Kept attributes, when the flags hold `flag`, from the block at the end of the snapshot's
+ * `length` bytes after the points; *length becomes what lies before the block.  False when
+ * the block is missing, of another length, or holds no valid list. */
+bool load_kept(const unsigned char *after_points, size_t *length, uint8_t flags, uint8_t flag,
                std::shared_ptr<const KeptAttributes> *kept)
 {
-    if (!(flags & KEPT_ATTRIBUTES))
+    if (!(flags & flag))
         return true;
     if (*length < KEPT_BLOCK_LENGTH)
         return false;
@@ -690,9 +695,10 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
     size_t points_end = SNAPSHOT_HEADER + size_t(SNAPSHOT_POINT) * count;
     size_t extra_length = length - points_end;
     std::shared_ptr<const Gradient> fill, stroke;
-    std::shared_ptr<const KeptAttributes> kept_loaded;
+    std::shared_ptr<const KeptAttributes> kept_loaded, group_kept_loaded;
     uint8_t flags = snapshot[4 + COMMON_GRADIENTS];
-    if (!load_kept(snapshot + points_end, &extra_length, flags, &kept_loaded) ||
+    if (!load_kept(snapshot + points_end, &extra_length, flags, GROUP_KEPT, &group_kept_loaded) ||
+        !load_kept(snapshot + points_end, &extra_length, flags, KEPT_ATTRIBUTES, &kept_loaded) ||
         !load_gradients(snapshot + points_end, &extra_length, flags, &fill, &stroke) ||
         !acceptsPoints(loaded, count, extra_length) ||
         !loadExtra(snapshot + points_end, extra_length)) {
@@ -704,6 +710,7 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
     fill_gradient = fill;
     stroke_gradient = stroke;
     kept = kept_loaded;
+    group_kept = group_kept_loaded;
     points = loaded;
     return true;
 }
@@ -1172,7 +1179,8 @@ int CElem::selectElemsInside(std::vector<CElem *> &list, double x1, double y1, d
 }
 
 /* The new group takes a number above every one in use, so picked members of
- * older groups leave them.  A group of one is no group. */
+ * older groups leave them, and none of the attributes a file gave those.  A group of one
+ * is no group. */
 int CElem::groupElems(std::vector<CElem *> &list)
 {
     int32_t number = largest_group(list) + 1;
@@ -1181,6 +1189,7 @@ int CElem::groupElems(std::vector<CElem *> &list)
     for (CElem *elem : list) {
         if (elem->selected) {
             elem->group = number;
+            elem->group_kept = nullptr;
             grouped++;
             last = elem;
         }
@@ -1192,13 +1201,14 @@ int CElem::groupElems(std::vector<CElem *> &list)
     return grouped;
 }
 
-/* The elements stay picked. */
+/* The elements stay picked; the attributes of their groups go with the groups. */
 int CElem::ungroupElems(std::vector<CElem *> &list)
 {
     int ungrouped = 0;
     for (CElem *elem : list) {
         if (elem->selected) {
             elem->group = 0;
+            elem->group_kept = nullptr;
             ungrouped++;
         }
     }

@@ -40,8 +40,14 @@ class CElem
         double x, y;
     };
 
-    enum { KIND_LINES = 0, KIND_ELLIPSE = 1, KIND_TEXT = 2, KIND_POLYGON = 3, KIND_PATH = 4,
-           KIND_FOREIGN = 5 };
+    enum {
+        KIND_LINES = 0,
+        KIND_ELLIPSE = 1,
+        KIND_TEXT = 2,
+        KIND_POLYGON = 3,
+        KIND_PATH = 4,
+        KIND_FOREIGN = 5
+    };
     enum { SNAPSHOT_HEADER = 64, SNAPSHOT_POINT = 20 };
     /* The outline's dash pattern; its lengths are multiples of the width (render.h). */
     enum Dash : uint8_t { DASH_SOLID = 0, DASH_DASHED = 1, DASH_DOTTED = 2 };
@@ -88,6 +94,10 @@ class CElem
     /* The file's attributes that Pentari does not interpret, written back on saving; null
      * when none.  Shared by copies: never changed in place. */
     std::shared_ptr<const KeptAttributes> kept;
+    /* The attributes of the file's <g> that made the element's group, written back on the
+     * <g> of the group; null when none, always null outside a group.  Every member holds
+     * the same list, shared and never changed in place. */
+    std::shared_ptr<const KeptAttributes> group_kept;
 
     static int32_t elemcnt; /* live elements of every kind */
 
@@ -125,7 +135,8 @@ class CElem
      * kind's extra bytes; free() it.  With gradients, a flag byte of the header
      * says which, and their bytes and then their 4-byte length follow; with kept
      * attributes, a bit of the same byte says so, and their bytes and then their
-     * 4-byte length come last. */
+     * 4-byte length follow; the kept attributes of its group, flagged by another bit,
+     * come last in the same form. */
     unsigned char *save(int *length) const;
     void saveCommon(unsigned char *dst) const;
     void loadCommon(const unsigned char *src);

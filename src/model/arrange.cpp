@@ -148,6 +148,7 @@ void copy_style(const CElem &from, CElem &to)
     to.fill_gradient = from.fill_gradient;
     to.stroke_gradient = from.stroke_gradient;
     to.kept = from.kept;
+    to.group_kept = from.group_kept;
 }
 
 /* The ellipse's outline as a closed path of four cubics mapped by m, styled as the ellipse. */

@@ -90,18 +90,18 @@ bool kept_attributes_valid(const KeptAttributes &kept)
     return true;
 }
 
-const std::string *kept_id(const CElem &elem)
+namespace
 {
-    if (!elem.kept)
+
+const std::string *id_in(const std::shared_ptr<const KeptAttributes> &kept)
+{
+    if (!kept)
         return nullptr;
-    for (const KeptAttribute &a : *elem.kept)
+    for (const KeptAttribute &a : *kept)
         if (a.name == "id")
             return &a.value;
     return nullptr;
 }
-
-namespace
-{
 
 std::shared_ptr<const KeptAttributes> without_id(const KeptAttributes &kept)
 {
@@ -112,19 +112,48 @@ std::shared_ptr<const KeptAttributes> without_id(const KeptAttributes &kept)
     return rest->empty() ? nullptr : rest;
 }
 
+/* The incoming groups' ids, each decided once for all the members of its group. */
+void drop_taken_group_ids(std::set<std::string> &taken, std::vector<CElem *> &incoming)
+{
+    std::map<int32_t, std::shared_ptr<const KeptAttributes>> decided; /* by group number */
+    for (CElem *elem : incoming) {
+        const std::string *id = id_in(elem->group_kept);
+        if (!id)
+            continue;
+        auto found = decided.find(elem->group);
+        if (found == decided.end()) {
+            auto kept = taken.insert(*id).second ? elem->group_kept : without_id(*elem->group_kept);
+            found = decided.emplace(elem->group, kept).first;
+        }
+        elem->group_kept = found->second;
+    }
+}
+
 } // namespace
+
+const std::string *kept_id(const CElem &elem)
+{
+    return id_in(elem.kept);
+}
+
+const std::string *kept_group_id(const CElem &elem)
+{
+    return id_in(elem.group_kept);
+}
 
 void drop_taken_ids(const std::vector<CElem *> &drawing, std::vector<CElem *> &incoming)
 {
     std::set<std::string> taken;
     for (const CElem *elem : drawing)
-        if (const std::string *id = kept_id(*elem))
-            taken.insert(*id);
+        for (const std::string *id : {kept_id(*elem), kept_group_id(*elem)})
+            if (id)
+                taken.insert(*id);
     for (CElem *elem : incoming) {
         const std::string *id = kept_id(*elem);
         if (id && !taken.insert(*id).second)
             elem->kept = without_id(*elem->kept);
     }
+    drop_taken_group_ids(taken, incoming);
 }
 
 /* ---- snapshots ---- */

@@ -5,8 +5,10 @@
  * carries them: files/svg_read decides which are kept, files/svg_write
  * writes them.
  *
- * An element holds them as one shared, never changed list (CElem::kept);
- * its snapshot carries them in a trailing block (kept_attributes_save()).
+ * An element holds them as one shared, never changed list (CElem::kept),
+ * and those of the file's <g> that made its group as another
+ * (CElem::group_kept); its snapshot carries them in trailing blocks
+ * (kept_attributes_save()).
  */
 #ifndef PENTARI_KEPT_ATTRIBUTES_H
 #define PENTARI_KEPT_ATTRIBUTES_H
@@ -52,10 +54,14 @@ bool kept_attributes_valid(const KeptAttributes &kept);
 
 /* The element's kept id, or null when it keeps none. */
 const std::string *kept_id(const CElem &elem);
+/* The kept id of the element's group, or null. */
+const std::string *kept_group_id(const CElem &elem);
 
 /* Drops the kept id of each element whose id another element of the drawing, or one before
- * it in `incoming`, already keeps: copies pasted or duplicated into a drawing keep the ids
- * that are still free and lose the others. */
+ * it in `incoming`, already keeps, and then the kept id of each incoming group that the
+ * drawing or the incoming elements hold (elements and groups share one set of ids): copies pasted
+ * or duplicated into a drawing keep the ids that are still free and lose the others.  `incoming`
+ * has its own group numbers. */
 void drop_taken_ids(const std::vector<CElem *> &drawing, std::vector<CElem *> &incoming);
 
 /* ---- snapshots: a count, then each attribute's name, value and URI, each after its length ---- */

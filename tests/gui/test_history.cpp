@@ -318,4 +318,32 @@ TEST_F(Steps, one_drag_of_the_move_tool_is_one_step)
     EXPECT_EQ(point_of(elems[2], 0), (WorldPoint{64, 16}));
 }
 
+/* The rectangle and the triangle as a layer from a file: Ungroup by its button drops the
+ * layer's attributes with the group, and undo and redo by their keys bring them back and
+ * drop them again. */
+TEST_F(Steps, ungroup_drops_the_attributes_of_the_group_until_it_is_undone)
+{
+    auto layer = std::make_shared<const KeptAttributes>(
+        KeptAttributes{{"id", "layer1", ""}, {"class", "back", ""}});
+    for (int i = 0; i < 2; i++) {
+        elems[i]->group = 1;
+        elems[i]->group_kept = layer;
+    }
+    real_click(96, 96); /* picks the whole group */
+    ASSERT_TRUE(elems[0]->selected && elems[1]->selected && !elems[2]->selected);
+    std::vector<std::string> grouped = drawing_state();
+    real_button(lookup_widget(canvas, "toolbutton_ungroup"));
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(elems[i]->group, 0);
+        EXPECT_EQ(elems[i]->group_kept, nullptr);
+    }
+    std::vector<std::string> ungrouped = drawing_state();
+    undo_key();
+    EXPECT_EQ(drawing_state(), grouped);
+    ASSERT_TRUE(elems[0]->group_kept);
+    EXPECT_EQ(*elems[0]->group_kept, *layer);
+    redo_key();
+    EXPECT_EQ(drawing_state(), ungrouped);
+}
+
 } // namespace
