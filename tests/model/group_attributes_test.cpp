@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "command_output.h"
+#include "kept_fixtures.h"
 #include "model_fixtures.h"
 #include "main.h"
 #include "model/arrange.h"
@@ -24,8 +25,6 @@
 namespace
 {
 
-const char INKSCAPE[] = "http://www.inkscape.org/namespaces/inkscape";
-
 std::string document(const std::string &body)
 {
     return std::string("<svg xmlns='http://www.w3.org/2000/svg' xmlns:inkscape='") + INKSCAPE +
@@ -34,11 +33,7 @@ std::string document(const std::string &body)
 
 std::string listed(const std::shared_ptr<const KeptAttributes> &kept)
 {
-    std::string out;
-    if (kept)
-        for (const KeptAttribute &a : *kept)
-            out += a.name + "=" + a.value + (a.uri.empty() ? "" : " {" + a.uri + "}") + "\n";
-    return out;
+    return kept ? ::listed(*kept) : "";
 }
 
 /* Each element's group attributes, in drawing order. */
@@ -48,13 +43,6 @@ std::vector<std::string> group_lists(const std::vector<CElem *> &list)
     for (const CElem *elem : list)
         lists.push_back(listed(elem->group_kept));
     return lists;
-}
-
-void read_into(const std::string &text, Drawing &drawing)
-{
-    SvgReadResult result = svg_read(text.data(), text.size(), drawing.list);
-    ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.skipped_count(), 0) << result.skipped_summary();
 }
 
 /* What xmllint finds at the XPath in the saved text, after checking it is well formed. */
@@ -159,15 +147,6 @@ TEST(GroupAttributes, an_inkscape_layer_is_written_back_on_its_g)
 
 namespace
 {
-
-std::string snapshot_of(const CElem &elem)
-{
-    int length = 0;
-    unsigned char *bytes = elem.save(&length);
-    std::string snapshot(reinterpret_cast<char *>(bytes), size_t(length));
-    free(bytes);
-    return snapshot;
-}
 
 CElem *from_snapshot(const std::string &bytes)
 {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "command_output.h"
+#include "kept_fixtures.h"
 #include "model_fixtures.h"
 #include "rsvg_compare.h"
 #include "main.h"
@@ -27,7 +28,6 @@
 namespace
 {
 
-const char INKSCAPE[] = "http://www.inkscape.org/namespaces/inkscape";
 const char SODIPODI[] = "http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd";
 
 std::string document(const std::string &body)
@@ -40,21 +40,6 @@ std::string document(const std::string &body)
 KeptAttributes kept_of(const CElem &elem)
 {
     return elem.kept ? *elem.kept : KeptAttributes();
-}
-
-std::string listed(const KeptAttributes &kept)
-{
-    std::string out;
-    for (const KeptAttribute &a : kept)
-        out += a.name + "=" + a.value + (a.uri.empty() ? "" : " {" + a.uri + "}") + "\n";
-    return out;
-}
-
-void read_into(const std::string &text, Drawing &drawing)
-{
-    SvgReadResult result = svg_read(text.data(), text.size(), drawing.list);
-    ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.skipped_count(), 0) << result.skipped_summary();
 }
 
 struct ReadCase {
@@ -283,15 +268,6 @@ TEST(KeptAttributes, an_attribute_the_writer_writes_itself_is_not_written_again)
 
 namespace
 {
-
-std::string snapshot_of(const CElem &elem)
-{
-    int length = 0;
-    unsigned char *bytes = elem.save(&length);
-    std::string snapshot(reinterpret_cast<char *>(bytes), size_t(length));
-    free(bytes);
-    return snapshot;
-}
 
 const KeptAttributes SAMPLE = {{"id", "a", ""}, {"x:n", "v", "urn:x"}};
 
