@@ -311,3 +311,20 @@ TEST(HiddenLayer, survives_a_save_hidden_and_the_picture_stays)
     ASSERT_EQ(before.width, 100);
     EXPECT_EQ(differing_share(before, after, ExportBox{0, 0, 0, 0}), 0.0);
 }
+
+/* A kept element in a hidden layer is hidden too, though its own XML says nothing of it. */
+TEST(HiddenLayer, hides_the_kept_elements_in_it)
+{
+    std::string document =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+        "<defs><filter id='f'><feGaussianBlur stdDeviation='1'/></filter></defs>"
+        "<g display='none'><rect filter='url(#f)' x='10' y='10' width='30' height='30'/></g>"
+        "<rect filter='url(#f)' x='50' y='50' width='30' height='30'/></svg>";
+    Drawing drawing;
+    SvgReadResult read = svg_read(document.data(), document.size(), drawing.list);
+    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_EQ(drawing.list.size(), 2u);
+    EXPECT_EQ(drawing.list[0]->kind, CElem::KIND_FOREIGN);
+    EXPECT_EQ(drawing.list[0]->visible, 0) << "in the hidden layer";
+    EXPECT_EQ(drawing.list[1]->visible, 1);
+}
