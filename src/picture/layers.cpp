@@ -539,30 +539,6 @@ GdkRectangle changed_box(DragChange change, const CElem::tPoint *overlay, int ov
     return box;
 }
 
-/* Queues the canvas where the back buffer changed: the old and the new box of what moves. */
-void queue_changed_part(bool rebuilt, DragChange change, const CElem::tPoint *overlay,
-                        int overlay_count)
-{
-    bool empty;
-    GdkRectangle now = changed_box(change, overlay, overlay_count, &empty);
-    if (layers.drawn_across.height > 0 && empty)
-        now = layers.drawn_across;
-    else if (layers.drawn_across.height > 0)
-        gdk_rectangle_union(&now, &layers.drawn_across, &now);
-    empty = empty && layers.drawn_across.height == 0;
-    GdkRectangle both = layers.changed;
-    if (!empty)
-        gdk_rectangle_union(&both, &now, &both);
-    layers.changed = empty ? GdkRectangle{0, 0, 0, 0} : now;
-    GdkRectangle canvas_area = {0, 0, can_width, can_height};
-    if (rebuilt)
-        gtk_widget_queue_draw(canvas);
-    else if (gdk_rectangle_intersect(&both, &canvas_area, &both))
-        gtk_widget_queue_draw_area(canvas, both.x, both.y, both.width, both.height);
-}
-
-/* ---- a reshaping motion: the damaged area only ---- */
-
 bool is_empty(const GdkRectangle &box)
 {
     return box.width <= 0 || box.height <= 0;
@@ -579,6 +555,26 @@ GdkRectangle united(const GdkRectangle &a, const GdkRectangle &b)
     gdk_rectangle_union(&a, &b, &both);
     return both;
 }
+
+/* Queues the canvas where the back buffer changed: the old and the new box of what moves. */
+void queue_changed_part(bool rebuilt, DragChange change, const CElem::tPoint *overlay,
+                        int overlay_count)
+{
+    bool empty;
+    GdkRectangle now = changed_box(change, overlay, overlay_count, &empty);
+    if (empty)
+        now = {0, 0, 0, 0};
+    now = united(now, layers.drawn_across);
+    GdkRectangle both = united(layers.changed, now);
+    layers.changed = now;
+    GdkRectangle canvas_area = {0, 0, can_width, can_height};
+    if (rebuilt)
+        gtk_widget_queue_draw(canvas);
+    else if (gdk_rectangle_intersect(&both, &canvas_area, &both))
+        gtk_widget_queue_draw_area(canvas, both.x, both.y, both.width, both.height);
+}
+
+/* ---- a reshaping motion: the damaged area only ---- */
 
 /*
  * The part of the canvas that this motion may draw differently from the
