@@ -97,10 +97,12 @@ TEST_P(DashRead, saves_and_reopens_the_same_and_saves_again_byte_identical)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DashRead, testing::ValuesIn(dash_cases),
-                         [](const testing::TestParamInfo<DashCase> &info) {
-                             return std::string(info.param.name);
-                         });
+std::string dash_case_name(const testing::TestParamInfo<DashCase> &info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DashRead, testing::ValuesIn(dash_cases), dash_case_name);
 
 std::vector<unsigned char> snapshot_of(const CElem &elem)
 {
