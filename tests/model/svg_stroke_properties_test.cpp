@@ -83,26 +83,17 @@ std::string miter_case_name(const testing::TestParamInfo<MiterCase> &info)
 
 INSTANTIATE_TEST_SUITE_P(Files, MiterRead, testing::ValuesIn(miter_cases), miter_case_name);
 
-std::vector<unsigned char> snapshot_of(const CElem &elem)
-{
-    int length = 0;
-    unsigned char *bytes = elem.save(&length);
-    std::vector<unsigned char> copy(bytes, bytes + length);
-    free(bytes);
-    return copy;
-}
-
 TEST(MiterSnapshot, a_limit_of_its_own_comes_back_and_the_default_adds_nothing)
 {
     std::unique_ptr<CElem> line = make_elem(Kind::lines, {{0, 0}, {50, 20}, {0, 40}});
-    std::vector<unsigned char> plain = snapshot_of(*line);
+    std::vector<unsigned char> plain = snapshot_bytes_of(*line);
     line->miter_limit = 11.25;
-    std::vector<unsigned char> bytes = snapshot_of(*line);
+    std::vector<unsigned char> bytes = snapshot_bytes_of(*line);
     EXPECT_EQ(bytes.size(), plain.size() + 8);
     std::unique_ptr<CElem> back(CElem::fromSnapshot(bytes.data(), bytes.size()));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->miter_limit, 11.25);
-    EXPECT_EQ(snapshot_of(*back), bytes);
+    EXPECT_EQ(snapshot_bytes_of(*back), bytes);
     std::unique_ptr<CElem> plain_back(CElem::fromSnapshot(plain.data(), plain.size()));
     ASSERT_TRUE(plain_back);
     EXPECT_EQ(plain_back->miter_limit, CElem::MITER_LIMIT_DEFAULT);
@@ -112,7 +103,7 @@ TEST(MiterSnapshot, a_limit_out_of_range_or_missing_is_refused)
 {
     std::unique_ptr<CElem> line = make_elem(Kind::lines, {{0, 0}, {50, 20}, {0, 40}});
     line->miter_limit = 9;
-    const std::vector<unsigned char> good = snapshot_of(*line);
+    const std::vector<unsigned char> good = snapshot_bytes_of(*line);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (double bad : {0.5, 4.0, 1001.0, nan, -2.0}) {
         SCOPED_TRACE(bad);
@@ -124,9 +115,9 @@ TEST(MiterSnapshot, a_limit_out_of_range_or_missing_is_refused)
     cut.resize(cut.size() - 8);
     EXPECT_EQ(CElem::fromSnapshot(cut.data(), cut.size()), nullptr) << "the flag without a limit";
     std::unique_ptr<CElem> other = make_elem(Kind::lines, {{1, 1}, {5, 5}});
-    std::vector<unsigned char> before = snapshot_of(*other);
+    std::vector<unsigned char> before = snapshot_bytes_of(*other);
     EXPECT_FALSE(other->load(cut.data(), cut.size()));
-    EXPECT_EQ(snapshot_of(*other), before);
+    EXPECT_EQ(snapshot_bytes_of(*other), before);
 }
 
 struct UnmappedCase {
