@@ -47,6 +47,9 @@ struct SvgReadResult {
     std::map<std::string, int> skipped; /* constructs left out, by reason */
     bool compressed = false;            /* the bytes were gzip (.svgz) */
     std::optional<Page> page;           /* the root's size, when it gives one */
+    /* The root's own <metadata>, <title> and <desc> as they came, each on a line of its own,
+     * for the writer to put back at the root's start; "" for none. */
+    std::string kept_head;
     int skipped_count() const;
     /* "3 elements could not be read (2 curves, 1 text)", or "" when nothing was skipped. */
     std::string skipped_summary() const;

@@ -98,6 +98,9 @@ class CElem
      * <g> of the group; null when none, always null outside a group.  Every member holds
      * the same list, shared and never changed in place. */
     std::shared_ptr<const KeptAttributes> group_kept;
+    /* The file's <title>, <desc> and <metadata> inside the element, as XML, written back
+     * inside it; null when none.  Shared by copies: never changed in place. */
+    std::shared_ptr<const std::string> kept_content;
 
     static int32_t elemcnt; /* live elements of every kind */
 
@@ -136,7 +139,8 @@ class CElem
      * says which, and their bytes and then their 4-byte length follow; with kept
      * attributes, a bit of the same byte says so, and their bytes and then their
      * 4-byte length follow; the kept attributes of its group, flagged by another bit,
-     * come last in the same form. */
+     * come next in the same form; the kept content, flagged by a third bit, last: its
+     * bytes, then their 4-byte length. */
     unsigned char *save(int *length) const;
     void saveCommon(unsigned char *dst) const;
     void loadCommon(const unsigned char *src);
@@ -147,7 +151,8 @@ class CElem
      * WIDTH_MIN..WIDTH_MAX, an opacity outside 0..1, a flag other than 0 or 1,
      * a dash, cap, join or arrowhead the enums do not name, a gradient block that is not
      * what the flags say or holds a gradient that is not valid, a block of kept attributes
-     * that is not what its flag says or holds a list that is not valid), or the points and what
+     * that is not what its flag says or holds a list that is not valid, kept content that is
+     * empty, not valid UTF-8 or holds a NUL), or the points and what
      * follows them are not what the kind makes (acceptsPoints, loadExtra). */
     bool load(const unsigned char *snapshot, size_t length);
     /* How far paint may reach beyond the points, world units: half the outline
