@@ -402,3 +402,81 @@ TEST(TextLines, the_written_file_never_holds_a_line_id_twice)
     EXPECT_EQ(lint(saved, "twice", "count(//*[@id=\"b\"])"), "1") << saved;
     EXPECT_EQ(lint(saved, "twice-tspans", "count(//*[local-name()=\"tspan\"])"), "6");
 }
+
+/* ---- the descriptions an element keeps ---- */
+
+TEST(KeptContent, a_snapshot_carries_it_and_without_it_is_as_before)
+{
+    for (Kind kind : {Kind::lines, Kind::polygon, Kind::ellipse, Kind::text}) {
+        SCOPED_TRACE(kind_name(kind));
+        Points points = {{1, 2}, {3, 4}, {5, 7}};
+        if (kind == Kind::ellipse)
+            points.pop_back();
+        auto elem = make_elem(kind, points);
+        std::string before = snapshot_of(*elem);
+        elem->kept = shared({{"id", "e", ""}});
+        std::string attributes_only = snapshot_of(*elem);
+        elem->kept_content = std::make_shared<const std::string>("<title>Tür &amp; Tor</title>");
+        std::string with = snapshot_of(*elem);
+        CElem *copy =
+            CElem::fromSnapshot(reinterpret_cast<const unsigned char *>(with.data()), with.size());
+        ASSERT_NE(copy, nullptr);
+        ASSERT_TRUE(copy->kept_content);
+        EXPECT_EQ(*copy->kept_content, *elem->kept_content);
+        EXPECT_EQ(listed(*copy->kept), "id=e\n");
+        EXPECT_EQ(snapshot_of(*copy), with);
+        delete copy;
+        elem->kept_content = nullptr;
+        EXPECT_EQ(snapshot_of(*elem), attributes_only);
+        elem->kept = nullptr;
+        EXPECT_EQ(snapshot_of(*elem), before);
+    }
+}
+
+TEST(KeptContent, a_malformed_block_is_refused)
+{
+    auto elem = make_elem(Kind::polygon, {{0, 0}, {10, 0}, {10, 10}});
+    const std::string content = "<desc>d</desc>";
+    std::string plain = snapshot_of(*elem);
+    elem->kept_content = std::make_shared<const std::string>(content);
+    std::string valid = snapshot_of(*elem);
+    ASSERT_EQ(valid.substr(plain.size()), content + u32(uint32_t(content.size())));
+    const struct {
+        const char *name;
+        std::string block;
+    } cases[] = {
+        {"no_block", ""},
+        {"empty", u32(0)},
+        {"a_length_past_the_start", content + u32(4000)},
+        {"not_utf8", "<desc>\xff</desc>" + u32(15)},
+        {"a_nul", std::string("<desc>\0</desc>", 14) + u32(14)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = valid.substr(0, plain.size()) + c.block;
+        EXPECT_EQ(CElem::fromSnapshot(reinterpret_cast<const unsigned char *>(bytes.data()),
+                                      bytes.size()),
+                  nullptr);
+    }
+}
+
+TEST(KeptContent, copies_of_a_described_shape_never_repeat_its_id)
+{
+    Drawing drawing;
+    std::string text = document("<path id='p' d='M0 0 L10 10'><title id='t'>T</title></path>");
+    read_whole(text, drawing);
+    ASSERT_EQ(drawing.list.size(), 1u);
+    drawing.list[0]->selected = 1;
+    std::vector<CElem *> copies;
+    CElem::copyElems(drawing.list, copies);
+    drop_taken_ids(drawing.list, copies);
+    drawing.list.insert(drawing.list.end(), copies.begin(), copies.end());
+    std::string saved = svg_write(drawing.list, true);
+    EXPECT_EQ(lint(saved, "copies", "count(//*[@id=\"t\"])"), "1") << saved;
+    EXPECT_EQ(
+        lint(saved, "copies-titles", "count(//*[local-name()=\"path\"]/*[local-name()=\"title\"])"),
+        "2");
+    Drawing again;
+    read_whole(saved, again);
+    EXPECT_EQ(svg_write(again.list, true), saved);
+}
