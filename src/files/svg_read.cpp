@@ -697,6 +697,7 @@ class Reader : public SvgTapeSink
         std::optional<size_t> index;
     };
     std::optional<Described> described;
+    size_t copied_descriptions = 0; /* bytes, against SVG_MAX_COPIED_DESCRIPTIONS */
     Frame recording_parent;
     size_t defs_depth = 0; /* the frames open at a <defs>, whose children are definitions */
     DefinitionTable definitions;
@@ -705,6 +706,7 @@ class Reader : public SvgTapeSink
     void start_recording(const char *name, const char **names, const char **values,
                          bool definition);
     bool start_content(const char *name, const char **names, const char **values);
+    bool copies_keep_descriptions() const;
     void finish_recording();
     bool keeps_whole(const CssProperties &properties) const;
     void place_kept();
@@ -1274,6 +1276,12 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     return true;
 }
 
+/* Whether a description read now may be kept: always but in copies past their bound. */
+bool Reader::copies_keep_descriptions() const
+{
+    return playing.empty() || copied_descriptions <= SVG_MAX_COPIED_DESCRIPTIONS;
+}
+
 /* Whether the element is a <title>, <desc> or <metadata> of SVG's. */
 bool is_description(const char *uri, const char *local)
 {
@@ -1290,7 +1298,7 @@ bool Reader::start_content(const char *name, const char **names, const char **va
     std::string prefix(name, local == name ? name : local - 1);
     if (!is_description(namespaces.uri_of(prefix), local)) {
         skip_content("content of shapes");
-    } else if (!described->index) {
+    } else if (!described->index || !copies_keep_descriptions()) {
         skip_content("descriptions");
     } else {
         start_recording(name, names, values, false);
@@ -2348,11 +2356,16 @@ void Reader::finish_recording()
 {
     if (recording_head) {
         result.kept_head += recording->xml() + "\n";
-    } else if (recording_content && pending.open) {
-        pending.content += recording->xml();
     } else if (recording_content) {
-        CElem &elem = *read[*described->index].elem;
-        elem.kept_content = with_content(elem.kept_content, recording->xml());
+        std::string xml = recording->xml();
+        if (!playing.empty())
+            copied_descriptions += xml.size();
+        if (pending.open) {
+            pending.content += xml;
+        } else {
+            CElem &elem = *read[*described->index].elem;
+            elem.kept_content = with_content(elem.kept_content, xml);
+        }
     } else if (recording_definition) {
         definitions.add(*recording);
     } else {
@@ -2493,7 +2506,7 @@ bool Reader::start_text_part(const char *name, const char **names, const char **
 {
     std::string local = local_name(name);
     if (local == "title" || local == "desc" || local == "metadata") {
-        if (frames.size() == pending.depth) {
+        if (frames.size() == pending.depth && copies_keep_descriptions()) {
             start_recording(name, names, values, false);
             recording_content = true;
         } else {

@@ -38,6 +38,9 @@ enum {
      * that uses of uses of uses cannot multiply without bound. */
     SVG_MAX_COPIED_ELEMENTS = 100 * 1000,
     SVG_MAX_COPY_NESTING = 32,
+    /* Bytes of the descriptions (a <title>) that the copies of described shapes keep in all,
+     * each copy a text of its own: past them a copy's are left out ("descriptions"). */
+    SVG_MAX_COPIED_DESCRIPTIONS = 1 << 20,
 };
 
 /* What a read gave back besides the elements. */

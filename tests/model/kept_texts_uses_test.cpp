@@ -480,3 +480,27 @@ TEST(KeptContent, copies_of_a_described_shape_never_repeat_its_id)
     read_whole(saved, again);
     EXPECT_EQ(svg_write(again.list, true), saved);
 }
+
+TEST(KeptContent, copies_keep_descriptions_up_to_a_bound_and_count_the_rest)
+{
+    const size_t title = 4096, uses = 300; /* 1.2 MB of copied titles */
+    std::string body =
+        "<path id='p' d='M0 0 L10 10'><title>" + std::string(title, 'a') + "</title></path>";
+    for (size_t i = 0; i < uses; i++)
+        body += "<use href='#p'/>";
+    std::string text = document(body);
+    Drawing drawing;
+    SvgReadResult result = svg_read(text.data(), text.size(), drawing.list);
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(drawing.list.size(), uses + 1);
+    size_t kept_bytes = 0, described = 0;
+    for (size_t i = 1; i < drawing.list.size(); i++)
+        if (drawing.list[i]->kept_content) {
+            kept_bytes += drawing.list[i]->kept_content->size();
+            described++;
+        }
+    EXPECT_LE(kept_bytes, size_t(SVG_MAX_COPIED_DESCRIPTIONS) + title + 64);
+    EXPECT_GT(kept_bytes, size_t(SVG_MAX_COPIED_DESCRIPTIONS));
+    EXPECT_EQ(result.skipped,
+              (std::map<std::string, int>{{"descriptions", int(uses - described)}}));
+}
