@@ -7,8 +7,9 @@
  *
  * An element holds them as one shared, never changed list (CElem::kept),
  * and those of the file's <g> that made its group as another
- * (CElem::group_kept); its snapshot carries them in trailing blocks
- * (kept_attributes_save()).
+ * (CElem::group_kept), and each line of a text those of its <tspan>
+ * (CElemText::lineKept()); its snapshot carries them in trailing blocks
+ * (kept_attributes_save()), a text's lines in its own bytes.
  */
 #ifndef PENTARI_KEPT_ATTRIBUTES_H
 #define PENTARI_KEPT_ATTRIBUTES_H
