@@ -251,7 +251,8 @@ std::string CElemText::clean(const char *bytes, size_t length)
 
 bool CElemText::setText(const char *bytes, size_t length)
 {
-    std::string before = std::move(text_);
+    /* The old text, which the lines' kept attributes are carried from. */
+    std::string before = line_kept_.empty() ? std::string() : std::move(text_);
     text_ = clean(bytes, length);
     bool whole = cut_to(text_, MAX_TEXT_BYTES);
     if (!line_kept_.empty()) {
