@@ -92,6 +92,11 @@ std::string reason_for_count(const std::string &plural, int count)
         {"elements over 16 MiB", "element over 16 MiB"},
         {"markers on closed shapes", "marker on a closed shape"},
         {"markers of other shapes", "marker of another shape"},
+        {"descriptions", "description"},
+        {"text spans with attributes", "text span with attributes"},
+        {"uses with attributes", "use with attributes"},
+        {"texts with line attributes", "text with line attributes"},
+        {"elements inside shapes", "element inside a shape"},
     };
     auto singular = singulars.find(plural);
     return count == 1 && singular != singulars.end() ? singular->second : plural;
@@ -1297,7 +1302,7 @@ bool Reader::start_content(const char *name, const char **names, const char **va
     const char *local = local_name(name);
     std::string prefix(name, local == name ? name : local - 1);
     if (!is_description(namespaces.uri_of(prefix), local)) {
-        skip_content("content of shapes");
+        skip_content("elements inside shapes");
     } else if (!described->index || !copies_keep_descriptions()) {
         skip_content("descriptions");
     } else {
@@ -2261,7 +2266,7 @@ void Reader::keep_use_attributes(const Attributes &attributes, size_t first)
     if (in_group)
         keep_group_attributes(attributes);
     else
-        result.skipped["attributes of uses"]++;
+        result.skipped["uses with attributes"]++;
 }
 
 /* The languages of the user: English, and the locale's language where it is another. */
@@ -2538,7 +2543,7 @@ bool Reader::start_text_part(const char *name, const char **names, const char **
         }
         pending.tspans++;
     } else if (attributes.kept) {
-        result.skipped["attributes of text spans"]++;
+        result.skipped["text spans with attributes"]++;
     }
     return true;
 }
@@ -2850,7 +2855,7 @@ void Reader::add_text(const std::string &content, const Style &style, CElem::tPo
         elem->kept_content = std::make_shared<const std::string>(text.content);
     /* A line break inside a line (a CR written as &#13;) makes the lines no longer match. */
     if (!elem->setLineKept(std::move(line_kept)))
-        result.skipped["attributes of text lines"]++;
+        result.skipped["texts with line attributes"]++;
     read.push_back({elem, text.frame.group_key});
 }
 

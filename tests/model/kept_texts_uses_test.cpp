@@ -181,15 +181,29 @@ INSTANTIATE_TEST_SUITE_P(TextsUsesDescriptions, KeptFile, testing::ValuesIn(file
 TEST(TextsUsesDescriptions, what_they_cannot_keep_is_counted)
 {
     struct Counted {
-        const char *body, *reason;
+        const char *body;
+        std::map<std::string, int> skipped;
+        const char *summary; /* a part of the status bar's line */
     };
     const Counted cases[] = {
         {"<g><title>A group</title><rect width='5' height='5'/><rect width='6' height='6'/></g>",
-         "descriptions"},
+         {{"descriptions", 1}},
+         "1 description"},
+        {"<use href='#later'><desc>A copy</desc></use><rect id='later' width='5' height='5'/>",
+         {{"descriptions", 1}, {"references to later elements", 1}},
+         "1 description"},
         {"<text x='5' y='10'>one <tspan id='bold' font-weight='bold'>two</tspan></text>",
-         "attributes of text spans"},
+         {{"text spans with attributes", 1}},
+         "1 text span with attributes"},
         {"<image id='i' width='5' height='5' href='data:,'/><use href='#i' id='u'/>",
-         "attributes of uses"},
+         {{"uses with attributes", 1}},
+         "1 use with attributes"},
+        {"<text xml:space='preserve'><tspan id='l' x='5' y='10'>a&#13;b</tspan></text>",
+         {{"texts with line attributes", 1}},
+         "1 text with line attributes"},
+        {"<rect width='5' height='5'><animate attributeName='x' to='9' dur='1s'/></rect>",
+         {{"elements inside shapes", 1}},
+         "1 element inside a shape"},
     };
     for (const Counted &c : cases) {
         SCOPED_TRACE(c.body);
@@ -197,7 +211,9 @@ TEST(TextsUsesDescriptions, what_they_cannot_keep_is_counted)
         std::string text = document(c.body);
         SvgReadResult result = svg_read(text.data(), text.size(), drawing.list);
         ASSERT_TRUE(result.ok) << result.error;
-        EXPECT_EQ(result.skipped, (std::map<std::string, int>{{c.reason, 1}}));
+        EXPECT_EQ(result.skipped, c.skipped);
+        EXPECT_NE(result.skipped_summary().find(c.summary), std::string::npos)
+            << result.skipped_summary();
     }
 }
 
