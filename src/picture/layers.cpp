@@ -182,6 +182,11 @@ void add_element(Fingerprint &print, const CElem *elem, bool with_points)
     print.add(uint64_t(elem->filled) | uint64_t(elem->stroked) << 8 | uint64_t(elem->dash) << 16 |
               uint64_t(elem->cap) << 24 | uint64_t(elem->join) << 32 |
               uint64_t(elem->arrow_start) << 40 | uint64_t(elem->arrow_end) << 48);
+    /* Shared and never changed in place: each stands for its content. */
+    for (const void *shared : {static_cast<const void *>(elem->fill_gradient.get()),
+                               static_cast<const void *>(elem->stroke_gradient.get()),
+                               static_cast<const void *>(elem->dash_lengths.get())})
+        print.add(uint64_t(uintptr_t(shared)));
     for (const tPointNode *node = elem->points; with_points && node != nullptr; node = node->next) {
         print.add(node->x);
         print.add(node->y);
@@ -539,30 +544,6 @@ GdkRectangle changed_box(DragChange change, const CElem::tPoint *overlay, int ov
     return box;
 }
 
-/* Queues the canvas where the back buffer changed: the old and the new box of what moves. */
-void queue_changed_part(bool rebuilt, DragChange change, const CElem::tPoint *overlay,
-                        int overlay_count)
-{
-    bool empty;
-    GdkRectangle now = changed_box(change, overlay, overlay_count, &empty);
-    if (layers.drawn_across.height > 0 && empty)
-        now = layers.drawn_across;
-    else if (layers.drawn_across.height > 0)
-        gdk_rectangle_union(&now, &layers.drawn_across, &now);
-    empty = empty && layers.drawn_across.height == 0;
-    GdkRectangle both = layers.changed;
-    if (!empty)
-        gdk_rectangle_union(&both, &now, &both);
-    layers.changed = empty ? GdkRectangle{0, 0, 0, 0} : now;
-    GdkRectangle canvas_area = {0, 0, can_width, can_height};
-    if (rebuilt)
-        gtk_widget_queue_draw(canvas);
-    else if (gdk_rectangle_intersect(&both, &canvas_area, &both))
-        gtk_widget_queue_draw_area(canvas, both.x, both.y, both.width, both.height);
-}
-
-/* ---- a reshaping motion: the damaged area only ---- */
-
 bool is_empty(const GdkRectangle &box)
 {
     return box.width <= 0 || box.height <= 0;
@@ -579,6 +560,26 @@ GdkRectangle united(const GdkRectangle &a, const GdkRectangle &b)
     gdk_rectangle_union(&a, &b, &both);
     return both;
 }
+
+/* Queues the canvas where the back buffer changed: the old and the new box of what moves. */
+void queue_changed_part(bool rebuilt, DragChange change, const CElem::tPoint *overlay,
+                        int overlay_count)
+{
+    bool empty;
+    GdkRectangle now = changed_box(change, overlay, overlay_count, &empty);
+    if (empty)
+        now = {0, 0, 0, 0};
+    now = united(now, layers.drawn_across);
+    GdkRectangle both = united(layers.changed, now);
+    layers.changed = now;
+    GdkRectangle canvas_area = {0, 0, can_width, can_height};
+    if (rebuilt)
+        gtk_widget_queue_draw(canvas);
+    else if (gdk_rectangle_intersect(&both, &canvas_area, &both))
+        gtk_widget_queue_draw_area(canvas, both.x, both.y, both.width, both.height);
+}
+
+/* ---- a reshaping motion: the damaged area only ---- */
 
 /*
  * The part of the canvas that this motion may draw differently from the
