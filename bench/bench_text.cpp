@@ -7,6 +7,7 @@
  * changes the zoom before every redraw, so that Pango lays every text out
  * again.
  */
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <gtk/gtk.h>
@@ -136,5 +137,42 @@ void BM_typing_into_a_mebibyte_text(benchmark::State &state)
 }
 
 BENCHMARK(BM_typing_into_a_mebibyte_text)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+/*
+ * The same key strokes, a letter typed into the middle line and taken back in turn, without
+ * (range 0) and with (range 1) an id kept on every line: what carrying the lines' attributes
+ * through each edit costs.
+ */
+void BM_typing_into_lines_that_keep_attributes(benchmark::State &state)
+{
+    std::string content(CElemText::MAX_TEXT_BYTES - 2, 'x');
+    for (size_t i = 80; i < content.size(); i += 81)
+        content[i] = '\n';
+    std::string typed = content;
+    typed.insert(content.size() / 2, "y");
+    CElemText text(0, 0);
+    text.setText(content);
+    if (state.range(0) != 0) {
+        CElemText::LineKept lines;
+        size_t count = size_t(std::count(content.begin(), content.end(), '\n')) + 1;
+        for (size_t line = 0; line < count; line++)
+            lines.push_back(std::make_shared<const KeptAttributes>(
+                KeptAttributes{{"id", "tspan" + std::to_string(line), ""}}));
+        if (!text.setLineKept(lines))
+            state.SkipWithError("one list per line");
+    }
+    bool letter = false;
+    for (auto _ : state) {
+        letter = !letter;
+        text.setText(letter ? typed : content);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(content.size()));
+}
+
+BENCHMARK(BM_typing_into_lines_that_keep_attributes)
+    ->ArgName("kept")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -33,7 +33,7 @@ int main(int argc, char **argv)
 
     GtkWidget *main_window = create_main_window();
     if (!start.path.empty())
-        document_adopt(start.elems, start.path, start.skipped, start.page);
+        document_adopt(start.elems, start.path, start.skipped, start.page, start.kept_head);
     gtk_widget_show(main_window);
     if (!start.unread_path.empty())
         document_report_open_failure(start.unread_path, start.unread_reason);

@@ -101,6 +101,7 @@ void read_start_document(const char *path, StartDocument *start)
     start->path = path;
     start->skipped = result.skipped;
     start->page = result.page;
+    start->kept_head = result.kept_head;
 }
 
 /* NaN fails every comparison, so it is no positive number either. */

@@ -27,6 +27,7 @@ struct StartDocument {
     std::vector<CElem *> elems;         /* the file's elements, owned until adopted */
     std::map<std::string, int> skipped; /* what the reader left out, by reason */
     std::optional<Page> page;           /* the file's page, if it gives one */
+    std::string kept_head;              /* the file's descriptions (SvgReadResult::kept_head) */
     /* A FILE that could not be read: the editor starts on a new drawing and says why. */
     std::string unread_path, unread_reason;
 };

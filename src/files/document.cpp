@@ -32,6 +32,8 @@ static bool opened_compressed = false;
 static void (*show_title)(const char *title) = nullptr; /* set by the window */
 static std::optional<Page> page_of_document;
 static bool page_changed = false; /* since the last save or open */
+/* The file's <metadata>, <title> and <desc>, which the drawing does not show: kept as read. */
+static std::string kept_head;
 
 static const char TITLE_SUFFIX[] = " \u2014 Pentari";
 
@@ -105,9 +107,15 @@ void document_start_untitled()
     opened_compressed = false;
     page_of_document.reset();
     page_changed = false;
+    kept_head.clear();
     history_mark_saved();
     document_refresh_title();
     file_report_refresh();
+}
+
+const std::string &document_kept_head()
+{
+    return kept_head;
 }
 
 const Page *document_page()
@@ -138,9 +146,11 @@ static std::string skipped_summary(const std::map<std::string, int> &skipped)
 }
 
 void document_adopt(std::vector<CElem *> &list, const std::string &path,
-                    const std::map<std::string, int> &skipped, const std::optional<Page> &page)
+                    const std::map<std::string, int> &skipped, const std::optional<Page> &page,
+                    const std::string &head)
 {
     page_of_document = page;
+    kept_head = head;
     page_changed = false;
     svg_free_elements(elems);
     elems.swap(list);
@@ -157,7 +167,7 @@ void document_adopt(std::vector<CElem *> &list, const std::string &path,
 
 bool document_save_to(const std::string &path, std::string *why)
 {
-    if (!write_file_atomically(path, svg_write(elems, true, document_page()), why))
+    if (!write_file_atomically(path, svg_write(elems, true, document_page(), kept_head), why))
         return false;
     page_changed = false;
     path_of_file = path;
@@ -177,7 +187,7 @@ bool document_open_file(const std::string &path, std::string *why)
         *why = result.error;
         return false;
     }
-    document_adopt(list, path, result.skipped, result.page);
+    document_adopt(list, path, result.skipped, result.page, result.kept_head);
     opened_compressed = result.compressed;
     return true;
 }

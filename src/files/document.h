@@ -52,10 +52,14 @@ const std::string &document_path();
 void document_start_untitled();
 /* Replaces elems with `list` (taken over) as the drawing of `path`, unchanged since read;
    `skipped` is what the reader left out, by reason (SvgReadResult::skipped): it is shown in
-   the status bar, and when not empty the drawing is imported with losses. */
+   the status bar, and when not empty the drawing is imported with losses.  `kept_head` is the
+   file's descriptions (SvgReadResult::kept_head), which every save writes back. */
 void document_adopt(std::vector<CElem *> &list, const std::string &path,
                     const std::map<std::string, int> &skipped,
-                    const std::optional<Page> &page = std::nullopt);
+                    const std::optional<Page> &page = std::nullopt,
+                    const std::string &kept_head = std::string());
+/* The descriptions of the file opened (its <metadata>, <title> and <desc>), "" for none. */
+const std::string &document_kept_head();
 
 /* The page the file gave or the user set; null for a drawing without one. */
 const Page *document_page();

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "model/CElemText.h"
 #include "model/kept_attributes.h"
 #include "files/svg_syntax.h"
 
@@ -351,21 +352,33 @@ KeptAttributeWriter::KeptAttributeWriter(const std::vector<CElem *> &list)
             for (const auto &definition : foreign->definitions())
                 collect_ids(definition.xml, ids_);
         }
-        for (const auto *kept : {&elem->kept, &elem->group_kept}) {
-            if (!*kept)
-                continue;
-            for (const KeptAttribute &a : **kept) {
-                std::string prefix = kept_prefix(a.name);
-                if (!prefix.empty() && prefix != "xml")
-                    root_.emplace(prefix, a.uri);
-            }
-        }
+        for (const auto *kept : {&elem->kept, &elem->group_kept})
+            declare(*kept);
+        if (elem->kind == CElem::KIND_TEXT)
+            for (const auto &line : static_cast<const CElemText *>(elem)->lineKept())
+                declare(line);
+    }
+}
+
+void KeptAttributeWriter::declare(const std::shared_ptr<const KeptAttributes> &kept)
+{
+    if (!kept)
+        return;
+    for (const KeptAttribute &a : *kept) {
+        std::string prefix = kept_prefix(a.name);
+        if (!prefix.empty() && prefix != "xml")
+            root_.emplace(prefix, a.uri);
     }
 }
 
 void KeptAttributeWriter::reserveId(const std::string &id)
 {
     ids_.insert(escaped_value(id));
+}
+
+void KeptAttributeWriter::reserveIdsIn(const std::string &xml)
+{
+    collect_ids(xml, ids_);
 }
 
 void KeptAttributeWriter::appendDeclarations(std::string &out) const
@@ -384,6 +397,31 @@ void KeptAttributeWriter::appendGroup(std::string &out, size_t tag_start, const 
 {
     if (member.group_kept)
         append(out, tag_start, *member.group_kept);
+}
+
+void KeptAttributeWriter::appendLine(std::string &out, size_t tag_start, const CElemText &text,
+                                     size_t line)
+{
+    const CElemText::LineKept &lines = text.lineKept();
+    if (line < lines.size() && lines[line])
+        append(out, tag_start, *lines[line]);
+}
+
+void KeptAttributeWriter::appendContent(std::string &out, const CElem &elem)
+{
+    if (!elem.kept_content)
+        return;
+    const std::string &xml = *elem.kept_content;
+    const std::string opening = " id=\"";
+    size_t copied = 0;
+    for (size_t at = xml.find(opening); at != std::string::npos; at = xml.find(opening, at + 1)) {
+        size_t start = at + opening.size(), end = xml.find('"', start);
+        if (end == std::string::npos || ids_.insert(xml.substr(start, end - start)).second)
+            continue;
+        out.append(xml, copied, at - copied); /* a copy's: the first holder keeps it */
+        copied = end + 1;
+    }
+    out.append(xml, copied, std::string::npos);
 }
 
 void KeptAttributeWriter::append(std::string &out, size_t tag_start, const KeptAttributes &kept)

@@ -11,12 +11,15 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "model/CElemForeign.h"
+
+class CElemText;
 
 /* The namespaces in scope: for each prefix ("" the default) its URI. */
 using NamespaceBindings = std::map<std::string, std::string>;
@@ -102,17 +105,25 @@ class KeptAttributeWriter
     explicit KeptAttributeWriter(const std::vector<CElem *> &list);
     /* An id the writer gives one of its own definitions. */
     void reserveId(const std::string &id);
+    /* The ids of kept XML that the writer writes besides the elements' (the document's head). */
+    void reserveIdsIn(const std::string &xml);
     /* The root's declarations. */
     void appendDeclarations(std::string &out) const;
     /* The element's kept attributes, at the end of its start tag, which begins at tag_start. */
     void append(std::string &out, size_t tag_start, const CElem &elem);
     /* The kept attributes of the member's group, at the end of the start tag of its <g>. */
     void appendGroup(std::string &out, size_t tag_start, const CElem &member);
+    /* Those of the text's line, at the end of the start tag of the line's <tspan>. */
+    void appendLine(std::string &out, size_t tag_start, const CElemText &text, size_t line);
+    /* The element's kept content (CElem::kept_content), inside it; an id in it that the
+     * document already holds is left out. */
+    void appendContent(std::string &out, const CElem &elem);
 
   private:
     NamespaceBindings root_;
     std::unordered_set<std::string> ids_; /* as written, escaped */
 
+    void declare(const std::shared_ptr<const KeptAttributes> &kept);
     void append(std::string &out, size_t tag_start, const KeptAttributes &kept);
 };
 

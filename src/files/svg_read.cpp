@@ -94,6 +94,11 @@ std::string reason_for_count(const std::string &plural, int count)
         {"elements over 16 MiB", "element over 16 MiB"},
         {"markers on closed shapes", "marker on a closed shape"},
         {"markers of other shapes", "marker of another shape"},
+        {"descriptions", "description"},
+        {"text spans with attributes", "text span with attributes"},
+        {"uses with attributes", "use with attributes"},
+        {"texts with line attributes", "text with line attributes"},
+        {"elements inside shapes", "element inside a shape"},
     };
     auto singular = singulars.find(plural);
     return count == 1 && singular != singulars.end() ? singular->second : plural;
@@ -478,7 +483,8 @@ const char *const not_kept[] = {
  * program would build the element again from them, undoing what Pentari did to it. */
 const char SODIPODI_NAMESPACE[] = "http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd";
 const char INKSCAPE_NAMESPACE[] = "http://www.inkscape.org/namespaces/inkscape";
-const char *const sodipodi_kept[] = {"nodetypes", "insensitive", "nonprintable"};
+/* role="line" tells Sodipodi's heirs that a <tspan> is a line of its text. */
+const char *const sodipodi_kept[] = {"nodetypes", "insensitive", "nonprintable", "role"};
 const char *const inkscape_generators[] = {"original-d", "path-effect", "flatsided", "rounded",
                                            "randomized", "original",    "radius",    "href"};
 
@@ -758,13 +764,17 @@ class Reader : public SvgTapeSink
     bool at_copy_root = false;
     size_t copied_elements = 0;
     std::vector<std::string> not_found; /* the ids that uses named before any element had them */
-    GError **play_error = nullptr;      /* where a played element's error goes */
+    /* The kept attributes of the <use> being played, for what its copy becomes. */
+    std::shared_ptr<const KeptAttributes> use_kept;
+    GError **play_error = nullptr; /* where a played element's error goes */
 
     void start(const char *name, const char **names, const char **values) override;
     void end() override { end_element(); }
     void read_use(const char **names, const char **values, const Attributes &attributes,
                   const CssProperties &properties, GError **error);
     const char *refusal_of_copy(const char **names, const char **values, size_t at) const;
+    void open_copied_group(const Attributes &attributes, const CssProperties &properties);
+    void keep_use_attributes(const Attributes &attributes, size_t first);
     bool switch_takes(const std::string &local, const Attributes &attributes);
 
     /* What no kind holds is kept as its XML: the element being recorded, if any, with
@@ -772,6 +782,16 @@ class Reader : public SvgTapeSink
      * elements among `read`, which finish() measures once every definition is known. */
     std::optional<XmlRecorder> recording;
     bool recording_definition = false;
+    bool recording_head = false;    /* a description of the whole document (result.kept_head) */
+    bool recording_content = false; /* a description of the element `described` names */
+    /* The frames open at a mapped shape or a <use> whose content is not drawn, and the
+     * element in `read` that keeps its descriptions; none for a use, which counts them. */
+    struct Described {
+        size_t depth;
+        std::optional<size_t> index;
+    };
+    std::optional<Described> described;
+    size_t copied_descriptions = 0; /* bytes, against SVG_MAX_COPIED_DESCRIPTIONS */
     Frame recording_parent;
     size_t defs_depth = 0; /* the frames open at a <defs>, whose children are definitions */
     DefinitionTable definitions;
@@ -779,6 +799,8 @@ class Reader : public SvgTapeSink
 
     void start_recording(const char *name, const char **names, const char **values,
                          bool definition);
+    bool start_content(const char *name, const char **names, const char **values);
+    bool copies_keep_descriptions() const;
     void finish_recording();
     bool keeps_whole(const CssProperties &properties) const;
     void place_kept();
@@ -792,6 +814,8 @@ class Reader : public SvgTapeSink
         int tspans = 0; /* lines of their own so far */
         std::vector<std::string> lines;
         std::vector<LineStart> starts; /* where and in what style each line starts */
+        CElemText::LineKept line_kept; /* what each line's <tspan> keeps */
+        std::string content;           /* its descriptions, for CElem::kept_content */
         CElem::tPoint origin;          /* the <text>'s own x and y */
         std::vector<std::pair<std::string, std::string>> plain, pentari;
         std::shared_ptr<const KeptAttributes> kept; /* the writer writes its own xml:space */
@@ -804,10 +828,12 @@ class Reader : public SvgTapeSink
                     std::optional<SvgPaint> box);
     void style_text(CElemText &elem, const Attributes &attributes, const Style &style,
                     std::optional<SvgPaint> box);
-    bool start_text_part(const std::string &local, const Attributes &attributes, GError **error);
+    bool start_text_part(const char *name, const char **names, const char **values,
+                         const Attributes &attributes, GError **error);
     void finish_text();
     void add_text(const std::string &content, const Style &style, CElem::tPoint baseline,
-                  const Attributes &attributes, const PendingText &text);
+                  const Attributes &attributes, const PendingText &text,
+                  CElemText::LineKept line_kept);
 
     Attributes split_attributes(const char **names, const char **values) const;
     bool start_root(const std::string &uri, const std::string &local, const Attributes &attributes,
@@ -1224,6 +1250,8 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         return true;
     }
     if (!frames.empty() && frames.back().skip) {
+        if (described && frames.size() == described->depth)
+            return start_content(name, names, values);
         if (defs_depth != 0 && frames.size() == defs_depth)
             start_recording(name, names, values, true);
         else
@@ -1259,7 +1287,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     }
     Attributes attributes = split_attributes(names, values);
     if (pending.open)
-        return start_text_part(local, attributes, error);
+        return start_text_part(name, names, values, attributes, error);
     if (local == "style") {
         skip_content(nullptr);
         if (holds_css(attributes))
@@ -1281,14 +1309,19 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         skip_content(nullptr);
         return true;
     }
-    if (copy_root && local == "symbol") { /* drawn where it is used, as a group */
-        open_frame(attributes, properties, "g");
+    if (copy_root && (local == "symbol" || local == "g")) {
+        open_copied_group(attributes, properties);
         return true;
     }
     if (listed(not_rendered, local)) {
-        bool definition = local != "defs" && attributes.get("id") != nullptr &&
-                          local != "metadata" && local != "title" && local != "desc";
-        if (definition) {
+        bool description = local == "metadata" || local == "title" || local == "desc";
+        bool definition = local != "defs" && attributes.get("id") != nullptr && !description;
+        if (description && frames.size() == 1 && playing.empty()) {
+            start_recording(name, names, values, false);
+            recording_head = true;
+        } else if (description) {
+            skip_content("descriptions"); /* of a group, which keeps none */
+        } else if (definition) {
             start_recording(name, names, values, true);
         } else {
             skip_content(nullptr);
@@ -1331,8 +1364,42 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     Frame frame = frames.back();
     frames.back().skip = true; /* a shape's content (a title, an animation) is not drawn */
     attributes.lengths = &frame.style.lengths;
+    size_t before = read.size();
     if (!(this->*shape->reader)(attributes, frame))
         result.skipped["invalid values"]++;
+    if (read.size() > before)
+        described = Described{frames.size(), read.size() - 1};
+    return true;
+}
+
+/* Whether a description read now may be kept: always but in copies past their bound. */
+bool Reader::copies_keep_descriptions() const
+{
+    return playing.empty() || copied_descriptions <= SVG_MAX_COPIED_DESCRIPTIONS;
+}
+
+/* Whether the element is a <title>, <desc> or <metadata> of SVG's. */
+bool is_description(const char *uri, const char *local)
+{
+    return uri && (*uri == '\0' || strcmp(uri, SVG_NAMESPACE) == 0) &&
+           (strcmp(local, "title") == 0 || strcmp(local, "desc") == 0 ||
+            strcmp(local, "metadata") == 0);
+}
+
+/* A child of a shape or a use, which draws none of them: a description of a shape is kept
+ * with it, anything else counted. */
+bool Reader::start_content(const char *name, const char **names, const char **values)
+{
+    const char *local = local_name(name);
+    std::string prefix(name, local == name ? name : local - 1);
+    if (!is_description(namespaces.uri_of(prefix), local)) {
+        skip_content("elements inside shapes");
+    } else if (!described->index || !copies_keep_descriptions()) {
+        skip_content("descriptions");
+    } else {
+        start_recording(name, names, values, false);
+        recording_content = true;
+    }
     return true;
 }
 
@@ -1344,6 +1411,8 @@ void Reader::end_element()
         return;
     if (recording && recording->end())
         finish_recording();
+    if (described && frames.size() == described->depth)
+        described.reset();
     if (defs_depth == frames.size())
         defs_depth = 0;
     if (pending.open && frames.size() == pending.depth)
@@ -2217,6 +2286,20 @@ const char *Reader::refusal_of_copy(const char **names, const char **values, siz
     return nullptr;
 }
 
+/* A use's attributes without its reference (href or XLink's), which the copy stands for. */
+std::shared_ptr<const KeptAttributes>
+without_reference(const std::shared_ptr<const KeptAttributes> &kept)
+{
+    if (!kept)
+        return kept;
+    KeptAttributes rest;
+    for (const KeptAttribute &a : *kept)
+        if (strcmp(local_name(a.name.c_str()), "href") != 0 ||
+            !(a.uri.empty() || a.uri == XLINK_NAMESPACE))
+            rest.push_back(a);
+    return shared_kept(std::move(rest));
+}
+
 /*
  * A <use>: a group at its x and y, under its transform and style, of a copy
  * of the element it refers to, read again from the tape.  A <symbol> so
@@ -2231,6 +2314,7 @@ void Reader::read_use(const char **names, const char **values, const Attributes 
     frames.back().skip = true; /* the use's own content (a title) is not drawn */
     size_t at = tape.find(fragment_of(href_of(names, values)));
     if (const char *refusal = refusal_of_copy(names, values, at)) {
+        described = Described{frames.size(), std::nullopt};
         if (strcmp(refusal, "references to missing elements") == 0)
             not_found.push_back(fragment_of(href_of(names, values))); /* or later: see finish() */
         else
@@ -2244,14 +2328,71 @@ void Reader::read_use(const char **names, const char **values, const Attributes 
     frames.back().transform = frames.back().transform.then(offset);
     frames.back().skip = false;
     copied_elements += tape.elements(at);
+    size_t first = read.size();
     playing.push_back(at);
     at_copy_root = true;
+    Attributes own = attributes;
+    own.kept = without_reference(attributes.kept);
+    auto outer_use_kept = std::exchange(use_kept, own.kept);
     GError **outer_error = std::exchange(play_error, error);
     tape.play(at, *this);
     play_error = outer_error;
+    use_kept = outer_use_kept;
     at_copy_root = false;
     playing.pop_back();
     frames.back().skip = true;
+    described = Described{frames.size(), std::nullopt};
+    keep_use_attributes(own, first);
+}
+
+/* The use's attributes, and after them those of the copy's that the use does not give (its id
+ * never: see split_attributes()), as far as one list can hold them. */
+std::shared_ptr<const KeptAttributes> merged(const std::shared_ptr<const KeptAttributes> &use,
+                                             const std::shared_ptr<const KeptAttributes> &copy)
+{
+    if (!use || !copy)
+        return use ? use : copy;
+    KeptAttributes both = *use;
+    for (const KeptAttribute &a : *copy) {
+        both.push_back(a);
+        if (!kept_attributes_valid(both))
+            both.pop_back();
+    }
+    return shared_kept(std::move(both));
+}
+
+/* A <g> or <symbol> that a <use> copies is the group that the use makes, not one inside
+ * it: its members are the use's, which keep the attributes of both. */
+void Reader::open_copied_group(const Attributes &attributes, const CssProperties &properties)
+{
+    open_frame(attributes, properties, "symbol");
+    Attributes group = attributes;
+    group.kept = merged(use_kept, attributes.kept);
+    keep_group_attributes(group);
+}
+
+/*
+ * What the use made from `first` on in `read` keeps the use's attributes: one element as its
+ * own, several in the use's group as their group's (with those of the group the use copied:
+ * open_copied_group()).  A kept element takes none, and copies in groups of their own inside
+ * the use's do not: both are counted.
+ */
+void Reader::keep_use_attributes(const Attributes &attributes, size_t first)
+{
+    if (!attributes.kept || read.size() == first)
+        return;
+    ReadElement &only = read[first];
+    if (read.size() - first == 1 && only.elem->kind != CElem::KIND_FOREIGN) {
+        only.elem->kept = merged(attributes.kept, only.elem->kept);
+        return;
+    }
+    bool in_group = read.size() - first > 1;
+    for (size_t i = first; i < read.size(); i++)
+        in_group = in_group && read[i].group_key == frames.back().group_key;
+    if (in_group)
+        keep_group_attributes(attributes);
+    else
+        result.skipped["uses with attributes"]++;
 }
 
 /* The languages of the user: English, and the locale's language where it is another. */
@@ -2330,12 +2471,33 @@ void Reader::start_recording(const char *name, const char **names, const char **
     recording_parent = frames.empty() ? Frame() : frames.back(); /* after the root: none */
     recording.emplace(name, names, values, namespaces.all());
     recording_definition = definition;
+    recording_head = false;
+    recording_content = false;
     skip_content(nullptr);
+}
+
+/* The element's content so far with the XML after it. */
+std::shared_ptr<const std::string> with_content(const std::shared_ptr<const std::string> &content,
+                                                const std::string &xml)
+{
+    return std::make_shared<const std::string>((content ? *content : "") + xml);
 }
 
 void Reader::finish_recording()
 {
-    if (recording_definition) {
+    if (recording_head) {
+        result.kept_head += recording->xml() + "\n";
+    } else if (recording_content) {
+        std::string xml = recording->xml();
+        if (!playing.empty())
+            copied_descriptions += xml.size();
+        if (pending.open) {
+            pending.content += xml;
+        } else {
+            CElem &elem = *read[*described->index].elem;
+            elem.kept_content = with_content(elem.kept_content, xml);
+        }
+    } else if (recording_definition) {
         definitions.add(*recording);
     } else {
         SvgMatrix m = recording_parent.transform;
@@ -2454,6 +2616,7 @@ void Reader::start_text(const Attributes &attributes, const CssProperties &prope
     pending.frame = frames.back();
     pending.lines.emplace_back();
     pending.starts.push_back(line_start(attributes, pending.frame.style));
+    pending.line_kept.emplace_back();
     pending.origin = {pending.starts[0].x.value_or(0), pending.starts[0].y.value_or(0)};
     pending.preserve = preserve;
     pending.box = box;
@@ -2466,10 +2629,22 @@ void Reader::start_text(const Attributes &attributes, const CssProperties &prope
 
 /*
  * A <tspan> with a y or dy after some text starts a new line, at its place
- * and in its style; a <textPath> makes it no plain text.
+ * and in its style, and the line keeps the <tspan>'s attributes; a <textPath>
+ * makes it no plain text.  The attributes of another <tspan> are left out.
  */
-bool Reader::start_text_part(const std::string &local, const Attributes &attributes, GError **error)
+bool Reader::start_text_part(const char *name, const char **names, const char **values,
+                             const Attributes &attributes, GError **error)
 {
+    std::string local = local_name(name);
+    if (local == "title" || local == "desc" || local == "metadata") {
+        if (frames.size() == pending.depth && copies_keep_descriptions()) {
+            start_recording(name, names, values, false);
+            recording_content = true;
+        } else {
+            skip_content("descriptions");
+        }
+        return true;
+    }
     frames.push_back(frames.back());
     if (local == "textPath") {
         pending.on_path = true;
@@ -2486,11 +2661,15 @@ bool Reader::start_text_part(const std::string &local, const Attributes &attribu
             const LineStart &text = pending.starts[0];
             pending.starts[0] = {start.style, start.x ? start.x : text.x,
                                  start.y ? start.y : text.y, start.dy};
+            pending.line_kept[0] = attributes.kept;
         } else {
             pending.lines.emplace_back();
             pending.starts.push_back(start);
+            pending.line_kept.push_back(attributes.kept);
         }
         pending.tspans++;
+    } else if (attributes.kept) {
+        result.skipped["text spans with attributes"]++;
     }
     return true;
 }
@@ -2503,7 +2682,7 @@ void Reader::characters(const char *text, size_t length)
         recording->text(text, length);
     if (style_depth != 0)
         sheet_text.append(text, length);
-    if (pending.open)
+    if (pending.open && !recording)
         pending.lines.back().append(text, length);
 }
 
@@ -2743,22 +2922,25 @@ void Reader::finish_text()
        (which another program may have moved without its lines). */
     if (ours || lines_make_one_text(text.starts, baselines)) {
         add_text(text_content(text.lines, text.preserve), text.starts[0].style,
-                 ours ? text.origin : baselines[0], attributes, text);
+                 ours ? text.origin : baselines[0], attributes, text, text.line_kept);
         return;
     }
     /* The first line's text keeps the id; the others are texts of their own. */
     for (size_t i = 0; i < text.lines.size(); i++) {
         size_t before = read.size();
         add_text(text_content({text.lines[i]}, text.preserve), text.starts[i].style, baselines[i],
-                 attributes, text);
-        if (read.size() > before)
+                 attributes, text, {text.line_kept[i]});
+        if (read.size() > before) {
             attributes.kept = without(text.kept, "id");
+            text.content.clear(); /* the descriptions are the first line's too */
+        }
     }
 }
 
 /* A text of the content with its first baseline there, unless it is empty or out of range. */
 void Reader::add_text(const std::string &content, const Style &style, CElem::tPoint baseline,
-                      const Attributes &attributes, const PendingText &text)
+                      const Attributes &attributes, const PendingText &text,
+                      CElemText::LineKept line_kept)
 {
     if (content.empty())
         return;
@@ -2795,6 +2977,11 @@ void Reader::add_text(const std::string &content, const Style &style, CElem::tPo
     elem->movePoint(0, anchor.x, anchor.y);
     style_text(*elem, attributes, style, text.box);
     elem->kept = attributes.kept;
+    if (!text.content.empty())
+        elem->kept_content = std::make_shared<const std::string>(text.content);
+    /* A line break inside a line (a CR written as &#13;) makes the lines no longer match. */
+    if (!elem->setLineKept(std::move(line_kept)))
+        result.skipped["texts with line attributes"]++;
     read.push_back({elem, text.frame.group_key});
 }
 

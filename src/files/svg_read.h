@@ -38,6 +38,9 @@ enum {
      * that uses of uses of uses cannot multiply without bound. */
     SVG_MAX_COPIED_ELEMENTS = 100 * 1000,
     SVG_MAX_COPY_NESTING = 32,
+    /* Bytes of the descriptions (a <title>) that the copies of described shapes keep in all,
+     * each copy a text of its own: past them a copy's are left out ("descriptions"). */
+    SVG_MAX_COPIED_DESCRIPTIONS = 1 << 20,
 };
 
 /* What a read gave back besides the elements. */
@@ -47,6 +50,9 @@ struct SvgReadResult {
     std::map<std::string, int> skipped; /* constructs left out, by reason */
     bool compressed = false;            /* the bytes were gzip (.svgz) */
     std::optional<Page> page;           /* the root's size, when it gives one */
+    /* The root's own <metadata>, <title> and <desc> as they came, each on a line of its own,
+     * for the writer to put back at the root's start; "" for none. */
+    std::string kept_head;
     int skipped_count() const;
     /* "3 elements could not be read (2 curves, 1 text)", or "" when nothing was skipped. */
     std::string skipped_summary() const;

@@ -9,8 +9,10 @@
  * colour while the outline is off.  A path's data says what each of its
  * points is (M, L, C, Z), so it needs nothing more.  Arrowheads are markers
  * defined in <defs> before the elements.  The attributes an element kept from
- * its file come after Pentari's own (KeptAttributeWriter), and those its group
- * kept on the group's first <g>.
+ * its file come after Pentari's own (KeptAttributeWriter), those its group
+ * kept on the group's first <g>, those of a text's lines on their <tspan>, and
+ * the descriptions it kept (a <title>) inside it.  The document's own
+ * descriptions open the root.
  *
  * Start reading at svg_write() at the end; write_element() is the one place
  * that knows how each kind is written.
@@ -466,6 +468,7 @@ size_t pango_breaks_within(const std::string &text, size_t start, size_t end)
  * namespace keeps the exact anchor, font and colours.  Pango may lay a line
  * out as several (pango_breaks_within()); a line takes the baseline of the
  * first, and the last baseline stands for any the layout does not have.
+ * Each <tspan> gets the attributes its line kept.
  */
 void write_text(std::string &out, const CElemText &text, bool with_namespace,
                 KeptAttributeWriter &kept)
@@ -513,13 +516,16 @@ void write_text(std::string &out, const CElemText &text, bool with_namespace,
     }
     kept.append(out, tag_start, text);
     out += '>';
+    kept.appendContent(out, text);
     const std::string &content = text.text();
     size_t pango_line = 0;
-    for (size_t start = 0; start <= content.size();) {
+    for (size_t start = 0, line = 0; start <= content.size(); line++) {
         size_t end = std::min(content.find('\n', start), content.size());
+        size_t tspan_start = out.size();
         out += "<tspan";
         append_attribute(out, "x", a.x);
         append_attribute(out, "y", baseline(pango_line));
+        kept.appendLine(out, tspan_start, text, line);
         out += '>';
         append_escaped(out, content.substr(start, end - start));
         out += "</tspan>";
@@ -534,19 +540,25 @@ void write_element(std::string &out, const CElem &elem, bool with_namespace,
                    KeptAttributeWriter &kept)
 {
     size_t tag_start = out.size();
+    const char *tag = nullptr;
+    auto open = [&](const char *name) {
+        tag = name;
+        out += '<';
+        out += name;
+    };
     switch (elem.kind) {
     case CElem::KIND_LINES:
-        out += "<polyline";
+        open("polyline");
         append_points(out, elem);
         break;
     case CElem::KIND_POLYGON:
-        out += "<polygon";
+        open("polygon");
         append_points(out, elem);
         break;
     case CElem::KIND_ELLIPSE:
         if (points_of(elem).size() < 2)
             return;
-        out += "<ellipse";
+        open("ellipse");
         append_ellipse_geometry(out, points_of(elem), with_namespace);
         append_turn(out, static_cast<const CElemEllipse &>(elem).angle(), points_of(elem)[0],
                     with_namespace);
@@ -554,7 +566,7 @@ void write_element(std::string &out, const CElem &elem, bool with_namespace,
     case CElem::KIND_PATH:
         if (elem.npoints == 0)
             return;
-        out += "<path";
+        open("path");
         append_path_data(out, static_cast<const CElemPath &>(elem));
         break;
     case CElem::KIND_TEXT:
@@ -569,7 +581,15 @@ void write_element(std::string &out, const CElem &elem, bool with_namespace,
     }
     append_style(out, elem, with_namespace);
     kept.append(out, tag_start, elem);
-    out += "/>\n";
+    if (!elem.kept_content) {
+        out += "/>\n";
+        return;
+    }
+    out += '>';
+    kept.appendContent(out, elem);
+    out += "</";
+    out += tag;
+    out += ">\n";
 }
 
 void append_page_length(std::string &out, const char *name, const PageLength &length)
@@ -699,13 +719,16 @@ KeptAttributeWriter kept_writer(const std::vector<CElem *> &list)
 
 } // namespace
 
-std::string svg_write(const std::vector<CElem *> &list, bool with_namespace, const Page *page)
+std::string svg_write(const std::vector<CElem *> &list, bool with_namespace, const Page *page,
+                      const std::string &kept_head)
 {
     std::string out;
-    out.reserve(64 + list.size() * 96);
+    out.reserve(64 + kept_head.size() + list.size() * 96);
     ExportBox box = export_box(list);
     KeptAttributeWriter kept = kept_writer(list);
+    kept.reserveIdsIn(kept_head);
     write_header(out, box, {box.x0, box.y0}, with_namespace, kept, page);
+    out += kept_head;
     write_marker_definitions(out, list);
     svg_write_gradient_definitions(out, list, with_namespace);
     svg_append_kept_definitions(out, list);

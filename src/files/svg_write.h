@@ -15,9 +15,10 @@
 class CElem;
 
 /* The elements as a whole SVG document; with_namespace adds Pentari's exact form.  With a page
-   the root has its size, viewBox and fit; without, it frames the export box. */
+   the root has its size, viewBox and fit; without, it frames the export box.  kept_head, the
+   document's descriptions as read (SvgReadResult::kept_head), comes first inside the root. */
 std::string svg_write(const std::vector<CElem *> &list, bool with_namespace,
-                      const Page *page = nullptr);
+                      const Page *page = nullptr, const std::string &kept_head = std::string());
 
 /* The same without Pentari's namespace as a picture: the page, or without one the export box
    with its corner at (0, 0). */

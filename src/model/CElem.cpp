@@ -14,6 +14,7 @@
 #include "model/CElem.h"
 
 #include <algorithm>
+#include <glib.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -116,7 +117,8 @@ enum {
     COMMON_JOIN = 40,
     COMMON_ARROW_START = 41,
     COMMON_ARROW_END = 42,
-    COMMON_GRADIENTS = 43,      /* GRADIENT_FILL, GRADIENT_STROKE, KEPT_ATTRIBUTES, GROUP_KEPT */
+    /* GRADIENT_FILL, GRADIENT_STROKE, KEPT_ATTRIBUTES, GROUP_KEPT, KEPT_CONTENT */
+    COMMON_GRADIENTS = 43,
     COMMON_STROKE_OPACITY = 44, /* a double */
     COMMON_FILL_OPACITY = 52,   /* a double */
     COMMON_SIZE = 60,
@@ -127,9 +129,9 @@ enum { GRADIENT_FILL = 1, GRADIENT_STROKE = 2 };
 /* The trailing block's last bytes: its length without them. */
 const size_t GRADIENT_BLOCK_LENGTH = 4;
 /* The flags of the kept attributes' block, which comes after the gradients' and ends, as
- * theirs does, with its length, and of the group's kept attributes' block, last, in the
- * same form. */
-enum { KEPT_ATTRIBUTES = 4, GROUP_KEPT = 8 };
+ * theirs does, with its length, of the group's kept attributes' block, next in the same
+ * form, and of the kept content's block, last, its bytes and their length. */
+enum { KEPT_ATTRIBUTES = 4, GROUP_KEPT = 8, KEPT_CONTENT = 16 };
 const size_t KEPT_BLOCK_LENGTH = 4;
 /* The flag of a miter limit other than the default, a double after every other block. */
 enum { OWN_MITER_LIMIT = 64 };
@@ -476,6 +478,17 @@ void save_dash_block(const DashLengths &dashes, unsigned char *dst)
     put_u32(dst + block, static_cast<uint32_t>(block));
 }
 
+size_t content_size(const std::shared_ptr<const std::string> &content)
+{
+    return content ? content->size() + KEPT_BLOCK_LENGTH : 0;
+}
+
+void save_content(const std::string &content, unsigned char *dst)
+{
+    memcpy(dst, content.data(), content.size());
+    put_u32(dst + content.size(), static_cast<uint32_t>(content.size()));
+}
+
 } // namespace
 
 unsigned char *CElem::save(int *length) const
@@ -486,7 +499,8 @@ unsigned char *CElem::save(int *length) const
     size_t gradients_end = dashes_end + gradients_size(*this);
     size_t kept_end = gradients_end + kept_size(kept);
     size_t group_kept_end = kept_end + kept_size(group_kept);
-    size_t size = group_kept_end + (has_own_miter_limit(*this) ? MITER_BLOCK_LENGTH : 0);
+    size_t content_end = group_kept_end + content_size(kept_content);
+    size_t size = content_end + (has_own_miter_limit(*this) ? MITER_BLOCK_LENGTH : 0);
     auto *snapshot = static_cast<unsigned char *>(malloc(size));
     if (!snapshot)
         error(FAILED_MALLOC, MODULE, LINE_SAVE);
@@ -510,8 +524,10 @@ unsigned char *CElem::save(int *length) const
         save_kept(*kept, snapshot + gradients_end);
     if (group_kept_end > kept_end)
         save_kept(*group_kept, snapshot + kept_end);
-    if (size > group_kept_end)
-        put_double(snapshot + group_kept_end, miter_limit);
+    if (content_end > group_kept_end)
+        save_content(*kept_content, snapshot + group_kept_end);
+    if (size > content_end)
+        put_double(snapshot + content_end, miter_limit);
     *length = static_cast<int>(size);
     return snapshot;
 }
@@ -539,7 +555,7 @@ void CElem::saveCommon(unsigned char *dst) const
     dst[COMMON_GRADIENTS] =
         (fill_gradient ? GRADIENT_FILL : 0) | (stroke_gradient ? GRADIENT_STROKE : 0) |
         (holds(kept) ? KEPT_ATTRIBUTES : 0) | (holds(group_kept) ? GROUP_KEPT : 0) |
-        (has_own_miter_limit(*this) ? OWN_MITER_LIMIT : 0);
+        (kept_content ? KEPT_CONTENT : 0) | (has_own_miter_limit(*this) ? OWN_MITER_LIMIT : 0);
 }
 
 /* Sets npoints but keeps the point list: the caller rebuilds it. */
@@ -631,8 +647,8 @@ bool plausible_style(const unsigned char *common)
            common[COMMON_CAP] <= CElem::CAP_SQUARE && common[COMMON_JOIN] <= CElem::JOIN_BEVEL &&
            common[COMMON_ARROW_START] <= CElem::ARROWHEAD_CIRCLE &&
            common[COMMON_ARROW_END] <= CElem::ARROWHEAD_CIRCLE &&
-           common[COMMON_GRADIENTS] <=
-               (GRADIENT_FILL | GRADIENT_STROKE | KEPT_ATTRIBUTES | GROUP_KEPT | OWN_MITER_LIMIT);
+           common[COMMON_GRADIENTS] <= (GRADIENT_FILL | GRADIENT_STROKE | KEPT_ATTRIBUTES |
+                                        GROUP_KEPT | KEPT_CONTENT | OWN_MITER_LIMIT);
 }
 
 /*
@@ -729,6 +745,30 @@ bool load_dashes(const unsigned char *after_points, size_t *length, uint8_t dash
     return true;
 }
 
+/* Kept content, when the flags name it, from the block at the end of the snapshot's `length`
+ * bytes after the points; *length becomes what lies before the block.  False when the block
+ * is missing, of another length, or holds no text or text that is not valid. */
+bool load_content(const unsigned char *after_points, size_t *length, uint8_t flags,
+                  std::shared_ptr<const std::string> *content)
+{
+    if (!(flags & KEPT_CONTENT))
+        return true;
+    if (*length < KEPT_BLOCK_LENGTH)
+        return false;
+    size_t block = get_u32(after_points + *length - KEPT_BLOCK_LENGTH);
+    if (block == 0 || block > *length - KEPT_BLOCK_LENGTH)
+        return false;
+    size_t start = *length - KEPT_BLOCK_LENGTH - block;
+    auto loaded =
+        std::make_shared<std::string>(reinterpret_cast<const char *>(after_points + start), block);
+    if (loaded->find('\0') != std::string::npos ||
+        !g_utf8_validate(loaded->data(), gssize(loaded->size()), nullptr))
+        return false;
+    *content = loaded;
+    *length = start;
+    return true;
+}
+
 /* The gradients the flags name, from the block at the end of the snapshot's `length` bytes
  * after the points; *length becomes what lies before the block.  False when the block is
  * missing, of another length, or holds a gradient that is not valid. */
@@ -778,10 +818,12 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
     size_t extra_length = length - points_end;
     std::shared_ptr<const Gradient> fill, stroke;
     std::shared_ptr<const KeptAttributes> kept_loaded, group_kept_loaded;
+    std::shared_ptr<const std::string> content_loaded;
     std::shared_ptr<const DashLengths> dashes;
     double limit;
     uint8_t flags = snapshot[4 + COMMON_GRADIENTS];
     if (!load_miter_limit(snapshot + points_end, &extra_length, flags, &limit) ||
+        !load_content(snapshot + points_end, &extra_length, flags, &content_loaded) ||
         !load_kept(snapshot + points_end, &extra_length, flags, GROUP_KEPT, &group_kept_loaded) ||
         !load_kept(snapshot + points_end, &extra_length, flags, KEPT_ATTRIBUTES, &kept_loaded) ||
         !load_gradients(snapshot + points_end, &extra_length, flags, &fill, &stroke) ||
@@ -799,6 +841,7 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
     miter_limit = limit;
     kept = kept_loaded;
     group_kept = group_kept_loaded;
+    kept_content = content_loaded;
     points = loaded;
     return true;
 }

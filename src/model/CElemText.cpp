@@ -177,6 +177,55 @@ double clamp_size(double size)
     return std::clamp(size, CElemText::MIN_SIZE, CElemText::MAX_SIZE);
 }
 
+size_t line_count(const std::string &text)
+{
+    return size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+bool any_kept(const CElemText::LineKept &kept)
+{
+    return std::any_of(kept.begin(), kept.end(), [](const auto &list) { return list != nullptr; });
+}
+
+size_t breaks_in(const std::string &text, size_t from, size_t to)
+{
+    return size_t(std::count(text.begin() + ptrdiff_t(from), text.begin() + ptrdiff_t(to), '\n'));
+}
+
+/*
+ * The lines' lists after `before` became `after`.  The bytes both share at
+ * the start and, not overlapping them, at the end stay; so does each line
+ * that has bytes among them: one that starts in the shared start, one that
+ * starts in the shared end, and the line the shared end begins in (where the
+ * change ended) unless its bytes now join a line of the start.  Lines the
+ * change made keep nothing.
+ */
+CElemText::LineKept carried_lines(const std::string &before, const std::string &after,
+                                  const CElemText::LineKept &kept)
+{
+    size_t shorter = std::min(before.size(), after.size());
+    size_t head = 0;
+    while (head < shorter && before[head] == after[head])
+        head++;
+    size_t tail = 0;
+    while (tail < shorter - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        tail++;
+    CElemText::LineKept carried(line_count(after));
+    size_t head_lines = head > 0 ? 1 + breaks_in(before, 0, head - 1) : 0;
+    for (size_t line = 0; line < head_lines; line++)
+        carried[line] = kept[line];
+    size_t tail_start = before.size() - tail, tail_start_after = after.size() - tail;
+    size_t ended_in = breaks_in(before, 0, tail_start);
+    size_t ends_in = breaks_in(after, 0, tail_start_after);
+    if (tail > 0 && ended_in >= head_lines && ends_in >= head_lines)
+        carried[ends_in] = kept[ended_in];
+    size_t tail_lines = breaks_in(before, tail_start, before.size());
+    for (size_t line = 1; line <= tail_lines; line++)
+        carried[carried.size() - line] = kept[kept.size() - line];
+    return carried;
+}
+
 } // namespace
 
 /* ======== text, font and layouts ======== */
@@ -202,10 +251,29 @@ std::string CElemText::clean(const char *bytes, size_t length)
 
 bool CElemText::setText(const char *bytes, size_t length)
 {
+    /* The old text, which the lines' kept attributes are carried from. */
+    std::string before = line_kept_.empty() ? std::string() : std::move(text_);
     text_ = clean(bytes, length);
     bool whole = cut_to(text_, MAX_TEXT_BYTES);
+    if (!line_kept_.empty()) {
+        line_kept_ = carried_lines(before, text_, line_kept_);
+        if (!any_kept(line_kept_))
+            line_kept_.clear();
+    }
     invalidateLayouts();
     return whole;
+}
+
+bool CElemText::setLineKept(LineKept lines)
+{
+    if (!any_kept(lines)) {
+        line_kept_.clear();
+        return true;
+    }
+    if (lines.size() != line_count(text_))
+        return false;
+    line_kept_ = std::move(lines);
+    return true;
 }
 
 void CElemText::setFont(const std::string &family, double size, PangoWeight weight,
@@ -528,14 +596,66 @@ bool CElemText::inside(tPoint a, tPoint b, bool whole) const
  *   8  size (IEEE double, world units)
  *   4  weight             4  style
  *   4  text length t      t  text (UTF-8)
- *   8  angle (IEEE double, degrees), only when it is not 0
+ *   8  angle (IEEE double, degrees), only when it is not 0 or lines keep attributes
+ * and then, only when some line keeps attributes, for each line of the text:
+ *   4  length k           k  its kept attributes (kept_attributes_save()), none when 0
  */
 
 using namespace snapshot_bytes;
 
+namespace
+{
+
+size_t line_kept_size(const CElemText::LineKept &kept)
+{
+    size_t size = 0;
+    for (const auto &list : kept)
+        size += U32 + (list ? kept_attributes_snapshot_size(*list) : 0);
+    return size;
+}
+
+void save_line_kept(const CElemText::LineKept &kept, unsigned char *&dst)
+{
+    for (const auto &list : kept) {
+        uint32_t length = list ? uint32_t(kept_attributes_snapshot_size(*list)) : 0;
+        put_u32(dst, length);
+        if (list)
+            kept_attributes_save(*list, dst);
+        dst += length;
+    }
+}
+
+/* One entry for each of `lines` lines, some of them a list, in exactly the source's bytes. */
+bool load_line_kept(Source in, size_t lines, CElemText::LineKept *kept)
+{
+    CElemText::LineKept loaded;
+    for (size_t line = 0; line < lines; line++) {
+        uint32_t length = 0;
+        if (!in.u32(&length) || in.left < length)
+            return false;
+        std::shared_ptr<KeptAttributes> list;
+        if (length != 0) {
+            list = std::make_shared<KeptAttributes>();
+            if (!kept_attributes_load(in.at, length, list.get()))
+                return false;
+        }
+        in.at += length;
+        in.left -= length;
+        loaded.push_back(list);
+    }
+    if (in.left != 0 || !any_kept(loaded))
+        return false;
+    *kept = std::move(loaded);
+    return true;
+}
+
+} // namespace
+
 size_t CElemText::extraSize() const
 {
-    return U32 + family_.size() + F64 + U32 + U32 + U32 + text_.size() + (angle_ != 0 ? F64 : 0);
+    bool with_angle = angle_ != 0 || !line_kept_.empty();
+    return U32 + family_.size() + F64 + U32 + U32 + U32 + text_.size() + (with_angle ? F64 : 0) +
+           line_kept_size(line_kept_);
 }
 
 void CElemText::saveExtra(unsigned char *dst) const
@@ -545,8 +665,9 @@ void CElemText::saveExtra(unsigned char *dst) const
     put_u32(dst, uint32_t(weight_));
     put_u32(dst, uint32_t(style_));
     put_bytes(dst, text_);
-    if (angle_ != 0)
+    if (angle_ != 0 || !line_kept_.empty())
         put_f64(dst, angle_);
+    save_line_kept(line_kept_, dst);
 }
 
 /* A font and a text that the editor could have given a text; anything else is refused. */
@@ -569,10 +690,15 @@ bool CElemText::loadExtra(const unsigned char *src, size_t length)
         return false;
     if (in.left != 0 && (!in.f64(&angle) || !(angle > -180 && angle <= 180)))
         return false;
-    if (in.left != 0)
+    std::string held = clean(text.data(), text.size()); /* as setText() keeps it */
+    cut_to(held, MAX_TEXT_BYTES);
+    LineKept line_kept;
+    if (in.left != 0 && !load_line_kept(in, line_count(held), &line_kept))
         return false;
     setFont(family, size, PangoWeight(weight), PangoStyle(style));
-    setText(text);
+    line_kept_.clear();
+    setText(held);
+    line_kept_ = std::move(line_kept);
     angle_ = angle;
     return true;
 }

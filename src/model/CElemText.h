@@ -12,6 +12,9 @@
  * (the same at every zoom), and those that the render module draws, which
  * Pango lays out again when the zoom changes.
  * Width and dashes do not affect a text.
+ *
+ * Each line may keep the attributes of the file's <tspan> it was read from
+ * (lineKept()); editing the text keeps those of the lines it leaves whole.
  */
 #ifndef PENTARI_CELEMTEXT_H
 #define PENTARI_CELEMTEXT_H
@@ -61,6 +64,15 @@ class CElemText : public CElem
     /* The bytes as a text holds them, of any length: NUL bytes dropped, invalid UTF-8
      * replaced, and each CR LF, CR, U+2028 and U+2029 made a '\n'. */
     static std::string clean(const char *bytes, size_t length);
+
+    /* The kept attributes of each line's <tspan>, one list (or null) per line of the text,
+     * first line first; empty when no line keeps any.  setText() carries the lists of the
+     * lines before and after the bytes it changes, and of the line where the change begins;
+     * the lines it makes anew keep none.  Shared by copies: never changed in place. */
+    using LineKept = std::vector<std::shared_ptr<const KeptAttributes>>;
+    const LineKept &lineKept() const { return line_kept_; }
+    /* False, and nothing changes, unless `lines` holds one entry per line or no list at all. */
+    bool setLineKept(LineKept lines);
 
     const std::string &family() const { return family_; }
     double size() const { return size_; }
@@ -113,6 +125,7 @@ class CElemText : public CElem
     PangoWeight weight_;
     PangoStyle style_;
     double angle_ = 0;
+    LineKept line_kept_; /* empty, or one per line with at least one list */
     /* Some lines of the text, laid out. */
     struct Block {
         size_t start, length; /* bytes of the text, without the newline after the block */

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "model/CElem.h"
+#include "model/CElemText.h"
 #include "model/snapshot_bytes.h"
 
 const char XML_NAMESPACE[] = "http://www.w3.org/XML/1998/namespace";
@@ -129,6 +130,35 @@ void drop_taken_group_ids(std::set<std::string> &taken, std::vector<CElem *> &in
     }
 }
 
+/* The kept ids of a text's lines. */
+void note_line_ids(const CElem &elem, std::set<std::string> &taken)
+{
+    if (elem.kind != CElem::KIND_TEXT)
+        return;
+    for (const auto &list : static_cast<const CElemText &>(elem).lineKept())
+        if (const std::string *id = id_in(list))
+            taken.insert(*id);
+}
+
+/* Each line of an incoming text gives up a kept id that is taken, and takes the others. */
+void drop_taken_line_ids(std::set<std::string> &taken, CElem &elem)
+{
+    if (elem.kind != CElem::KIND_TEXT)
+        return;
+    auto &text = static_cast<CElemText &>(elem);
+    CElemText::LineKept lines = text.lineKept();
+    bool dropped = false;
+    for (auto &list : lines) {
+        const std::string *id = id_in(list);
+        if (id && !taken.insert(*id).second) {
+            list = without_id(*list);
+            dropped = true;
+        }
+    }
+    if (dropped)
+        text.setLineKept(std::move(lines));
+}
+
 } // namespace
 
 const std::string *kept_id(const CElem &elem)
@@ -144,14 +174,17 @@ const std::string *kept_group_id(const CElem &elem)
 void drop_taken_ids(const std::vector<CElem *> &drawing, std::vector<CElem *> &incoming)
 {
     std::set<std::string> taken;
-    for (const CElem *elem : drawing)
+    for (const CElem *elem : drawing) {
         for (const std::string *id : {kept_id(*elem), kept_group_id(*elem)})
             if (id)
                 taken.insert(*id);
+        note_line_ids(*elem, taken);
+    }
     for (CElem *elem : incoming) {
         const std::string *id = kept_id(*elem);
         if (id && !taken.insert(*id).second)
             elem->kept = without_id(*elem->kept);
+        drop_taken_line_ids(taken, *elem);
     }
     drop_taken_group_ids(taken, incoming);
 }

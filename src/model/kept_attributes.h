@@ -7,8 +7,9 @@
  *
  * An element holds them as one shared, never changed list (CElem::kept),
  * and those of the file's <g> that made its group as another
- * (CElem::group_kept); its snapshot carries them in trailing blocks
- * (kept_attributes_save()).
+ * (CElem::group_kept), and each line of a text those of its <tspan>
+ * (CElemText::lineKept()); its snapshot carries them in trailing blocks
+ * (kept_attributes_save()), a text's lines in its own bytes.
  */
 #ifndef PENTARI_KEPT_ATTRIBUTES_H
 #define PENTARI_KEPT_ATTRIBUTES_H
@@ -57,11 +58,11 @@ const std::string *kept_id(const CElem &elem);
 /* The kept id of the element's group, or null. */
 const std::string *kept_group_id(const CElem &elem);
 
-/* Drops the kept id of each element whose id another element of the drawing, or one before
- * it in `incoming`, already keeps, and then the kept id of each incoming group that the
- * drawing or the incoming elements hold (elements and groups share one set of ids): copies pasted
- * or duplicated into a drawing keep the ids that are still free and lose the others.  `incoming`
- * has its own group numbers. */
+/* Drops the kept id of each element (and of each line of a text) whose id another element of
+ * the drawing, or one before it in `incoming`, already keeps, and then the kept id of each incoming
+ * group that the drawing or the incoming elements hold (elements and groups share one set of ids):
+ * copies pasted or duplicated into a drawing keep the ids that are still free and lose the others.
+ * `incoming` has its own group numbers. */
 void drop_taken_ids(const std::vector<CElem *> &drawing, std::vector<CElem *> &incoming);
 
 /* ---- snapshots: a count, then each attribute's name, value and URI, each after its length ---- */

@@ -12,6 +12,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "canvas_input.h"
+#include "command_output.h"
 #include "dialog_answer.h"
 #include "files/document.h"
 #include "window/edit.h"
@@ -327,4 +328,34 @@ TEST_F(Document, a_file_read_without_complaint_takes_down_an_older_message)
                                                        "Select: click an element to pick it, drag "
                                                        "it to move the picks, or drag a rectangle; "
                                                        "Shift adds, Alt picks the one below");
+}
+
+TEST_F(Document, the_files_descriptions_are_saved_back_through_edits_until_a_new_drawing)
+{
+    std::string dir = fresh_dir(), path = dir + "/described.svg";
+    std::ofstream(path) << "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100' "
+                           "xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+                           "<metadata><dc:creator>Someone</dc:creator></metadata>"
+                           "<title>Lines</title><line x1='0' y1='0' x2='5' y2='5'/></svg>";
+    std::string why;
+    ASSERT_TRUE(document_open_file(path, &why)) << why;
+    draw_line();
+    edit_undo();
+    edit_redo();
+    ASSERT_EQ(elems.size(), 2u);
+    ASSERT_TRUE(document_save_to(path, &why)) << why;
+    auto xpath = [](const std::string &expression, const std::string &file) {
+        return shell_output("xmllint --xpath '" + expression + "' '" + file + "' 2>&1");
+    };
+    EXPECT_EQ(xpath("string(/*/*[1]/*[local-name()=\"creator\"])", path), "Someone\n");
+    EXPECT_EQ(xpath("string(/*/*[2][local-name()=\"title\"])", path), "Lines\n");
+
+    gtk_accel_groups_activate(G_OBJECT(window), GDK_n, GDK_CONTROL_MASK);
+    ASSERT_TRUE(elems.empty()) << "saved, so New asks nothing";
+    EXPECT_EQ(document_kept_head(), "");
+    draw_line();
+    ASSERT_TRUE(document_save_to(dir + "/new.svg", &why)) << why;
+    EXPECT_EQ(
+        xpath("count(//*[local-name()=\"title\" or local-name()=\"metadata\"])", dir + "/new.svg"),
+        "0\n");
 }

@@ -4,15 +4,19 @@
  * editing ends with Escape, another tool or a click elsewhere.  Also the
  * font button, which restyles picked texts and gives new texts their font.
  */
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <utility>
 
 #include "model/CElemText.h"
 #include "canvas_input.h"
+#include "command_output.h"
 #include "dialog_answer.h"
 #include "editor_window.h"
+#include "files/document.h"
 #include "model/history.h"
+#include "scratch_files.h"
 #include "window/textedit.h"
 #include "x_input.h"
 
@@ -531,6 +535,56 @@ TEST_F(TextTool, a_text_takes_the_colours_and_fill_of_the_style_controls)
     EXPECT_EQ(the_text()->fg.red, 50000);
     EXPECT_EQ(the_text()->bg.blue, 50000);
     EXPECT_EQ(the_text()->filled, 1);
+}
+
+/* The ids of the saved file's <tspan> lines, in order, "-" for a line without one. */
+std::string saved_line_ids(const std::string &path)
+{
+    std::string why;
+    EXPECT_TRUE(document_save_to(path, &why)) << why;
+    std::string ids;
+    for (int line = 1;; line++) {
+        std::string at = "(//*[local-name()=\"tspan\"])[" + std::to_string(line) + "]";
+        if (shell_output("xmllint --xpath 'count(" + at + ")' '" + path + "'") != "1\n")
+            return ids;
+        std::string id = shell_output("xmllint --xpath 'string(" + at + "/@id)' '" + path + "'");
+        ids += (id == "\n" || id.empty() ? std::string("-") : id.substr(0, id.size() - 1)) + " ";
+    }
+}
+
+TEST_F(TextTool, a_line_broken_by_typing_is_new_and_the_other_lines_keep_their_attributes)
+{
+    std::string dir = fresh_dir(), path = dir + "/lines.svg";
+    std::ofstream(path) << "<svg xmlns='http://www.w3.org/2000/svg' "
+                           "xmlns:sodipodi='http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd' "
+                           "width='400' height='300'><text x='40' y='60' "
+                           "style='font-family:sans-serif;font-size:16px' id='text1'>"
+                           "<tspan sodipodi:role='line' id='l1' x='40' y='60'>one</tspan>"
+                           "<tspan sodipodi:role='line' id='l2' x='40' y='79'>two</tspan>"
+                           "<tspan sodipodi:role='line' id='l3' x='40' y='98'>three</tspan></text>"
+                           "</svg>";
+    std::string why;
+    ASSERT_TRUE(document_open_file(path, &why)) << why;
+    CElemText *text = the_text();
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->text(), "one\ntwo\nthree");
+    EXPECT_EQ(saved_line_ids(dir + "/opened.svg"), "l1 l2 l3 ");
+
+    CElem::tPoint before_w, bottom;
+    text->caretLine(5, &before_w, &bottom);
+    choose_tool(TOOL_TEXT);
+    click(before_w.x + 0.5, (before_w.y + bottom.y) / 2);
+    ASSERT_EQ(text_edit_target(), text);
+    ASSERT_EQ(text_edit_caret(), 5u);
+    x_stroke(XK_Return);
+    x_stroke(XK_x);
+    x_stroke(XK_Escape);
+    EXPECT_EQ(text->text(), "one\nt\nxwo\nthree");
+    EXPECT_EQ(saved_line_ids(dir + "/edited.svg"), "l1 l2 - l3 ");
+    x_stroke(XK_z, XK_Control_L);
+    EXPECT_EQ(saved_line_ids(dir + "/undone.svg"), "l1 l2 l3 ");
+    x_stroke(XK_y, XK_Control_L);
+    EXPECT_EQ(saved_line_ids(dir + "/redone.svg"), "l1 l2 - l3 ");
 }
 
 } // namespace

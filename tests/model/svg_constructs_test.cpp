@@ -7,6 +7,7 @@
 #include <cairo.h>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct Construct {
     std::vector<Expected> elements;
     /* false where librsvg differs from SVG and the browsers, as said at the fixture */
     bool drawn_alike = true;
+    std::map<std::string, int> skipped = {}; /* what the read leaves out, by reason */
 };
 
 /* A filled square without an outline, as CSS fixtures draw them. */
@@ -136,7 +138,8 @@ const Construct constructs[] = {
     {"switch_passes_over_a_title",
      "<switch><title>not drawn</title><rect x='10' y='10' width='30' height='30' fill='#00ff00'/></switch>",
      /* librsvg takes the <title> as the switch's choice and draws nothing; the browsers pass over it */
-     {square(10, 10, 30, 0x00ff00)}, false},
+     /* a group keeps no description: the title is counted */
+     {square(10, 10, 30, 0x00ff00)}, false, {{"descriptions", 1}}},
     {"current_color_from_the_color_property_inherited",
      "<g color='#ff0000'><rect x='10' y='10' width='30' height='30' fill='currentColor'/>"
      "<g fill='currentColor' style='color: #0000ff'><rect x='50' y='50' width='30' height='30'/></g></g>",
@@ -234,7 +237,7 @@ TEST_P(ForeignConstruct, reads_as_the_expected_elements)
     Drawing drawing;
     SvgReadResult read = svg_read(document.data(), document.size(), drawing.list);
     ASSERT_TRUE(read.ok) << read.error;
-    EXPECT_EQ(read.skipped_count(), 0) << read.skipped_summary();
+    EXPECT_EQ(read.skipped, GetParam().skipped) << read.skipped_summary();
     const std::vector<Expected> &want = GetParam().elements;
     ASSERT_EQ(drawing.list.size(), want.size());
     for (size_t i = 0; i < want.size(); i++) {
