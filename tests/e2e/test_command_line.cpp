@@ -19,6 +19,16 @@ const char DRAWING[] =
     "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect x=\"10\" y=\"20\" width=\"100\" "
     "height=\"50\" fill=\"#ff0000\" stroke=\"#0000ff\"/></svg>\n";
 
+/* One element that only librsvg draws, a blurred rectangle kept as its XML, with the
+ * rectangle's further attributes. */
+std::string kept_drawing(const std::string &attributes)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\"><filter id=\"soft\"><feGaussianBlur "
+           "stdDeviation=\"3\"/></filter><rect x=\"10\" y=\"10\" width=\"40\" "
+           "height=\"20\" fill=\"#ff0000\" filter=\"url(#soft)\"" +
+           attributes + "/></svg>\n";
+}
+
 std::string source_dir()
 {
     return PENTARI_SOURCE_DIR;
@@ -29,6 +39,15 @@ std::string dir_with_drawing()
 {
     std::string dir = make_temp_dir();
     std::ofstream(dir + "/drawing.svg") << DRAWING;
+    return dir;
+}
+
+/* A fresh directory holding kept.svg and, the same drawn invisibly, unseen.svg. */
+std::string dir_with_kept_drawings()
+{
+    std::string dir = make_temp_dir();
+    std::ofstream(dir + "/kept.svg") << kept_drawing("");
+    std::ofstream(dir + "/unseen.svg") << kept_drawing(" opacity=\"0\"");
     return dir;
 }
 
@@ -90,8 +109,63 @@ TEST(CommandLine, export_and_version_load_no_toolkit)
         EXPECT_EQ(loaded.find("libgtk-x11"), std::string::npos) << loaded;
         EXPECT_EQ(loaded.find("libgdk-x11"), std::string::npos) << loaded;
         EXPECT_EQ(loaded.find("libatk"), std::string::npos) << loaded;
+        EXPECT_EQ(loaded.find("librsvg"), std::string::npos) << "no kept elements: " << loaded;
     }
     EXPECT_EQ(read_file(dir + "/out.png").substr(1, 3), "PNG");
+}
+
+TEST(CommandLine, kept_elements_are_drawn_by_the_librsvg_that_the_export_loads_for_them)
+{
+    std::string dir = dir_with_kept_drawings();
+    std::string loaded =
+        libraries_loaded_by("--export '" + dir + "/kept.png' '" + dir + "/kept.svg'");
+    EXPECT_NE(loaded.find("pentari-rsvg.so"), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("librsvg"), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.find("libgtk-x11"), std::string::npos) << loaded;
+
+    /* The editor, linked with librsvg, draws the same pixels. */
+    std::string editor_program = std::string(PENTARI_BINARY_PATH) + "-editor";
+    for (const char *name : {"kept", "unseen"}) {
+        EditorProcess editor(
+            dir, false, {"--export", dir + "/" + name + "-linked.png", dir + "/" + name + ".svg"},
+            editor_program);
+        EXPECT_EQ(editor.wait_for_exit(20000), 0) << editor.standard_error();
+    }
+    std::string drawn = read_file(dir + "/kept.png");
+    EXPECT_EQ(drawn.substr(1, 3), "PNG");
+    EXPECT_EQ(drawn, read_file(dir + "/kept-linked.png"));
+    EXPECT_NE(drawn, read_file(dir + "/unseen-linked.png")) << "the blurred rectangle is drawn";
+}
+
+/* The module is looked for beside the program. */
+TEST(CommandLine, without_its_librsvg_module_an_export_of_kept_elements_says_why_and_writes_nothing)
+{
+    std::string dir = dir_with_kept_drawings();
+    std::string bin = dir + "/bin", alone = bin + "/pentari", module = bin + "/pentari-rsvg.so";
+    ASSERT_EQ(shell_output("mkdir '" + bin + "' && cp '" PENTARI_BINARY_PATH "' '" + alone +
+                           "' && echo copied"),
+              "copied\n");
+    struct Case {
+        const char *module_content; /* null: no module */
+        std::string reason;
+    };
+    const Case cases[] = {
+        {nullptr, module + ": cannot open shared object file: No such file or directory"},
+        {"", module + ": file too short"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        if (c.module_content != nullptr)
+            std::ofstream(module) << c.module_content;
+        EditorProcess exporting(dir, false, {"--export", dir + "/out.png", dir + "/kept.svg"},
+                                alone);
+        EXPECT_EQ(exporting.wait_for_exit(20000), 2);
+        EXPECT_EQ(exporting.standard_error(),
+                  "pentari: cannot export to " + dir +
+                      "/out.png: the drawing has kept elements, which need librsvg: " + c.reason +
+                      "\n");
+        EXPECT_FALSE(exists(dir + "/out.png"));
+    }
 }
 
 TEST(CommandLine, the_toolkit_options_still_go_with_an_export)
