@@ -14,8 +14,6 @@
 #include "files/export.h"
 #include "files/safe_write.h"
 #include "files/svg_read.h"
-#include "model/CElem.h"
-#include "model/librsvg.h"
 
 namespace
 {
@@ -111,16 +109,6 @@ bool is_positive_number(double value)
     return value > 0 && std::isfinite(value);
 }
 
-/* Kept elements are measured and drawn by librsvg, which the quick start loads when a
- * drawing has some; without it they would silently be left out. */
-bool can_draw_kept_elements(const std::vector<CElem *> &list, std::string *why)
-{
-    for (const CElem *elem : list)
-        if (elem->kind == CElem::KIND_FOREIGN)
-            return librsvg(why) != nullptr;
-    return true;
-}
-
 int export_document(const char *out, const char *file, double scale)
 {
     if (export_format_of(out) == ExportFormat::unknown)
@@ -133,11 +121,6 @@ int export_document(const char *out, const char *file, double scale)
     if (!read.skipped.empty())
         fprintf(stderr, "pentari: %s: %s\n", file, read.skipped_summary().c_str());
     std::string bytes, why;
-    if (!can_draw_kept_elements(list, &why)) {
-        svg_free_elements(list);
-        return usage_error(std::string("cannot export to ") + out +
-                           ": the drawing has kept elements, which need librsvg: " + why);
-    }
     const Page *page = read.page ? &*read.page : nullptr;
     bool ok = export_render(list, export_format_of(out), scale, &bytes, &why, page) &&
               write_file_atomically(out, bytes, &why);

@@ -47,6 +47,7 @@
 #include "model/CElemText.h"
 #include "model/geometry.h"
 #include "model/kept_attributes.h"
+#include "model/librsvg.h"
 #include "files/css.h"
 #include "files/svg_gradient.h"
 #include "files/svg_keep.h"
@@ -687,12 +688,17 @@ class Reader : public SvgTapeSink
     size_t defs_depth = 0; /* the frames open at a <defs>, whose children are definitions */
     DefinitionTable definitions;
     std::vector<size_t> kept;
+    /* Of `kept`: another program's data, outside SVG's namespace, of which librsvg draws
+     * nothing (nor of its children); known to draw nothing, it is not measured. */
+    bool recording_outside_svg = false;
+    std::unordered_set<size_t> kept_outside_svg;
 
     void start_recording(const char *name, const char **names, const char **values,
                          bool definition);
     void finish_recording();
     bool keeps_whole(const CssProperties &properties) const;
     void place_kept();
+    bool librsvg_for_kept(GError **error) const;
 
     /* The <text> being read: its lines so far, its attributes, its frame's depth. */
     struct PendingText {
@@ -1164,8 +1170,10 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     if (!svg) {
         if (pending.open)
             skip_content(nullptr); /* another program's data about a text */
-        else
+        else {
             start_recording(name, names, values, false); /* another program's own data */
+            recording_outside_svg = true;
+        }
         return true;
     }
     Attributes attributes = split_attributes(names, values);
@@ -1356,6 +1364,8 @@ bool Reader::finish(GError **error)
         bool later = !id.empty() && tape.find(id) != SvgTape::NOT_FOUND;
         result.skipped[later ? "references to later elements" : "references to missing elements"]++;
     }
+    if (!librsvg_for_kept(error))
+        return false;
     place_kept();
     int32_t largest = 0;
     std::map<int, int> members;
@@ -2218,6 +2228,8 @@ void Reader::finish_recording()
         if (!elem)
             error(2, "svg", __LINE__);
         elem->visible = recording_parent.style.displayed ? 1 : 0;
+        if (std::exchange(recording_outside_svg, false))
+            kept_outside_svg.insert(read.size());
         kept.push_back(read.size());
         read.push_back({elem, recording_parent.group_key});
     }
@@ -2252,6 +2264,20 @@ size_t kept_bytes(const CElemForeign &elem)
     return bytes;
 }
 
+/* Kept elements in SVG's namespace are measured and drawn by librsvg: a program that loads
+ * it when it needs it and cannot refuses the drawing rather than leave them out. */
+bool Reader::librsvg_for_kept(GError **error) const
+{
+    for (size_t index : kept) {
+        std::string why;
+        if (kept_outside_svg.count(index) == 0 && librsvg(&why) == nullptr) {
+            set_error(error, "the drawing has kept elements, which need librsvg: " + why);
+            return false;
+        }
+    }
+    return true;
+}
+
 /* Each kept element gets the definitions it refers to and the box librsvg measures; one
  * larger than an element holds, or whose box lies beyond the coordinates Pentari keeps, is
  * left out, and one that draws nothing is kept unseen. */
@@ -2266,7 +2292,7 @@ void Reader::place_kept()
             dropped[index] = true;
             continue;
         }
-        Bounds box = elem->measured();
+        Bounds box = kept_outside_svg.count(index) ? Bounds() : elem->measured();
         bool far = !box.empty() && !(in_range(box.min_x) && in_range(box.min_y) &&
                                      in_range(box.max_x) && in_range(box.max_y));
         Point origin = affine_apply(elem->parent(), {0, 0});
@@ -2287,6 +2313,7 @@ void Reader::place_kept()
     }
     read.resize(left);
     kept.clear();
+    kept_outside_svg.clear();
 }
 
 /* ---- texts ---- */

@@ -137,6 +137,25 @@ TEST(CommandLine, kept_elements_are_drawn_by_the_librsvg_that_the_export_loads_f
     EXPECT_NE(drawn, read_file(dir + "/unseen-linked.png")) << "the blurred rectangle is drawn";
 }
 
+/* librsvg draws nothing outside SVG's namespace: such data is kept without it. */
+TEST(CommandLine, another_programs_data_is_kept_without_loading_librsvg)
+{
+    std::string dir = make_temp_dir();
+    std::ofstream(dir + "/data.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:o=\"urn:other\"><o:view zoom=\"2\">"
+           "<rect width=\"9\" height=\"9\"/></o:view><rect width=\"5\" height=\"5\"/></svg>\n";
+    for (const char *name : {"out.png", "out.svg"}) {
+        SCOPED_TRACE(name);
+        std::string loaded =
+            libraries_loaded_by("--export '" + dir + "/" + name + "' '" + dir + "/data.svg'");
+        EXPECT_EQ(loaded.find("librsvg"), std::string::npos) << loaded;
+    }
+    EXPECT_EQ(read_file(dir + "/out.png").substr(1, 3), "PNG");
+    std::string saved = read_file(dir + "/out.svg");
+    EXPECT_NE(saved.find("zoom=\"2\"><rect width=\"9\" height=\"9\"/></o:view>"), std::string::npos)
+        << saved;
+}
+
 /* The module is looked for beside the program. */
 TEST(CommandLine, without_its_librsvg_module_an_export_of_kept_elements_says_why_and_writes_nothing)
 {
@@ -161,8 +180,8 @@ TEST(CommandLine, without_its_librsvg_module_an_export_of_kept_elements_says_why
                                 alone);
         EXPECT_EQ(exporting.wait_for_exit(20000), 2);
         EXPECT_EQ(exporting.standard_error(),
-                  "pentari: cannot export to " + dir +
-                      "/out.png: the drawing has kept elements, which need librsvg: " + c.reason +
+                  "pentari: cannot read " + dir +
+                      "/kept.svg: the drawing has kept elements, which need librsvg: " + c.reason +
                       "\n");
         EXPECT_FALSE(exists(dir + "/out.png"));
     }
