@@ -30,7 +30,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <gio/gio.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <new>
@@ -40,6 +39,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <zlib.h>
 
 #include "model/CElem.h"
 #include "model/CElemForeign.h"
@@ -2943,7 +2943,7 @@ class TextDecoder
 
 /*
  * The file's bytes as written: a gzip stream (known by its two magic bytes;
- * what .svgz files hold) goes through GIO's zlib decompressor, anything else
+ * what .svgz files hold) goes through zlib's inflate, anything else
  * passes unchanged.  The decompressed bytes are bounded by SVG_MAX_BYTES as a
  * plain file is, so that a small file that inflates to gigabytes is refused
  * as soon as it passes the bound.  Bytes after the end of the gzip stream are
@@ -2957,8 +2957,8 @@ class Unzip
     explicit Unzip(Sink to) : sink(std::move(to)) {}
     ~Unzip()
     {
-        if (converter)
-            g_object_unref(converter);
+        if (opened)
+            inflateEnd(&stream);
     }
     Unzip(const Unzip &) = delete;
     Unzip &operator=(const Unzip &) = delete;
@@ -2972,7 +2972,7 @@ class Unzip
                 return true;
             return choose(why) && pass_held(why);
         }
-        return pass(data, length, G_CONVERTER_NO_FLAGS, why);
+        return pass(data, length, false, why);
     }
 
     /* After the last chunk; false when a gzip stream ends before its end. */
@@ -2980,16 +2980,20 @@ class Unzip
     {
         if (state == State::undecided && !(choose(why) && pass_held(why)))
             return false;
-        return pass("", 0, G_CONVERTER_INPUT_AT_END, why);
+        return pass("", 0, true, why);
     }
 
-    bool compressed() const { return converter != nullptr; }
+    bool compressed() const { return opened; }
 
   private:
+    /* zlib's window bits for a gzip stream: the largest window, plus 16. */
+    static constexpr int GZIP_WINDOW_BITS = 16 + MAX_WBITS;
+
     enum class State { undecided, plain, inflating, ended } state = State::undecided;
     Sink sink;
     std::string held; /* the first byte, until the second tells whether it is gzip */
-    GConverter *converter = nullptr;
+    z_stream stream = {};
+    bool opened = false;
     size_t inflated = 0; /* decompressed bytes so far */
 
     bool choose(std::string *why)
@@ -2998,11 +3002,11 @@ class Unzip
             state = State::plain;
             return true;
         }
-        converter = G_CONVERTER(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP));
-        if (!converter) {
-            *why = "the file is compressed, and GIO could not decompress it";
+        if (inflateInit2(&stream, GZIP_WINDOW_BITS) != Z_OK) {
+            *why = "the file is compressed, and zlib could not decompress it";
             return false;
         }
+        opened = true;
         state = State::inflating;
         return true;
     }
@@ -3011,45 +3015,38 @@ class Unzip
     {
         std::string chunk;
         chunk.swap(held);
-        return pass(chunk.data(), chunk.size(), G_CONVERTER_NO_FLAGS, why);
+        return pass(chunk.data(), chunk.size(), false, why);
     }
 
-    bool pass(const char *data, size_t length, GConverterFlags flags, std::string *why)
+    bool pass(const char *data, size_t length, bool at_end, std::string *why)
     {
         switch (state) {
         case State::plain:
             return length == 0 || sink(data, length);
         case State::inflating:
-            return inflate(data, length, flags, why);
+            return inflate_chunk(data, length, at_end, why);
         default:
             return true;
         }
     }
 
-    /* Whether a failure only asks for the next chunk; the reason in `why` when it does not. */
-    static bool more_input_needed(GError *error, GConverterFlags flags, std::string *why)
-    {
-        bool partial = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT);
-        bool at_end = flags & G_CONVERTER_INPUT_AT_END;
-        if (!partial)
-            *why = "the compressed file is damaged (" + std::string(error->message) + ")";
-        else if (at_end)
-            *why = "the compressed file ends early";
-        g_error_free(error);
-        return partial && !at_end;
-    }
-
-    /* Decompresses the chunk, one buffer of output at a time. */
-    bool inflate(const char *data, size_t length, GConverterFlags flags, std::string *why)
+    /* Decompresses the chunk, one buffer of output at a time: inflate() stops when the
+     * buffer is full, the input used up, or the stream at its end. */
+    bool inflate_chunk(const char *data, size_t length, bool at_end, std::string *why)
     {
         char buffer[65536];
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        stream.avail_in = uInt(length);
         for (;;) {
-            gsize used = 0, made = 0;
-            GError *error = nullptr;
-            GConverterResult result = g_converter_convert(
-                converter, data, length, buffer, sizeof buffer, flags, &used, &made, &error);
-            if (result == G_CONVERTER_ERROR)
-                return more_input_needed(error, flags, why);
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            int result = inflate(&stream, Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+                *why = "the compressed file is damaged (" +
+                       std::string(stream.msg ? stream.msg : zError(result)) + ")";
+                return false;
+            }
+            size_t made = sizeof buffer - stream.avail_out;
             inflated += made;
             if (inflated > SVG_MAX_BYTES) {
                 *why = "the file is larger than Pentari reads once decompressed";
@@ -3057,14 +3054,15 @@ class Unzip
             }
             if (made > 0 && !sink(buffer, made))
                 return false;
-            data += used;
-            length -= used;
-            if (result == G_CONVERTER_FINISHED) {
+            if (result == Z_STREAM_END) {
                 state = State::ended;
                 return true;
             }
-            if (length == 0 && made == 0)
-                return true;
+            if (made < sizeof buffer) { /* the input is used up */
+                if (at_end)
+                    *why = "the compressed file ends early";
+                return !at_end;
+            }
         }
     }
 };

@@ -110,6 +110,7 @@ TEST(CommandLine, export_and_version_load_no_toolkit)
         EXPECT_EQ(loaded.find("libgdk-x11"), std::string::npos) << loaded;
         EXPECT_EQ(loaded.find("libatk"), std::string::npos) << loaded;
         EXPECT_EQ(loaded.find("librsvg"), std::string::npos) << "no kept elements: " << loaded;
+        EXPECT_EQ(loaded.find("libpango"), std::string::npos) << "no text: " << loaded;
     }
     EXPECT_EQ(read_file(dir + "/out.png").substr(1, 3), "PNG");
 }
@@ -135,6 +136,46 @@ TEST(CommandLine, kept_elements_are_drawn_by_the_librsvg_that_the_export_loads_f
     EXPECT_EQ(drawn.substr(1, 3), "PNG");
     EXPECT_EQ(drawn, read_file(dir + "/kept-linked.png"));
     EXPECT_NE(drawn, read_file(dir + "/unseen-linked.png")) << "the blurred rectangle is drawn";
+}
+
+const char TEXT_DRAWING[] =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\"><text x=\"10\" y=\"30\" font-family=\"DejaVu "
+    "Sans\" font-size=\"20\">Ab</text></svg>\n";
+
+TEST(CommandLine, a_text_is_drawn_by_the_pango_that_the_export_loads_for_it)
+{
+    std::string dir = make_temp_dir();
+    std::ofstream(dir + "/text.svg") << TEXT_DRAWING;
+    std::string loaded =
+        libraries_loaded_by("--export '" + dir + "/text.png' '" + dir + "/text.svg'");
+    EXPECT_NE(loaded.find("libpangocairo-1.0"), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("libpango-1.0"), std::string::npos) << loaded;
+
+    /* The editor, linked with Pango, draws the same pixels. */
+    EditorProcess editor(dir, false, {"--export", dir + "/linked.png", dir + "/text.svg"},
+                         std::string(PENTARI_BINARY_PATH) + "-editor");
+    EXPECT_EQ(editor.wait_for_exit(20000), 0) << editor.standard_error();
+    EXPECT_EQ(read_file(dir + "/text.png").substr(1, 3), "PNG");
+    EXPECT_EQ(read_file(dir + "/text.png"), read_file(dir + "/linked.png"));
+}
+
+/* A library that cannot be loaded stands first in the search path in place of Pango's. */
+TEST(CommandLine, without_pango_an_export_of_a_text_says_why_and_writes_nothing)
+{
+    std::string dir = dir_with_drawing();
+    std::ofstream(dir + "/text.svg") << TEXT_DRAWING;
+    std::ofstream(dir + "/libpangocairo-1.0.so.0") << "";
+    std::string without_pango =
+        "LD_LIBRARY_PATH='" + dir + "' '" PENTARI_BINARY_PATH "' --export '";
+    EXPECT_EQ(shell_output(without_pango + dir + "/text.png' '" + dir +
+                           "/text.svg' 2>&1; echo status $?"),
+              "pentari: cannot load Pango, which texts need: " + dir +
+                  "/libpangocairo-1.0.so.0: file too short\nstatus 2\n");
+    EXPECT_FALSE(exists(dir + "/text.png"));
+    EXPECT_EQ(shell_output(without_pango + dir + "/out.png' '" + dir +
+                           "/drawing.svg' 2>&1; echo status $?"),
+              "status 0\n")
+        << "a drawing without a text needs no Pango";
 }
 
 /* librsvg draws nothing outside SVG's namespace: such data is kept without it. */
