@@ -238,9 +238,9 @@ RsvgHandle *parsed(const std::string &document)
     return handle;
 }
 
-/* librsvg's measure of the whole document: the shapes' boxes, before any effect, in a
- * viewport of one unit at the origin without a view box, where user units are world
- * units; it gives nothing for an image. */
+/* librsvg's measure of the whole document (a handle means librsvg is loaded): the shapes'
+ * boxes, before any effect, in a viewport of one unit at the origin without a view box,
+ * where user units are world units; it gives nothing for an image. */
 Bounds geometry_of(RsvgHandle *handle)
 {
     RsvgRectangle viewport = {0, 0, 1, 1}, ink, logical;

@@ -1,10 +1,10 @@
 /*
  * The calls of librsvg that draw and measure the foreign elements, as a
  * table: the editor links librsvg, while the quick start of pentari loads
- * it with a module of its own (pentari-rsvg.so) at the first drawing that
- * has foreign elements, so that an export of one without them does not
- * load librsvg.  Which of the two a program gets is chosen by linking
- * librsvg_linked.cpp or files/librsvg_module.cpp.
+ * it with a module of its own (pentari-rsvg.so) at the first foreign
+ * element of SVG's namespace, so that an export of a drawing without one
+ * does not load librsvg.  Which of the two a program gets is chosen by
+ * linking librsvg_linked.cpp or files/librsvg_module.cpp.
  */
 #ifndef PENTARI_LIBRSVG_H
 #define PENTARI_LIBRSVG_H
