@@ -42,6 +42,7 @@
 #include <zlib.h>
 
 #include "model/CElem.h"
+#include "model/dash_lengths.h"
 #include "model/CElemForeign.h"
 #include "model/CElemPath.h"
 #include "model/CElemText.h"
@@ -136,7 +137,8 @@ struct Style {
     double ancestors_opacity = 1, opacity = 1;
     uint8_t cap = CElem::CAP_BUTT;
     uint8_t join = CElem::JOIN_MITER;
-    uint8_t dash = CElem::DASH_SOLID;
+    std::vector<double> dash_list; /* stroke-dasharray's lengths; empty: solid */
+    double dash_offset = 0;
     std::string marker_start, marker_end; /* the marker's id; empty: none */
     bool visible = true;
     /* False inside display="none": nothing there is drawn, whatever it says itself. The
@@ -172,28 +174,13 @@ void parse_keyword(const std::string &value, const char *const (&names)[N], uint
 const char *const CAP_NAMES[] = {"butt", "round", "square"};
 const char *const JOIN_NAMES[] = {"miter", "round", "bevel"};
 
-/*
- * The dash kind a dash array looks like: none, or one whose lengths are not
- * all positive or zero, is solid; a first dash shorter than its gap is dotted
- * (Pentari's 1 on, 2 off), any other dashed (4 on, 4 off).  The lengths say
- * nothing else here: Pentari's own scale with the width.
- */
-uint8_t dash_of(const std::string &value, const SvgLengthContext &context)
+/* The lengths of a dash array; none for "none" or a list that cannot be read. */
+std::vector<double> dash_list_of(const std::string &value, const SvgLengthContext &context)
 {
     std::vector<double> lengths;
-    if (value == "none" || !svg_parse_length_list(value.c_str(), context, lengths) ||
-        lengths.empty())
-        return CElem::DASH_SOLID;
-    double total = 0;
-    for (double length : lengths) {
-        if (length < 0)
-            return CElem::DASH_SOLID;
-        total += length;
-    }
-    if (total == 0)
-        return CElem::DASH_SOLID;
-    double gap = lengths.size() > 1 ? lengths[1] : lengths[0];
-    return lengths[0] < gap ? CElem::DASH_DOTTED : CElem::DASH_DASHED;
+    if (value == "none" || !svg_parse_length_list(value.c_str(), context, lengths))
+        return {};
+    return lengths;
 }
 
 /* "url(#id)" gives id; "none" and anything else nothing. */
@@ -245,7 +232,11 @@ void apply_property(Style &style, const std::string &name, const std::string &ra
             width >= 0)
             style.stroke_width = width;
     } else if (name == "stroke-dasharray") {
-        style.dash = dash_of(value, style.lengths);
+        style.dash_list = dash_list_of(value, style.lengths);
+    } else if (name == "stroke-dashoffset") {
+        double offset;
+        if (svg_parse_unit_length(value.c_str(), style.lengths, SvgLengthAxis::other, &offset))
+            style.dash_offset = offset;
     } else if (name == "fill-opacity") {
         parse_opacity(value, &style.fill_opacity);
     } else if (name == "stroke-opacity") {
@@ -1724,6 +1715,38 @@ void Reader::style_arrowheads(CElem &elem, const Style &s)
     elem.arrow_end = reversed ? at_start : at_end;
 }
 
+/* Whether a dash array at the element's width is one of Pentari's kinds. */
+bool is_kind(const DashLengths &dashes, const double (&widths)[2], double width)
+{
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fabs(b); };
+    return dashes.offset == 0 && dashes.lengths.size() == 2 &&
+           near(dashes.lengths[0], widths[0] * width) && near(dashes.lengths[1], widths[1] * width);
+}
+
+/* The element's dashes: a kind where the file's lengths are the kind's at its width (as
+ * Pentari writes them), else the file's own lengths, in world units. */
+void set_dashes(CElem &elem, const Style &s, double scale)
+{
+    elem.dash = CElem::DASH_SOLID;
+    elem.dash_lengths.reset();
+    DashLengths dashes;
+    if (!dash_lengths_from_list(s.dash_list, s.dash_offset, &dashes))
+        return;
+    for (double &length : dashes.lengths)
+        length *= scale;
+    dashes.offset *= scale;
+    if (!dash_lengths_valid(dashes))
+        return;
+    if (is_kind(dashes, DASHED_WIDTHS, elem.width))
+        elem.dash = CElem::DASH_DASHED;
+    else if (is_kind(dashes, DOTTED_WIDTHS, elem.width))
+        elem.dash = CElem::DASH_DOTTED;
+    else {
+        elem.dash = CElem::DASH_DASHED;
+        elem.dash_lengths = std::make_shared<const DashLengths>(dashes);
+    }
+}
+
 /*
  * The element's style from the SVG style.  In Pentari's files the namespace
  * refines a plain value only where the two agree: a value that another
@@ -1741,7 +1764,7 @@ void Reader::style_element(CElem &elem, const Attributes &attributes, const Fram
     double width = outline_width(frame);
     elem.stroked = s.stroke.type != SvgPaint::NONE && width > 0;
     elem.width = clamped_width(width);
-    elem.dash = s.dash;
+    set_dashes(elem, s, frame.transform.scale());
     elem.cap = s.cap;
     elem.join = s.join;
     double opacity = s.ancestors_opacity * s.opacity;
