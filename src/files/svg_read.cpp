@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -346,6 +347,67 @@ const char *const presentation_attributes[] = {
     "word-spacing",
     "writing-mode",
 };
+
+/* ---- properties that Pentari does not draw ---- */
+
+/*
+ * Properties whose values other than the ones listed change the picture in
+ * ways no element field holds: an element that sets one otherwise is counted
+ * as left out in part, so that saving asks before it drops them.  `neutral`
+ * lists the keywords that draw as Pentari does, separated by "|"; `number`,
+ * when not NaN, the length that does.
+ */
+struct UnmappedProperty {
+    const char *name;
+    const char *neutral;
+    double number;
+    const char *reason;
+};
+const double NO_NUMBER = std::numeric_limits<double>::quiet_NaN();
+const UnmappedProperty unmapped_properties[] = {
+    {"stroke-miterlimit", "", 4, "miter limits"},
+    {"marker-mid", "none", NO_NUMBER, "markers at middle points"},
+    {"letter-spacing", "normal", 0, "letter and word spacings"},
+    {"word-spacing", "normal", 0, "letter and word spacings"},
+    {"text-decoration", "none", NO_NUMBER, "text decorations"},
+    {"font-variant", "normal", NO_NUMBER, "font variants"},
+    {"font-stretch", "normal", NO_NUMBER, "font variants"},
+    {"baseline-shift", "baseline", 0, "baseline shifts"},
+    {"writing-mode", "lr-tb|lr|horizontal-tb", NO_NUMBER, "vertical texts"},
+};
+
+bool draws_as_pentari_does(const UnmappedProperty &property, const std::string &raw)
+{
+    std::string value = svg_trimmed(raw);
+    if (value == "inherit" || value == "initial")
+        return true;
+    gchar **keywords = g_strsplit(property.neutral, "|", -1);
+    bool listed_keyword = false;
+    for (gchar **keyword = keywords; *keyword != nullptr; keyword++)
+        listed_keyword = listed_keyword ||
+                         (**keyword != '\0' && g_ascii_strcasecmp(value.c_str(), *keyword) == 0);
+    g_strfreev(keywords);
+    if (listed_keyword)
+        return true;
+    SvgLengthContext context;
+    double number;
+    return !std::isnan(property.number) &&
+           svg_parse_unit_length(value.c_str(), context, SvgLengthAxis::other, &number) &&
+           number == property.number;
+}
+
+/* The reasons for which the element's own properties count it as left out in part. */
+std::vector<const char *> unmapped_reasons(const CssProperties &properties)
+{
+    std::vector<const char *> reasons;
+    for (const UnmappedProperty &property : unmapped_properties) {
+        auto found = properties.find(property.name);
+        if (found != properties.end() && !draws_as_pentari_does(property, found->second) &&
+            std::find(reasons.begin(), reasons.end(), property.reason) == reasons.end())
+            reasons.push_back(property.reason);
+    }
+    return reasons;
+}
 
 /* ---- the attributes a mapped element keeps ---- */
 
@@ -1215,6 +1277,8 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         start_recording(name, names, values, false);
         return true;
     }
+    for (const char *reason : unmapped_reasons(properties))
+        result.skipped[reason]++;
     if (listed(containers, local)) {
         open_frame(attributes, properties, local);
         frames.back().is_switch = local == "switch";
