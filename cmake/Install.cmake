@@ -30,8 +30,9 @@ add_custom_target(pentari_documents ALL DEPENDS "${pentari_man_page_gz}" "${pent
 # ---- the install rules ----
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# pentari starts pentari-editor from its own folder.
+# pentari starts pentari-editor and loads pentari-rsvg.so from its own folder.
 install(TARGETS pentari_bin pentari_editor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS pentari_rsvg LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
 file(GLOB pentari_images CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/res/*.png")
 install(FILES ${pentari_images} DESTINATION ${CMAKE_INSTALL_DATADIR}/pentari/res)
 install(FILES data/pentari.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

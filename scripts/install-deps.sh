@@ -4,8 +4,8 @@
 # the test display and the benchmarks).  Uses sudo when not root.
 set -eu
 
-run_packages="build-essential cmake pkg-config libgtk2.0-dev librsvg2-dev fonts-dejavu-core"
-test_packages="$run_packages xvfb xauth xdotool imagemagick libxtst-dev googletest libgtest-dev libbenchmark-dev x11-utils librsvg2-bin desktop-file-utils appstream lintian man-db dpkg-dev xclip libxml2-utils poppler-utils tango-icon-theme elementary-icon-theme openclipart-svg"
+run_packages="build-essential cmake pkg-config libgtk2.0-dev librsvg2-dev libpng-dev zlib1g-dev fonts-dejavu-core"
+test_packages="$run_packages xvfb xauth xdotool imagemagick libxtst-dev googletest libgtest-dev libbenchmark-dev x11-utils librsvg2-bin desktop-file-utils appstream lintian man-db dpkg-dev xclip libxml2-utils poppler-utils pngcheck tango-icon-theme elementary-icon-theme openclipart-svg"
 
 case "${1:-run}" in
 run) wanted=$run_packages ;;

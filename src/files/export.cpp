@@ -20,6 +20,7 @@
 #include "model/CElem.h"
 #include "model/CElemText.h"
 #include "model/arrange.h"
+#include "files/png_encode.h"
 #include "files/svg_write.h"
 #include "picture/render.h"
 
@@ -113,12 +114,11 @@ bool render_png(const std::vector<CElem *> &list, const Framing &framing, double
     draw_drawing(cr, list, framing, scale, true);
     cairo_destroy(cr);
     cairo_status_t status = cairo_surface_status(surface);
-    if (status == CAIRO_STATUS_SUCCESS)
-        status = cairo_surface_write_to_png_stream(surface, append_bytes, bytes);
+    bool ok = status == CAIRO_STATUS_SUCCESS && png_encode_rgb24(surface, bytes, why);
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS)
         *why = cairo_status_to_string(status);
-    return status == CAIRO_STATUS_SUCCESS;
+    return ok;
 }
 
 } // namespace

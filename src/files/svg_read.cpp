@@ -31,7 +31,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <gio/gio.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <new>
@@ -41,6 +40,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <zlib.h>
 
 #include "model/CElem.h"
 #include "model/dash_lengths.h"
@@ -49,6 +49,7 @@
 #include "model/CElemText.h"
 #include "model/geometry.h"
 #include "model/kept_attributes.h"
+#include "model/librsvg.h"
 #include "files/css.h"
 #include "files/svg_gradient.h"
 #include "files/svg_keep.h"
@@ -796,6 +797,10 @@ class Reader : public SvgTapeSink
     size_t defs_depth = 0; /* the frames open at a <defs>, whose children are definitions */
     DefinitionTable definitions;
     std::vector<size_t> kept;
+    /* Of `kept`: another program's data, outside SVG's namespace, of which librsvg draws
+     * nothing (nor of its children); known to draw nothing, it is not measured. */
+    bool recording_outside_svg = false;
+    std::unordered_set<size_t> kept_outside_svg;
 
     void start_recording(const char *name, const char **names, const char **values,
                          bool definition);
@@ -804,6 +809,7 @@ class Reader : public SvgTapeSink
     void finish_recording();
     bool keeps_whole(const CssProperties &properties) const;
     void place_kept();
+    bool librsvg_for_kept(GError **error) const;
 
     /* The <text> being read: its lines so far, its attributes, its frame's depth. */
     struct PendingText {
@@ -1281,8 +1287,10 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     if (!svg) {
         if (pending.open)
             skip_content(nullptr); /* another program's data about a text */
-        else
+        else {
             start_recording(name, names, values, false); /* another program's own data */
+            recording_outside_svg = true;
+        }
         return true;
     }
     Attributes attributes = split_attributes(names, values);
@@ -1516,6 +1524,8 @@ bool Reader::finish(GError **error)
         bool later = !id.empty() && tape.find(id) != SvgTape::NOT_FOUND;
         result.skipped[later ? "references to later elements" : "references to missing elements"]++;
     }
+    if (!librsvg_for_kept(error))
+        return false;
     place_kept();
     int32_t largest = 0;
     std::map<int, int> members;
@@ -2506,6 +2516,8 @@ void Reader::finish_recording()
         if (!elem)
             error(2, "svg", __LINE__);
         elem->visible = recording_parent.style.displayed ? 1 : 0;
+        if (std::exchange(recording_outside_svg, false))
+            kept_outside_svg.insert(read.size());
         kept.push_back(read.size());
         read.push_back({elem, recording_parent.group_key});
     }
@@ -2540,6 +2552,20 @@ size_t kept_bytes(const CElemForeign &elem)
     return bytes;
 }
 
+/* Kept elements in SVG's namespace are measured and drawn by librsvg: a program that loads
+ * it when it needs it and cannot refuses the drawing rather than leave them out. */
+bool Reader::librsvg_for_kept(GError **error) const
+{
+    for (size_t index : kept) {
+        std::string why;
+        if (kept_outside_svg.count(index) == 0 && librsvg(&why) == nullptr) {
+            set_error(error, "the drawing has kept elements, which need librsvg: " + why);
+            return false;
+        }
+    }
+    return true;
+}
+
 /* Each kept element gets the definitions it refers to and the box librsvg measures; one
  * larger than an element holds, or whose box lies beyond the coordinates Pentari keeps, is
  * left out, and one that draws nothing is kept unseen. */
@@ -2554,7 +2580,7 @@ void Reader::place_kept()
             dropped[index] = true;
             continue;
         }
-        Bounds box = elem->measured();
+        Bounds box = kept_outside_svg.count(index) ? Bounds() : elem->measured();
         bool far = !box.empty() && !(in_range(box.min_x) && in_range(box.min_y) &&
                                      in_range(box.max_x) && in_range(box.max_y));
         Point origin = affine_apply(elem->parent(), {0, 0});
@@ -2575,6 +2601,7 @@ void Reader::place_kept()
     }
     read.resize(left);
     kept.clear();
+    kept_outside_svg.clear();
 }
 
 /* ---- texts ---- */
@@ -3229,7 +3256,7 @@ class TextDecoder
 
 /*
  * The file's bytes as written: a gzip stream (known by its two magic bytes;
- * what .svgz files hold) goes through GIO's zlib decompressor, anything else
+ * what .svgz files hold) goes through zlib's inflate, anything else
  * passes unchanged.  The decompressed bytes are bounded by SVG_MAX_BYTES as a
  * plain file is, so that a small file that inflates to gigabytes is refused
  * as soon as it passes the bound.  Bytes after the end of the gzip stream are
@@ -3243,8 +3270,8 @@ class Unzip
     explicit Unzip(Sink to) : sink(std::move(to)) {}
     ~Unzip()
     {
-        if (converter)
-            g_object_unref(converter);
+        if (opened)
+            inflateEnd(&stream);
     }
     Unzip(const Unzip &) = delete;
     Unzip &operator=(const Unzip &) = delete;
@@ -3258,7 +3285,7 @@ class Unzip
                 return true;
             return choose(why) && pass_held(why);
         }
-        return pass(data, length, G_CONVERTER_NO_FLAGS, why);
+        return pass(data, length, false, why);
     }
 
     /* After the last chunk; false when a gzip stream ends before its end. */
@@ -3266,16 +3293,20 @@ class Unzip
     {
         if (state == State::undecided && !(choose(why) && pass_held(why)))
             return false;
-        return pass("", 0, G_CONVERTER_INPUT_AT_END, why);
+        return pass("", 0, true, why);
     }
 
-    bool compressed() const { return converter != nullptr; }
+    bool compressed() const { return opened; }
 
   private:
+    /* zlib's window bits for a gzip stream: the largest window, plus 16. */
+    static constexpr int GZIP_WINDOW_BITS = 16 + MAX_WBITS;
+
     enum class State { undecided, plain, inflating, ended } state = State::undecided;
     Sink sink;
     std::string held; /* the first byte, until the second tells whether it is gzip */
-    GConverter *converter = nullptr;
+    z_stream stream = {};
+    bool opened = false;
     size_t inflated = 0; /* decompressed bytes so far */
 
     bool choose(std::string *why)
@@ -3284,11 +3315,11 @@ class Unzip
             state = State::plain;
             return true;
         }
-        converter = G_CONVERTER(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP));
-        if (!converter) {
-            *why = "the file is compressed, and GIO could not decompress it";
+        if (inflateInit2(&stream, GZIP_WINDOW_BITS) != Z_OK) {
+            *why = "the file is compressed, and zlib could not decompress it";
             return false;
         }
+        opened = true;
         state = State::inflating;
         return true;
     }
@@ -3297,45 +3328,38 @@ class Unzip
     {
         std::string chunk;
         chunk.swap(held);
-        return pass(chunk.data(), chunk.size(), G_CONVERTER_NO_FLAGS, why);
+        return pass(chunk.data(), chunk.size(), false, why);
     }
 
-    bool pass(const char *data, size_t length, GConverterFlags flags, std::string *why)
+    bool pass(const char *data, size_t length, bool at_end, std::string *why)
     {
         switch (state) {
         case State::plain:
             return length == 0 || sink(data, length);
         case State::inflating:
-            return inflate(data, length, flags, why);
+            return inflate_chunk(data, length, at_end, why);
         default:
             return true;
         }
     }
 
-    /* Whether a failure only asks for the next chunk; the reason in `why` when it does not. */
-    static bool more_input_needed(GError *error, GConverterFlags flags, std::string *why)
-    {
-        bool partial = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT);
-        bool at_end = flags & G_CONVERTER_INPUT_AT_END;
-        if (!partial)
-            *why = "the compressed file is damaged (" + std::string(error->message) + ")";
-        else if (at_end)
-            *why = "the compressed file ends early";
-        g_error_free(error);
-        return partial && !at_end;
-    }
-
-    /* Decompresses the chunk, one buffer of output at a time. */
-    bool inflate(const char *data, size_t length, GConverterFlags flags, std::string *why)
+    /* Decompresses the chunk, one buffer of output at a time: inflate() stops when the
+     * buffer is full, the input used up, or the stream at its end. */
+    bool inflate_chunk(const char *data, size_t length, bool at_end, std::string *why)
     {
         char buffer[65536];
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        stream.avail_in = uInt(length);
         for (;;) {
-            gsize used = 0, made = 0;
-            GError *error = nullptr;
-            GConverterResult result = g_converter_convert(
-                converter, data, length, buffer, sizeof buffer, flags, &used, &made, &error);
-            if (result == G_CONVERTER_ERROR)
-                return more_input_needed(error, flags, why);
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            int result = inflate(&stream, Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+                *why = "the compressed file is damaged (" +
+                       std::string(stream.msg ? stream.msg : zError(result)) + ")";
+                return false;
+            }
+            size_t made = sizeof buffer - stream.avail_out;
             inflated += made;
             if (inflated > SVG_MAX_BYTES) {
                 *why = "the file is larger than Pentari reads once decompressed";
@@ -3343,14 +3367,15 @@ class Unzip
             }
             if (made > 0 && !sink(buffer, made))
                 return false;
-            data += used;
-            length -= used;
-            if (result == G_CONVERTER_FINISHED) {
+            if (result == Z_STREAM_END) {
                 state = State::ended;
                 return true;
             }
-            if (length == 0 && made == 0)
-                return true;
+            if (made < sizeof buffer) { /* the input is used up */
+                if (at_end)
+                    *why = "the compressed file ends early";
+                return !at_end;
+            }
         }
     }
 };

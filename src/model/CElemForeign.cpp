@@ -11,6 +11,7 @@
 #include <cstring>
 #include <glib.h>
 
+#include "model/librsvg.h"
 #include "model/snapshot_bytes.h"
 
 namespace
@@ -224,24 +225,28 @@ std::string CElemForeign::document(const Bounds &view) const
 namespace
 {
 
+/* Null also when librsvg cannot be loaded: the element then draws nothing. */
 RsvgHandle *parsed(const std::string &document)
 {
+    const LibrsvgCalls *rsvg = librsvg();
+    if (rsvg == nullptr)
+        return nullptr;
     GError *error = nullptr;
-    RsvgHandle *handle = rsvg_handle_new_from_data(
-        reinterpret_cast<const guint8 *>(document.data()), document.size(), &error);
+    RsvgHandle *handle = rsvg->new_from_data(reinterpret_cast<const guint8 *>(document.data()),
+                                             document.size(), &error);
     g_clear_error(&error);
     return handle;
 }
 
-/* librsvg's measure of the whole document: the shapes' boxes, before any effect, in a
- * viewport of one unit at the origin without a view box, where user units are world
- * units; it gives nothing for an image. */
+/* librsvg's measure of the whole document (a handle means librsvg is loaded): the shapes'
+ * boxes, before any effect, in a viewport of one unit at the origin without a view box,
+ * where user units are world units; it gives nothing for an image. */
 Bounds geometry_of(RsvgHandle *handle)
 {
     RsvgRectangle viewport = {0, 0, 1, 1}, ink, logical;
     GError *error = nullptr;
     Bounds box;
-    if (rsvg_handle_get_geometry_for_layer(handle, nullptr, &viewport, &ink, &logical, &error) &&
+    if (librsvg()->get_geometry_for_layer(handle, nullptr, &viewport, &ink, &logical, &error) &&
         ink.width > 0 && ink.height > 0 && std::isfinite(ink.x + ink.y + ink.width + ink.height)) {
         box.add(Point{ink.x, ink.y});
         box.add(Point{ink.x + ink.width, ink.y + ink.height});
@@ -259,7 +264,7 @@ Bounds drawn_ink(RsvgHandle *handle, const Bounds &view)
     RsvgRectangle viewport = {view.min_x, view.min_y, view.max_x - view.min_x,
                               view.max_y - view.min_y};
     Bounds box;
-    if (rsvg_handle_render_document(handle, cr, &viewport, nullptr)) {
+    if (librsvg()->render_document(handle, cr, &viewport, nullptr)) {
         double x, y, width, height;
         cairo_recording_surface_ink_extents(recording, &x, &y, &width, &height);
         if (width > 0 && height > 0) {

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "model/CElemForeign.h"
+#include "model/librsvg.h"
 #include "picture/render.h"
 
 namespace
@@ -58,7 +59,7 @@ void render_foreign(cairo_t *cr, const CElemForeign &elem, const RenderView &vie
         Bounds shown = elem.shownBox();
         RsvgRectangle viewport = {shown.min_x, shown.min_y, shown.max_x - shown.min_x,
                                   shown.max_y - shown.min_y};
-        rsvg_handle_render_document(handle, own, &viewport, nullptr);
+        librsvg()->render_document(handle, own, &viewport, nullptr);
     }
     cairo_destroy(own);
 }

@@ -19,6 +19,16 @@ const char DRAWING[] =
     "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect x=\"10\" y=\"20\" width=\"100\" "
     "height=\"50\" fill=\"#ff0000\" stroke=\"#0000ff\"/></svg>\n";
 
+/* One element that only librsvg draws, a blurred rectangle kept as its XML, with the
+ * rectangle's further attributes. */
+std::string kept_drawing(const std::string &attributes)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\"><filter id=\"soft\"><feGaussianBlur "
+           "stdDeviation=\"3\"/></filter><rect x=\"10\" y=\"10\" width=\"40\" "
+           "height=\"20\" fill=\"#ff0000\" filter=\"url(#soft)\"" +
+           attributes + "/></svg>\n";
+}
+
 std::string source_dir()
 {
     return PENTARI_SOURCE_DIR;
@@ -29,6 +39,15 @@ std::string dir_with_drawing()
 {
     std::string dir = make_temp_dir();
     std::ofstream(dir + "/drawing.svg") << DRAWING;
+    return dir;
+}
+
+/* A fresh directory holding kept.svg and, the same drawn invisibly, unseen.svg. */
+std::string dir_with_kept_drawings()
+{
+    std::string dir = make_temp_dir();
+    std::ofstream(dir + "/kept.svg") << kept_drawing("");
+    std::ofstream(dir + "/unseen.svg") << kept_drawing(" opacity=\"0\"");
     return dir;
 }
 
@@ -90,8 +109,123 @@ TEST(CommandLine, export_and_version_load_no_toolkit)
         EXPECT_EQ(loaded.find("libgtk-x11"), std::string::npos) << loaded;
         EXPECT_EQ(loaded.find("libgdk-x11"), std::string::npos) << loaded;
         EXPECT_EQ(loaded.find("libatk"), std::string::npos) << loaded;
+        EXPECT_EQ(loaded.find("librsvg"), std::string::npos) << "no kept elements: " << loaded;
+        EXPECT_EQ(loaded.find("libpango"), std::string::npos) << "no text: " << loaded;
     }
     EXPECT_EQ(read_file(dir + "/out.png").substr(1, 3), "PNG");
+}
+
+TEST(CommandLine, kept_elements_are_drawn_by_the_librsvg_that_the_export_loads_for_them)
+{
+    std::string dir = dir_with_kept_drawings();
+    std::string loaded =
+        libraries_loaded_by("--export '" + dir + "/kept.png' '" + dir + "/kept.svg'");
+    EXPECT_NE(loaded.find("pentari-rsvg.so"), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("librsvg"), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.find("libgtk-x11"), std::string::npos) << loaded;
+
+    /* The editor, linked with librsvg, draws the same pixels. */
+    std::string editor_program = std::string(PENTARI_BINARY_PATH) + "-editor";
+    for (const char *name : {"kept", "unseen"}) {
+        EditorProcess editor(
+            dir, false, {"--export", dir + "/" + name + "-linked.png", dir + "/" + name + ".svg"},
+            editor_program);
+        EXPECT_EQ(editor.wait_for_exit(20000), 0) << editor.standard_error();
+    }
+    std::string drawn = read_file(dir + "/kept.png");
+    EXPECT_EQ(drawn.substr(1, 3), "PNG");
+    EXPECT_EQ(drawn, read_file(dir + "/kept-linked.png"));
+    EXPECT_NE(drawn, read_file(dir + "/unseen-linked.png")) << "the blurred rectangle is drawn";
+}
+
+const char TEXT_DRAWING[] =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\"><text x=\"10\" y=\"30\" font-family=\"DejaVu "
+    "Sans\" font-size=\"20\">Ab</text></svg>\n";
+
+TEST(CommandLine, a_text_is_drawn_by_the_pango_that_the_export_loads_for_it)
+{
+    std::string dir = make_temp_dir();
+    std::ofstream(dir + "/text.svg") << TEXT_DRAWING;
+    std::string loaded =
+        libraries_loaded_by("--export '" + dir + "/text.png' '" + dir + "/text.svg'");
+    EXPECT_NE(loaded.find("libpangocairo-1.0"), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("libpango-1.0"), std::string::npos) << loaded;
+
+    /* The editor, linked with Pango, draws the same pixels. */
+    EditorProcess editor(dir, false, {"--export", dir + "/linked.png", dir + "/text.svg"},
+                         std::string(PENTARI_BINARY_PATH) + "-editor");
+    EXPECT_EQ(editor.wait_for_exit(20000), 0) << editor.standard_error();
+    EXPECT_EQ(read_file(dir + "/text.png").substr(1, 3), "PNG");
+    EXPECT_EQ(read_file(dir + "/text.png"), read_file(dir + "/linked.png"));
+}
+
+/* A library that cannot be loaded stands first in the search path in place of Pango's. */
+TEST(CommandLine, without_pango_an_export_of_a_text_says_why_and_writes_nothing)
+{
+    std::string dir = dir_with_drawing();
+    std::ofstream(dir + "/text.svg") << TEXT_DRAWING;
+    std::ofstream(dir + "/libpangocairo-1.0.so.0") << "";
+    std::string without_pango =
+        "LD_LIBRARY_PATH='" + dir + "' '" PENTARI_BINARY_PATH "' --export '";
+    EXPECT_EQ(shell_output(without_pango + dir + "/text.png' '" + dir +
+                           "/text.svg' 2>&1; echo status $?"),
+              "pentari: cannot load Pango, which texts need: " + dir +
+                  "/libpangocairo-1.0.so.0: file too short\nstatus 2\n");
+    EXPECT_FALSE(exists(dir + "/text.png"));
+    EXPECT_EQ(shell_output(without_pango + dir + "/out.png' '" + dir +
+                           "/drawing.svg' 2>&1; echo status $?"),
+              "status 0\n")
+        << "a drawing without a text needs no Pango";
+}
+
+/* librsvg draws nothing outside SVG's namespace: such data is kept without it. */
+TEST(CommandLine, another_programs_data_is_kept_without_loading_librsvg)
+{
+    std::string dir = make_temp_dir();
+    std::ofstream(dir + "/data.svg")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:o=\"urn:other\"><o:view zoom=\"2\">"
+           "<rect width=\"9\" height=\"9\"/></o:view><rect width=\"5\" height=\"5\"/></svg>\n";
+    for (const char *name : {"out.png", "out.svg"}) {
+        SCOPED_TRACE(name);
+        std::string loaded =
+            libraries_loaded_by("--export '" + dir + "/" + name + "' '" + dir + "/data.svg'");
+        EXPECT_EQ(loaded.find("librsvg"), std::string::npos) << loaded;
+    }
+    EXPECT_EQ(read_file(dir + "/out.png").substr(1, 3), "PNG");
+    std::string saved = read_file(dir + "/out.svg");
+    EXPECT_NE(saved.find("zoom=\"2\"><rect width=\"9\" height=\"9\"/></o:view>"), std::string::npos)
+        << saved;
+}
+
+/* The module is looked for beside the program. */
+TEST(CommandLine, without_its_librsvg_module_an_export_of_kept_elements_says_why_and_writes_nothing)
+{
+    std::string dir = dir_with_kept_drawings();
+    std::string bin = dir + "/bin", alone = bin + "/pentari", module = bin + "/pentari-rsvg.so";
+    ASSERT_EQ(shell_output("mkdir '" + bin + "' && cp '" PENTARI_BINARY_PATH "' '" + alone +
+                           "' && echo copied"),
+              "copied\n");
+    struct Case {
+        const char *module_content; /* null: no module */
+        std::string reason;
+    };
+    const Case cases[] = {
+        {nullptr, module + ": cannot open shared object file: No such file or directory"},
+        {"", module + ": file too short"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        if (c.module_content != nullptr)
+            std::ofstream(module) << c.module_content;
+        EditorProcess exporting(dir, false, {"--export", dir + "/out.png", dir + "/kept.svg"},
+                                alone);
+        EXPECT_EQ(exporting.wait_for_exit(20000), 2);
+        EXPECT_EQ(exporting.standard_error(),
+                  "pentari: cannot read " + dir +
+                      "/kept.svg: the drawing has kept elements, which need librsvg: " + c.reason +
+                      "\n");
+        EXPECT_FALSE(exists(dir + "/out.png"));
+    }
 }
 
 TEST(CommandLine, the_toolkit_options_still_go_with_an_export)

@@ -69,6 +69,7 @@ std::set<std::string> expected_installed_files()
     std::set<std::string> files = {
         "bin/pentari",
         "bin/pentari-editor",
+        "bin/pentari-rsvg.so",
         "share/applications/pentari.desktop",
         "share/metainfo/org.pentari.Pentari.metainfo.xml",
         "share/icons/hicolor/48x48/apps/pentari.png",
