@@ -100,6 +100,17 @@ std::string reason_for_count(const std::string &plural, int count)
         {"uses with attributes", "use with attributes"},
         {"texts with line attributes", "text with line attributes"},
         {"elements inside shapes", "element inside a shape"},
+        {"other programs' data in texts", "other program's data in a text"},
+        {"markers at middle points", "marker at middle points"},
+        {"letter and word spacings", "letter or word spacing"},
+        {"text decorations", "text decoration"},
+        {"font variants", "font variant"},
+        {"baseline shifts", "baseline shift"},
+        {"vertical texts", "vertical text"},
+        {"paint orders", "paint order"},
+        {"outlines that do not scale", "outline that does not scale"},
+        {"blend modes", "blend mode"},
+        {"transform origins", "transform origin"},
     };
     auto singular = singulars.find(plural);
     return count == 1 && singular != singulars.end() ? singular->second : plural;
@@ -1286,7 +1297,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     bool svg = uri && (*uri == '\0' || strcmp(uri, SVG_NAMESPACE) == 0);
     if (!svg) {
         if (pending.open)
-            skip_content(nullptr); /* another program's data about a text */
+            skip_content("other programs' data in texts");
         else {
             start_recording(name, names, values, false); /* another program's own data */
             recording_outside_svg = true;

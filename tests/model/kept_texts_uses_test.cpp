@@ -204,6 +204,9 @@ TEST(TextsUsesDescriptions, what_they_cannot_keep_is_counted)
         {"<rect width='5' height='5'><animate attributeName='x' to='9' dur='1s'/></rect>",
          {{"elements inside shapes", 1}},
          "1 element inside a shape"},
+        {"<text x='5' y='10' xmlns:x='urn:x'>a<x:note>b</x:note></text>",
+         {{"other programs' data in texts", 1}},
+         "1 other program's data in a text"},
     };
     for (const Counted &c : cases) {
         SCOPED_TRACE(c.body);
