@@ -775,6 +775,7 @@ class Reader : public SvgTapeSink
     std::vector<size_t> playing;
     bool at_copy_root = false;
     size_t copied_elements = 0;
+    size_t copied_bytes = 0;            /* of the tape, against SVG_MAX_COPIED_BYTES */
     std::vector<std::string> not_found; /* the ids that uses named before any element had them */
     /* The kept attributes of the <use> being played, for what its copy becomes. */
     std::shared_ptr<const KeptAttributes> use_kept;
@@ -2288,8 +2289,9 @@ std::string fragment_of(const char *href)
  * count, or null when it can: it must be there and complete (an element
  * still open holds the <use>), not be a copy being played (a cycle), and the
  * copies may not nest past SVG_MAX_COPY_NESTING nor make more than
- * SVG_MAX_COPIED_ELEMENTS elements in all, which bounds the work of a file
- * whose uses copy each other's copies.
+ * SVG_MAX_COPIED_ELEMENTS elements nor SVG_MAX_COPIED_BYTES of the recording in
+ * all, which bounds the work and the memory of a file whose uses copy each
+ * other's copies or a large element many times.
  */
 const char *Reader::refusal_of_copy(const char **names, const char **values, size_t at) const
 {
@@ -2302,7 +2304,8 @@ const char *Reader::refusal_of_copy(const char **names, const char **values, siz
         return "reference cycles";
     if (playing.size() >= SVG_MAX_COPY_NESTING)
         return "references nested too deep";
-    if (copied_elements + tape.elements(at) > SVG_MAX_COPIED_ELEMENTS)
+    if (copied_elements + tape.elements(at) > SVG_MAX_COPIED_ELEMENTS ||
+        copied_bytes + tape.bytes_of(at) > SVG_MAX_COPIED_BYTES)
         return "copies over the limit";
     return nullptr;
 }
@@ -2349,6 +2352,7 @@ void Reader::read_use(const char **names, const char **values, const Attributes 
     frames.back().transform = frames.back().transform.then(offset);
     frames.back().skip = false;
     copied_elements += tape.elements(at);
+    copied_bytes += tape.bytes_of(at);
     size_t first = read.size();
     playing.push_back(at);
     at_copy_root = true;

@@ -37,6 +37,9 @@ enum {
      * them a copy is left out ("copies over the limit", "references nested too deep"), so
      * that uses of uses of uses cannot multiply without bound. */
     SVG_MAX_COPIED_ELEMENTS = 100 * 1000,
+    /* Bytes of the recorded elements that <use> may copy in all: each copy of an element kept
+     * as it came holds its text again, so the count of copies alone does not bound them. */
+    SVG_MAX_COPIED_BYTES = 64 * 1024 * 1024,
     SVG_MAX_COPY_NESTING = 32,
     /* Bytes of the descriptions (a <title>) that the copies of described shapes keep in all,
      * each copy a text of its own: past them a copy's are left out ("descriptions"). */

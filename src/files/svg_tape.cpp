@@ -27,7 +27,8 @@ void SvgTape::start(const char *name, const char **names, const char **values)
     if (!room_for(size))
         return;
     Event event{START, name, {}};
-    event.elements = started; /* until its end: the starts before it */
+    event.elements = started;   /* until its end: the starts before it */
+    event.bytes = bytes - size; /* until its end: the bytes before it */
     for (int i = 0; names[i]; i++) {
         event.attributes.emplace_back(names[i]);
         event.attributes.emplace_back(values[i]);
@@ -47,6 +48,7 @@ void SvgTape::end()
     start.end = events.size();
     /* The starts since this one's, itself among them. */
     start.elements = started - start.elements;
+    start.bytes = bytes - start.bytes;
     open.pop_back();
     events.push_back({END, "", {}});
 }
@@ -72,6 +74,11 @@ bool SvgTape::complete(size_t at) const
 size_t SvgTape::elements(size_t at) const
 {
     return complete(at) ? events[at].elements : 0;
+}
+
+size_t SvgTape::bytes_of(size_t at) const
+{
+    return complete(at) ? events[at].bytes : 0;
 }
 
 void SvgTape::play(size_t at, SvgTapeSink &sink) const

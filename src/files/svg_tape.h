@@ -41,6 +41,8 @@ class SvgTape
     bool complete(size_t at) const;
     /* The elements of its subtree, itself counted. */
     size_t elements(size_t at) const;
+    /* The bytes the recording keeps of its subtree. */
+    size_t bytes_of(size_t at) const;
     /* Plays a complete element's events, its content included, into the sink. */
     void play(size_t at, SvgTapeSink &sink) const;
 
@@ -52,6 +54,7 @@ class SvgTape
         std::vector<std::string> attributes; /* name, value, name, value... */
         size_t end = 0;                      /* a start's end event; 0 while open */
         size_t elements = 0;                 /* a start's subtree, once complete */
+        size_t bytes = 0;                    /* a start's subtree's, once complete */
     };
     std::vector<Event> events;
     std::unordered_map<std::string, size_t> ids;

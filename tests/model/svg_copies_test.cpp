@@ -121,6 +121,23 @@ TEST(SvgCopies, uses_of_uses_stop_at_the_copy_limit)
     EXPECT_GT(read.skipped["copies over the limit"], 0);
 }
 
+/* A large element kept as it came, used many times: its copies stop at the bytes' limit. */
+TEST(SvgCopies, copies_of_a_large_element_stop_at_the_byte_limit)
+{
+    const size_t each = 1 << 20;
+    std::string body = "<defs><foreignObject id='big' width='5' height='5'><p xmlns='urn:x'>" +
+                       std::string(each, 'x') + "</p></foreignObject></defs>";
+    const size_t uses = SVG_MAX_COPIED_BYTES / each + 8;
+    for (size_t i = 0; i < uses; i++)
+        body += "<use href='#big'/>";
+    Drawing drawing;
+    SvgReadResult read = read_body(body, drawing);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_GT(drawing.list.size(), uses / 2);
+    EXPECT_LT(drawing.list.size(), uses);
+    EXPECT_EQ(size_t(read.skipped["copies over the limit"]), uses - drawing.list.size());
+}
+
 TEST(SvgCopies, copies_nested_past_the_limit_are_left_out)
 {
     std::string body = "<defs><rect id='c0' width='1' height='1'/>";
