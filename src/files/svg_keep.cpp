@@ -351,15 +351,21 @@ KeptAttributeWriter::KeptAttributeWriter(const std::vector<CElem *> &list)
             for (const auto &definition : foreign->definitions())
                 collect_ids(definition.xml, ids_);
         }
-        for (const auto *kept : {&elem->kept, &elem->group_kept}) {
-            if (!*kept)
-                continue;
-            for (const KeptAttribute &a : **kept) {
-                std::string prefix = kept_prefix(a.name);
-                if (!prefix.empty() && prefix != "xml")
-                    root_.emplace(prefix, a.uri);
-            }
-        }
+        for (const auto *kept : {&elem->kept, &elem->group_kept})
+            if (*kept)
+                declare(**kept);
+        if (elem->levels)
+            for (const KeptLevel &level : elem->levels->levels)
+                declare(*level.attributes);
+    }
+}
+
+void KeptAttributeWriter::declare(const KeptAttributes &kept)
+{
+    for (const KeptAttribute &a : kept) {
+        std::string prefix = kept_prefix(a.name);
+        if (!prefix.empty() && prefix != "xml")
+            root_.emplace(prefix, a.uri);
     }
 }
 
@@ -384,6 +390,11 @@ void KeptAttributeWriter::appendGroup(std::string &out, size_t tag_start, const 
 {
     if (member.group_kept)
         append(out, tag_start, *member.group_kept);
+}
+
+void KeptAttributeWriter::appendLevel(std::string &out, size_t tag_start, const KeptLevel &level)
+{
+    append(out, tag_start, *level.attributes);
 }
 
 void KeptAttributeWriter::append(std::string &out, size_t tag_start, const KeptAttributes &kept)

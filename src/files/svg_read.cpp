@@ -10,8 +10,8 @@
  *   presentation attributes, the <style> sheets read before it and its style
  *   attribute, through css's cascade (Reader::cascade());
  * - the element walk (Reader): a stack of frames carries the inherited
- *   style, the transform and the group of each open element; the namespaces
- *   in scope (NamespaceScope); what is skipped, kept or entered (not_rendered,
+ *   style, the transform, the group and the level (svg_levels) of each open
+ *   element; the namespaces in scope (NamespaceScope); what is skipped, kept or entered (not_rendered,
  *   kept_whole, containers); the limits (SVG_MAX_DEPTH, MAX_COORDINATE,
  *   SVG_MAX_PATH_POINTS); the shapes (shape_readers, the one place that
  *   maps tags to kinds) and the texts;
@@ -50,6 +50,7 @@
 #include "files/css.h"
 #include "files/svg_gradient.h"
 #include "files/svg_keep.h"
+#include "files/svg_levels.h"
 #include "files/svg_syntax.h"
 #include "files/svg_tape.h"
 #include "main.h"
@@ -92,6 +93,8 @@ std::string reason_for_count(const std::string &plural, int count)
         {"elements over 16 MiB", "element over 16 MiB"},
         {"markers on closed shapes", "marker on a closed shape"},
         {"markers of other shapes", "marker of another shape"},
+        {"switch alternatives", "switch alternative"},
+        {"empty groups", "empty group"},
     };
     auto singular = singulars.find(plural);
     return count == 1 && singular != singulars.end() ? singular->second : plural;
@@ -525,6 +528,7 @@ struct Frame {
     Style style;
     SvgMatrix transform;
     int group_key = 0; /* 0: none; >0 Pentari's group number; <0 another program's <g> */
+    int level = 0;     /* the innermost container kept as a level (SvgLevelTable); 0: none */
     bool skip = false; /* content is not read */
     bool is_switch = false, switch_taken = false; /* a <switch>, and whether it chose a child */
 };
@@ -592,10 +596,12 @@ class NamespaceScope
     }
 };
 
-/* An element read, before groups from other programs get their numbers. */
+/* An element read, before groups from other programs get their numbers and the elements
+ * their levels. */
 struct ReadElement {
     CElem *elem;
     int group_key;
+    int level;
 };
 
 /* Where a line of a text starts as written (on the <text> or a <tspan>), and its style. */
@@ -638,6 +644,7 @@ class Reader : public SvgTapeSink
     /* The kept attributes of the <g> of each group key, the first <g> that has any: a group
      * of Pentari's may be written as several <g>, its attributes on the first. */
     std::map<int, std::shared_ptr<const KeptAttributes>> group_attributes;
+    SvgLevelTable levels;   /* the containers that keep attributes */
     size_t path_points = 0; /* of all paths read so far, against SVG_MAX_PATH_POINTS */
     SvgGradients gradients; /* every gradient read so far, wherever it stands */
     /* A fill or outline of read[index] that names a gradient, resolved once all is read. */
@@ -724,6 +731,8 @@ class Reader : public SvgTapeSink
     bool start_root(const std::string &uri, const std::string &local, const Attributes &attributes,
                     GError **error);
     void keep_group_attributes(const Attributes &attributes);
+    void open_level(const std::string &local, const Attributes &attributes);
+    void place_levels();
     void open_frame(const Attributes &attributes, const CssProperties &properties,
                     const std::string &local);
     void enter_viewport(const Attributes &attributes, Frame &frame);
@@ -914,8 +923,11 @@ void Reader::open_frame(const Attributes &attributes, const CssProperties &prope
     if (const char *transform = attributes.get("transform"))
         if (svg_parse_transform(transform, &own))
             frame.transform = frame.transform.then(own);
-    /* The <g> of a kept element's transform is no group: the element stays in its parent's. */
-    if (local == "g" && !attributes.get_pentari("kept")) {
+    /* The <g> of a kept element's transform is no group: the element stays in its parent's;
+     * nor is the <g> Pentari writes for a level alone. */
+    if (local == "g" && attributes.get_pentari("level")) {
+        frame.group_key = 0;
+    } else if (local == "g" && !attributes.get_pentari("kept")) {
         const char *group = attributes.get_pentari("group");
         double number;
         if (group && svg_parse_length(group, &number))
@@ -936,6 +948,33 @@ void Reader::keep_group_attributes(const Attributes &attributes)
     int key = frames.back().group_key;
     if (attributes.kept && key != 0 && !attributes.get_pentari("kept"))
         group_attributes.emplace(key, attributes.kept);
+}
+
+/* Called on the frame a container opened: one that keeps attributes becomes the innermost
+ * container of its content.  The copies that <use> makes stay in the use's. */
+void Reader::open_level(const std::string &local, const Attributes &attributes)
+{
+    Frame &frame = frames.back();
+    if (!attributes.kept || !playing.empty() || local == "svg" || attributes.get_pentari("kept"))
+        return;
+    auto group = group_attributes.find(frame.group_key);
+    bool of_group = group != group_attributes.end() && group->second == attributes.kept;
+    frame.level = levels.open(frame.level, local, attributes.kept, frame.group_key, of_group);
+}
+
+/* Gives each element read its levels, once its group is known; a container that holds no
+ * element (an empty layer) has nothing to keep its attributes: it is counted. */
+void Reader::place_levels()
+{
+    for (const ReadElement &r : read)
+        levels.count(r.level, r.group_key, r.elem->group != 0);
+    for (ReadElement &r : read) {
+        r.elem->levels = levels.levelsOf(r.level, r.group_key, r.elem->group != 0);
+        if (!levels.keepsGroupAttributes(r.level))
+            r.elem->group_kept = nullptr; /* the level of its group's <g> holds them */
+    }
+    if (int empty = levels.emptyContainers())
+        result.skipped["empty groups"] += empty;
 }
 
 double length_attribute(const Attributes &attributes, const char *name, bool *ok);
@@ -1189,7 +1228,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     std::optional<SvgPaint> box_before = std::exchange(text_box, std::nullopt);
     bool copy_root = std::exchange(at_copy_root, false);
     if (!switch_takes(local, attributes)) {
-        skip_content(nullptr);
+        skip_content("switch alternatives");
         return true;
     }
     if (copy_root && local == "symbol") { /* drawn where it is used, as a group */
@@ -1221,6 +1260,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         frames.back().is_switch = local == "switch";
         if (local == "g")
             keep_group_attributes(attributes);
+        open_level(local, attributes);
         return true;
     }
     if (local == "text") {
@@ -1379,6 +1419,7 @@ bool Reader::finish(GError **error)
                 r.elem->group_kept = found->second;
         }
     }
+    place_levels();
     return true;
 }
 
@@ -1980,7 +2021,7 @@ bool Reader::add_shape(int kind, std::vector<CElem::tPoint> points, const Attrib
     for (auto it = points.rbegin(); it != points.rend(); ++it)
         elem->addPoint(0, it->x, it->y);
     style_element(*elem, attributes, frame);
-    read.push_back({elem, frame.group_key});
+    read.push_back({elem, frame.group_key, frame.level});
     return true;
 }
 
@@ -2000,7 +2041,7 @@ bool Reader::add_turned_ellipse(CElem::tPoint centre, CElem::tPoint corner, doub
     elem->addPoint(0, centre.x, centre.y);
     elem->setAngle(degrees);
     style_element(*elem, attributes, frame);
-    read.push_back({elem, frame.group_key});
+    read.push_back({elem, frame.group_key, frame.level});
     return true;
 }
 
@@ -2035,7 +2076,7 @@ bool Reader::add_path(const Path &path, const Attributes &attributes, const Fram
     }
     elem->setFillRule(frame.style.fill_rule);
     style_element(*elem, attributes, frame);
-    read.push_back({elem, frame.group_key});
+    read.push_back({elem, frame.group_key, frame.level});
     return true;
 }
 
@@ -2219,7 +2260,7 @@ void Reader::finish_recording()
             error(2, "svg", __LINE__);
         elem->visible = recording_parent.style.displayed ? 1 : 0;
         kept.push_back(read.size());
-        read.push_back({elem, recording_parent.group_key});
+        read.push_back({elem, recording_parent.group_key, recording_parent.level});
     }
     recording.reset();
 }
@@ -2669,7 +2710,7 @@ void Reader::add_text(const std::string &content, const Style &style, CElem::tPo
     elem->movePoint(0, anchor.x, anchor.y);
     style_text(*elem, attributes, style, text.box);
     elem->kept = attributes.kept;
-    read.push_back({elem, text.frame.group_key});
+    read.push_back({elem, text.frame.group_key, text.frame.level});
 }
 
 /* ================= the bytes: GMarkup, the encoding, the file ================= */

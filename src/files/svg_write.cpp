@@ -1,6 +1,7 @@
 /*
  * Writing a drawing as SVG 1.1.  Each element becomes one SVG element in
- * drawing order, runs of one group inside a <g>.  Every number is written in
+ * drawing order, runs of one group inside a <g>, inside the <g>, <a> or
+ * <switch> of each level it kept from its file (NestingWriter).  Every number is written in
  * its shortest form that reads back as the same double, so the plain
  * attributes already carry the exact geometry; Pentari's namespace adds only
  * what SVG cannot say: 16-bit colour channels that 8 bits do not hold, a fill
@@ -631,42 +632,189 @@ void write_header(std::string &out, const ExportBox &box, CElem::tPoint corner, 
     out += " stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
 }
 
-/* The start tag of a <g> for a run of the member's group; the group's kept attributes go on
- * the first <g> written for it (restacking may split a group into several runs). */
-void open_group_tag(std::string &out, const CElem &member, bool with_namespace,
-                    KeptAttributeWriter &kept, std::set<int32_t> &groups_written)
+/* ---- levels and groups around the elements ---- */
+
+const std::vector<KeptLevel> NO_LEVELS;
+
+const std::vector<KeptLevel> &levels_of(const CElem &elem)
 {
-    size_t tag_start = out.size();
-    out += "<g";
-    if (with_namespace) {
-        append_pentari(out, "group");
-        svg_append_number(out, member.group);
-        out += '"';
-    }
-    if (groups_written.insert(member.group).second)
-        kept.appendGroup(out, tag_start, member);
-    out += ">\n";
+    return elem.levels ? elem.levels->levels : NO_LEVELS;
 }
 
-/* The elements in drawing order, each run of one group inside a <g>. */
+/* Whether the element sits in the first `depth` of the levels. */
+bool shares_levels(const CElem &elem, const std::vector<KeptLevel> &levels, size_t depth)
+{
+    const std::vector<KeptLevel> &own = levels_of(elem);
+    if (own.size() < depth)
+        return false;
+    for (size_t i = 0; i < depth; i++)
+        if (own[i].identity != levels[i].identity)
+            return false;
+    return true;
+}
+
+/*
+ * Writes what the elements sit in: the <g>, <a> or <switch> of each of their levels,
+ * outermost first, and inside them the <g> of their group, unless a level's <g> is that
+ * group's.  Consecutive elements in one level share one written element; a level whose
+ * members lie apart is written once per run (its id on the first only, as every id).  A
+ * <switch> draws only its first child, so one that would hold more gets them inside a <g>.
+ */
+class NestingWriter
+{
+  public:
+    NestingWriter(std::string &out, const std::vector<CElem *> &list, bool with_namespace,
+                  KeptAttributeWriter &kept)
+        : out_(out), list_(list), with_namespace_(with_namespace), kept_(kept)
+    {
+    }
+
+    /* Closes what the element before sat in and list[index] does not, and opens the rest. */
+    void enter(size_t index)
+    {
+        const CElem &elem = *list_[index];
+        const std::vector<KeptLevel> &levels = levels_of(elem);
+        size_t shared = 0;
+        while (shared < open_.size() && shared < levels.size() &&
+               open_[shared].identity == levels[shared].identity)
+            shared++;
+        bool in_group = shared == levels.size() && shared < open_.size() &&
+                        open_[shared].identity == 0 && open_[shared].group == elem.group;
+        closeTo(shared + (in_group ? 1 : 0));
+        for (size_t depth = shared; depth < levels.size(); depth++)
+            openLevel(index, depth);
+        if (elem.group != 0 && !carried(elem.group))
+            openGroup(elem);
+    }
+
+    void closeTo(size_t depth)
+    {
+        for (; open_.size() > depth; open_.pop_back())
+            out_ += open_.back().close;
+    }
+
+  private:
+    struct Open {
+        uint32_t identity; /* the level's; 0 for the <g> of a group alone */
+        int32_t group;     /* the group whose <g> this is; 0: none */
+        const char *close; /* its end tags */
+    };
+    std::string &out_;
+    const std::vector<CElem *> &list_;
+    bool with_namespace_;
+    KeptAttributeWriter &kept_;
+    std::vector<Open> open_;
+    std::set<int32_t> groups_written_; /* the group's kept attributes go on its first <g> */
+
+    bool carried(int32_t group) const
+    {
+        for (const Open &open : open_)
+            if (open.group == group)
+                return true;
+        return false;
+    }
+
+    /* Where the run of list[index]'s level at `depth` ends. */
+    size_t runEnd(size_t index, size_t depth) const
+    {
+        const std::vector<KeptLevel> &levels = levels_of(*list_[index]);
+        size_t end = index + 1;
+        while (end < list_.size() && shares_levels(*list_[end], levels, depth + 1))
+            end++;
+        return end;
+    }
+
+    /* The member of the run whose group's <g> the level at `depth` is, or null. */
+    const CElem *groupMember(size_t index, size_t end, size_t depth) const
+    {
+        for (size_t i = index; i < end; i++) {
+            const CElem &elem = *list_[i];
+            if (elem.levels->group_level && elem.levels->levels.size() == depth + 1)
+                return &elem;
+        }
+        return nullptr;
+    }
+
+    /* How many elements the run writes directly in its level at `depth`: an inner level's
+     * run or a group's counts once, as an element there does. */
+    size_t childrenOf(size_t index, size_t end, size_t depth) const
+    {
+        size_t children = 0;
+        uint32_t last_level = 0;
+        int32_t last_group = 0;
+        for (size_t i = index; i < end; i++) {
+            const CElem &elem = *list_[i];
+            const std::vector<KeptLevel> &levels = levels_of(elem);
+            uint32_t level = levels.size() > depth + 1 ? levels[depth + 1].identity : 0;
+            int32_t group = level == 0 && !carried(elem.group) ? elem.group : 0;
+            if ((level == 0 && group == 0) || level != last_level || group != last_group)
+                children++;
+            last_level = level;
+            last_group = group;
+        }
+        return children;
+    }
+
+    void openLevel(size_t index, size_t depth)
+    {
+        const KeptLevel &level = levels_of(*list_[index])[depth];
+        size_t end = runEnd(index, depth);
+        const CElem *member = level.tag == "g" ? groupMember(index, end, depth) : nullptr;
+        size_t tag_start = out_.size();
+        out_ += '<';
+        out_ += level.tag;
+        if (with_namespace_ && level.tag == "g") {
+            append_pentari(out_, member ? "group" : "level");
+            svg_append_number(out_, member ? member->group : 1);
+            out_ += '"';
+        }
+        kept_.appendLevel(out_, tag_start, level);
+        if (member && groups_written_.insert(member->group).second)
+            kept_.appendGroup(out_, tag_start, *member);
+        out_ += ">\n";
+        const char *close = level.tag == "g"   ? "</g>\n"
+                            : level.tag == "a" ? "</a>\n"
+                                               : "</switch>\n";
+        if (level.tag == "switch" && childrenOf(index, end, depth) > 1) {
+            out_ += "<g";
+            if (with_namespace_) {
+                append_pentari(out_, "level");
+                out_ += "1\"";
+            }
+            out_ += ">\n";
+            close = "</g>\n</switch>\n";
+        }
+        open_.push_back({level.identity, member ? member->group : 0, close});
+    }
+
+    /* The <g> of a run of the member's group; the group's kept attributes go on the first
+     * <g> written for it (restacking may split a group into several runs). */
+    void openGroup(const CElem &member)
+    {
+        size_t tag_start = out_.size();
+        out_ += "<g";
+        if (with_namespace_) {
+            append_pentari(out_, "group");
+            svg_append_number(out_, member.group);
+            out_ += '"';
+        }
+        if (groups_written_.insert(member.group).second)
+            kept_.appendGroup(out_, tag_start, member);
+        out_ += ">\n";
+        open_.push_back({0, member.group, "</g>\n"});
+    }
+};
+
+/* The elements in drawing order, each inside its levels and its group. */
 void write_elements(std::string &out, const std::vector<CElem *> &list, bool with_namespace,
                     KeptAttributeWriter &kept)
 {
-    int32_t open_group = 0; /* the group whose <g> is open; 0: none */
-    std::set<int32_t> groups_written;
-    for (const CElem *elem : list) {
-        if (elem->group != open_group && open_group != 0) {
-            out += "</g>\n";
-            open_group = 0;
-        }
-        if (elem->group != 0 && open_group == 0) {
-            open_group_tag(out, *elem, with_namespace, kept, groups_written);
-            open_group = elem->group;
-        }
-        write_element(out, *elem, with_namespace, kept);
+    NestingWriter nesting(out, list, with_namespace, kept);
+    for (size_t i = 0; i < list.size(); i++) {
+        nesting.enter(i);
+        write_element(out, *list[i], with_namespace, kept);
     }
-    if (open_group != 0)
-        out += "</g>\n";
+    nesting.closeTo(0);
 }
 
 /* The attributes the elements kept, with the ids of the writer's own definitions reserved. */

@@ -115,7 +115,7 @@ enum {
     COMMON_JOIN = 40,
     COMMON_ARROW_START = 41,
     COMMON_ARROW_END = 42,
-    COMMON_GRADIENTS = 43,      /* GRADIENT_FILL, GRADIENT_STROKE, KEPT_ATTRIBUTES, GROUP_KEPT */
+    COMMON_GRADIENTS = 43, /* GRADIENT_FILL, GRADIENT_STROKE, KEPT_ATTRIBUTES, GROUP_KEPT, LEVELS */
     COMMON_STROKE_OPACITY = 44, /* a double */
     COMMON_FILL_OPACITY = 52,   /* a double */
     COMMON_SIZE = 60,
@@ -126,9 +126,9 @@ enum { GRADIENT_FILL = 1, GRADIENT_STROKE = 2 };
 /* The trailing block's last bytes: its length without them. */
 const size_t GRADIENT_BLOCK_LENGTH = 4;
 /* The flags of the kept attributes' block, which comes after the gradients' and ends, as
- * theirs does, with its length, and of the group's kept attributes' block, last, in the
- * same form. */
-enum { KEPT_ATTRIBUTES = 4, GROUP_KEPT = 8 };
+ * theirs does, with its length, of the group's kept attributes' block after it in the
+ * same form, and of the levels' block, last, so too. */
+enum { KEPT_ATTRIBUTES = 4, GROUP_KEPT = 8, LEVELS = 16 };
 const size_t KEPT_BLOCK_LENGTH = 4;
 
 /* Offsets of one point record from its start; bytes 16 to 19 are the link
@@ -444,6 +444,18 @@ void save_kept(const KeptAttributes &kept, unsigned char *dst)
     put_u32(dst + block, static_cast<uint32_t>(block));
 }
 
+size_t levels_size(const std::shared_ptr<const KeptLevels> &levels)
+{
+    return levels ? kept_levels_snapshot_size(*levels) + KEPT_BLOCK_LENGTH : 0;
+}
+
+void save_levels(const KeptLevels &levels, unsigned char *dst)
+{
+    size_t block = kept_levels_snapshot_size(levels);
+    kept_levels_save(levels, dst);
+    put_u32(dst + block, static_cast<uint32_t>(block));
+}
+
 } // namespace
 
 unsigned char *CElem::save(int *length) const
@@ -452,7 +464,8 @@ unsigned char *CElem::save(int *length) const
     size_t extra_end = points_end + extraSize();
     size_t gradients_end = extra_end + gradients_size(*this);
     size_t kept_end = gradients_end + kept_size(kept);
-    size_t size = kept_end + kept_size(group_kept);
+    size_t group_kept_end = kept_end + kept_size(group_kept);
+    size_t size = group_kept_end + levels_size(levels);
     auto *snapshot = static_cast<unsigned char *>(malloc(size));
     if (!snapshot)
         error(FAILED_MALLOC, MODULE, LINE_SAVE);
@@ -472,8 +485,10 @@ unsigned char *CElem::save(int *length) const
         save_gradients(*this, snapshot + extra_end);
     if (kept_end > gradients_end)
         save_kept(*kept, snapshot + gradients_end);
-    if (size > kept_end)
+    if (group_kept_end > kept_end)
         save_kept(*group_kept, snapshot + kept_end);
+    if (size > group_kept_end)
+        save_levels(*levels, snapshot + group_kept_end);
     *length = static_cast<int>(size);
     return snapshot;
 }
@@ -498,9 +513,10 @@ void CElem::saveCommon(unsigned char *dst) const
     dst[COMMON_ARROW_END] = arrow_end;
     put_double(dst + COMMON_STROKE_OPACITY, stroke_opacity);
     put_double(dst + COMMON_FILL_OPACITY, fill_opacity);
-    dst[COMMON_GRADIENTS] =
-        (fill_gradient ? GRADIENT_FILL : 0) | (stroke_gradient ? GRADIENT_STROKE : 0) |
-        (holds(kept) ? KEPT_ATTRIBUTES : 0) | (holds(group_kept) ? GROUP_KEPT : 0);
+    dst[COMMON_GRADIENTS] = (fill_gradient ? GRADIENT_FILL : 0) |
+                            (stroke_gradient ? GRADIENT_STROKE : 0) |
+                            (holds(kept) ? KEPT_ATTRIBUTES : 0) |
+                            (holds(group_kept) ? GROUP_KEPT : 0) | (levels ? LEVELS : 0);
 }
 
 /* Sets npoints but keeps the point list: the caller rebuilds it. */
@@ -593,7 +609,7 @@ bool plausible_style(const unsigned char *common)
            common[COMMON_ARROW_START] <= CElem::ARROWHEAD_CIRCLE &&
            common[COMMON_ARROW_END] <= CElem::ARROWHEAD_CIRCLE &&
            common[COMMON_GRADIENTS] <=
-               (GRADIENT_FILL | GRADIENT_STROKE | KEPT_ATTRIBUTES | GROUP_KEPT);
+               (GRADIENT_FILL | GRADIENT_STROKE | KEPT_ATTRIBUTES | GROUP_KEPT | LEVELS);
 }
 
 /*
@@ -647,6 +663,28 @@ bool load_kept(const unsigned char *after_points, size_t *length, uint8_t flags,
     return true;
 }
 
+/* Levels, when the flags hold LEVELS, from the block at the end of the snapshot's `length`
+ * bytes after the points, as load_kept() does; a group level needs a group. */
+bool load_levels(const unsigned char *after_points, size_t *length, uint8_t flags, bool grouped,
+                 std::shared_ptr<const KeptLevels> *levels)
+{
+    if (!(flags & LEVELS))
+        return true;
+    if (*length < KEPT_BLOCK_LENGTH)
+        return false;
+    size_t block = get_u32(after_points + *length - KEPT_BLOCK_LENGTH);
+    if (block > *length - KEPT_BLOCK_LENGTH)
+        return false;
+    size_t start = *length - KEPT_BLOCK_LENGTH - block;
+    auto loaded = std::make_shared<KeptLevels>();
+    if (!kept_levels_load(after_points + start, block, loaded.get()) ||
+        (loaded->group_level && !grouped))
+        return false;
+    *levels = loaded;
+    *length = start;
+    return true;
+}
+
 /* The gradients the flags name, from the block at the end of the snapshot's `length` bytes
  * after the points; *length becomes what lies before the block.  False when the block is
  * missing, of another length, or holds a gradient that is not valid. */
@@ -696,8 +734,11 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
     size_t extra_length = length - points_end;
     std::shared_ptr<const Gradient> fill, stroke;
     std::shared_ptr<const KeptAttributes> kept_loaded, group_kept_loaded;
+    std::shared_ptr<const KeptLevels> levels_loaded;
     uint8_t flags = snapshot[4 + COMMON_GRADIENTS];
-    if (!load_kept(snapshot + points_end, &extra_length, flags, GROUP_KEPT, &group_kept_loaded) ||
+    bool grouped = get_u32(snapshot + 4 + COMMON_GROUP) != 0;
+    if (!load_levels(snapshot + points_end, &extra_length, flags, grouped, &levels_loaded) ||
+        !load_kept(snapshot + points_end, &extra_length, flags, GROUP_KEPT, &group_kept_loaded) ||
         !load_kept(snapshot + points_end, &extra_length, flags, KEPT_ATTRIBUTES, &kept_loaded) ||
         !load_gradients(snapshot + points_end, &extra_length, flags, &fill, &stroke) ||
         !acceptsPoints(loaded, count, extra_length) ||
@@ -711,6 +752,7 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
     stroke_gradient = stroke;
     kept = kept_loaded;
     group_kept = group_kept_loaded;
+    levels = levels_loaded;
     points = loaded;
     return true;
 }
@@ -1190,6 +1232,7 @@ int CElem::groupElems(std::vector<CElem *> &list)
         if (elem->selected) {
             elem->group = number;
             elem->group_kept = nullptr;
+            elem->levels = levels_outside_group(elem->levels);
             grouped++;
             last = elem;
         }
@@ -1201,7 +1244,8 @@ int CElem::groupElems(std::vector<CElem *> &list)
     return grouped;
 }
 
-/* The elements stay picked; the attributes of their groups go with the groups. */
+/* The elements stay picked; the attributes of their groups go with the groups, but the levels
+ * around them stay. */
 int CElem::ungroupElems(std::vector<CElem *> &list)
 {
     int ungrouped = 0;
@@ -1209,6 +1253,7 @@ int CElem::ungroupElems(std::vector<CElem *> &list)
         if (elem->selected) {
             elem->group = 0;
             elem->group_kept = nullptr;
+            elem->levels = levels_outside_group(elem->levels);
             ungrouped++;
         }
     }

@@ -98,6 +98,10 @@ class CElem
      * <g> of the group; null when none, always null outside a group.  Every member holds
      * the same list, shared and never changed in place. */
     std::shared_ptr<const KeptAttributes> group_kept;
+    /* The file's containers around the element that kept attributes (an Inkscape layer, a
+     * link, a switch), outermost first, written back around it; null when none.  Shared
+     * by the members of a level and never changed in place. */
+    std::shared_ptr<const KeptLevels> levels;
 
     static int32_t elemcnt; /* live elements of every kind */
 
@@ -136,7 +140,7 @@ class CElem
      * says which, and their bytes and then their 4-byte length follow; with kept
      * attributes, a bit of the same byte says so, and their bytes and then their
      * 4-byte length follow; the kept attributes of its group, flagged by another bit,
-     * come last in the same form. */
+     * follow in the same form, and its levels, flagged by a fifth, come last so. */
     unsigned char *save(int *length) const;
     void saveCommon(unsigned char *dst) const;
     void loadCommon(const unsigned char *src);
@@ -147,7 +151,8 @@ class CElem
      * WIDTH_MIN..WIDTH_MAX, an opacity outside 0..1, a flag other than 0 or 1,
      * a dash, cap, join or arrowhead the enums do not name, a gradient block that is not
      * what the flags say or holds a gradient that is not valid, a block of kept attributes
-     * that is not what its flag says or holds a list that is not valid), or the points and what
+     * or levels that is not what its flag says or holds a list that is not valid, a group level
+     * outside a group), or the points and what
      * follows them are not what the kind makes (acceptsPoints, loadExtra). */
     bool load(const unsigned char *snapshot, size_t length);
     /* How far paint may reach beyond the points, world units: half the outline

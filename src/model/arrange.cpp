@@ -149,6 +149,7 @@ void copy_style(const CElem &from, CElem &to)
     to.stroke_gradient = from.stroke_gradient;
     to.kept = from.kept;
     to.group_kept = from.group_kept;
+    to.levels = from.levels;
 }
 
 /* The ellipse's outline as a closed path of four cubics mapped by m, styled as the ellipse. */

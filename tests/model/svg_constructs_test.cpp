@@ -42,6 +42,7 @@ struct Construct {
     std::vector<Expected> elements;
     /* false where librsvg differs from SVG and the browsers, as said at the fixture */
     bool drawn_alike = true;
+    int skipped = 0; /* what the reader counts as not kept */
 };
 
 /* A filled square without an outline, as CSS fixtures draw them. */
@@ -132,7 +133,8 @@ const Construct constructs[] = {
      "<rect systemLanguage='x-none' width='30' height='30' fill='#ff0000'/>"
      "<rect x='10' y='10' width='30' height='30' fill='#00ff00'/>"
      "<rect x='50' y='50' width='30' height='30' fill='#ff0000'/></switch>",
-     {square(10, 10, 30, 0x00ff00)}},
+     /* the children not taken are counted as not kept */
+     {square(10, 10, 30, 0x00ff00)}, true, 3},
     {"switch_passes_over_a_title",
      "<switch><title>not drawn</title><rect x='10' y='10' width='30' height='30' fill='#00ff00'/></switch>",
      /* librsvg takes the <title> as the switch's choice and draws nothing; the browsers pass over it */
@@ -221,7 +223,7 @@ TEST_P(ForeignConstruct, reads_as_the_expected_elements)
     Drawing drawing;
     SvgReadResult read = svg_read(document.data(), document.size(), drawing.list);
     ASSERT_TRUE(read.ok) << read.error;
-    EXPECT_EQ(read.skipped_count(), 0) << read.skipped_summary();
+    EXPECT_EQ(read.skipped_count(), GetParam().skipped) << read.skipped_summary();
     const std::vector<Expected> &want = GetParam().elements;
     ASSERT_EQ(drawing.list.size(), want.size());
     for (size_t i = 0; i < want.size(); i++) {
