@@ -103,6 +103,12 @@ const LevelCase level_cases[] = {
      "concat(/*/switch/@id, \" \", /*/switch/@class, \" \", count(/*/switch/*), \" \","
      " /*/switch/g/@id, \" \", count(/*/switch/g/polygon), \" \", count(//g[@id=\"other\"]))",
      "sw choice 1 mine 1 0", 2},
+    /* The child taken draws more than one element: the switch keeps them to one child. */
+    {"switch_whose_child_holds_a_shape_and_a_group",
+     "<switch id='sw'><g><rect width='20' height='20' fill='#ff0000'/>"
+     "<g id='pair'><rect x='30' width='20' height='20' fill='#00ff00'/><rect x='60' width='20' height='20' fill='#0000ff'/></g></g></switch>",
+     "concat(count(/*/switch/*), \" \", count(/*/switch/g/*), \" \", count(/*/switch/g/g[@id=\"pair\"]/polygon))",
+     "1 2 2", 0},
 };
 // clang-format on
 
