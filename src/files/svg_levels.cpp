@@ -16,6 +16,12 @@ int SvgLevelTable::open(int parent, const std::string &tag,
     return int(containers_.size());
 }
 
+void SvgLevelTable::noteAlternative(int number)
+{
+    if (number != 0 && at(number).tag == "switch")
+        at(number).alternatives = true;
+}
+
 void SvgLevelTable::count(int innermost, int group_key, bool grouped)
 {
     for (int number = innermost; number != 0; number = at(number).parent) {
@@ -30,6 +36,8 @@ void SvgLevelTable::count(int innermost, int group_key, bool grouped)
  * attributes are the group's. */
 bool SvgLevelTable::isLevel(const Container &c) const
 {
+    if (c.attributes->empty())
+        return c.alternatives;
     return !c.group_attributes || c.own == 0 || c.own != c.elements;
 }
 
@@ -68,6 +76,7 @@ std::shared_ptr<const KeptLevels> SvgLevelTable::levelsOf(int innermost, int gro
 
 int SvgLevelTable::emptyContainers() const
 {
-    return int(std::count_if(containers_.begin(), containers_.end(),
-                             [](const Container &c) { return c.elements == 0; }));
+    return int(std::count_if(containers_.begin(), containers_.end(), [](const Container &c) {
+        return c.elements == 0 && !c.attributes->empty();
+    }));
 }

@@ -7,7 +7,9 @@
  * container is a level of all the elements inside it (so is a second <g> of
  * a group that Pentari wrote in several, with attributes of its own); when it is a <g> that
  * also makes the group of elements directly in it, those elements know the
- * level is their group's <g> (KeptLevels::group_level).
+ * level is their group's <g> (KeptLevels::group_level).  A <switch> that
+ * kept children it did not take is a level without attributes of its own
+ * too, so that they are written back inside it.
  */
 #ifndef PENTARI_SVG_LEVELS_H
 #define PENTARI_SVG_LEVELS_H
@@ -29,6 +31,9 @@ class SvgLevelTable
      * group written in several keeps them). */
     int open(int parent, const std::string &tag, std::shared_ptr<const KeptAttributes> attributes,
              int group_key, bool group_attributes);
+    /* The <switch> of the number kept a child it did not take: it is a level, with or without
+     * attributes. */
+    void noteAlternative(int number);
     /* Counts an element read directly in container `innermost` (0: none), with its group
      * key and whether it ended in a group.  Every element is counted before levelsOf(). */
     void count(int innermost, int group_key, bool grouped);
@@ -37,7 +42,7 @@ class SvgLevelTable
     /* Whether an element directly in the container (0: none) may keep its group's attributes:
      * not when it sits in an <a> or a <switch> inside its group's <g>, which is then a level. */
     bool keepsGroupAttributes(int innermost);
-    /* The containers that hold no element read, whose attributes are lost. */
+    /* The containers with attributes that hold no element read, which lose them. */
     int emptyContainers() const;
 
   private:
@@ -47,8 +52,9 @@ class SvgLevelTable
         std::shared_ptr<const KeptAttributes> attributes;
         int group_key;
         bool group_attributes;
-        size_t elements = 0; /* inside it, at any depth */
-        size_t own = 0;      /* directly inside it and in its group */
+        bool alternatives = false; /* a <switch> that kept children it did not take */
+        size_t elements = 0;       /* inside it, at any depth */
+        size_t own = 0;            /* directly inside it and in its group */
     };
     std::vector<Container> containers_; /* container n at n - 1 */
     std::map<std::pair<int, bool>, std::shared_ptr<const KeptLevels>> chains_;

@@ -11,8 +11,8 @@
  *   attribute, through css's cascade (Reader::cascade());
  * - the element walk (Reader): a stack of frames carries the inherited
  *   style, the transform, the group and the level (svg_levels) of each open
- *   element; the namespaces in scope (NamespaceScope); what is skipped, kept or entered (not_rendered,
- *   kept_whole, containers); the limits (SVG_MAX_DEPTH, MAX_COORDINATE,
+ *   element; the namespaces in scope (NamespaceScope); what is skipped, kept or entered
+ * (not_rendered, kept_whole, containers); the limits (SVG_MAX_DEPTH, MAX_COORDINATE,
  *   SVG_MAX_PATH_POINTS); the shapes (shape_readers, the one place that
  *   maps tags to kinds) and the texts;
  * - the bytes: GLib's GMarkup parses (it expands no entities; a DTD whose
@@ -690,6 +690,7 @@ class Reader : public SvgTapeSink
      * elements among `read`, which finish() measures once every definition is known. */
     std::optional<XmlRecorder> recording;
     bool recording_definition = false;
+    bool recording_alternative = false; /* a child a <switch> did not take */
     Frame recording_parent;
     size_t defs_depth = 0; /* the frames open at a <defs>, whose children are definitions */
     DefinitionTable definitions;
@@ -697,6 +698,7 @@ class Reader : public SvgTapeSink
 
     void start_recording(const char *name, const char **names, const char **values,
                          bool definition);
+    void keep_alternative(const char *name, const char **names, const char **values);
     void finish_recording();
     bool keeps_whole(const CssProperties &properties) const;
     void place_kept();
@@ -955,11 +957,15 @@ void Reader::keep_group_attributes(const Attributes &attributes)
 void Reader::open_level(const std::string &local, const Attributes &attributes)
 {
     Frame &frame = frames.back();
-    if (!attributes.kept || !playing.empty() || local == "svg" || attributes.get_pentari("kept"))
+    bool chooses = local == "switch"; /* its children not taken need a level */
+    if ((!attributes.kept && !chooses) || !playing.empty() || local == "svg" ||
+        attributes.get_pentari("kept"))
         return;
     auto group = group_attributes.find(frame.group_key);
     bool of_group = group != group_attributes.end() && group->second == attributes.kept;
-    frame.level = levels.open(frame.level, local, attributes.kept, frame.group_key, of_group);
+    frame.level = levels.open(
+        frame.level, local, attributes.kept ? attributes.kept : std::make_shared<KeptAttributes>(),
+        frame.group_key, of_group);
 }
 
 /* Gives each element read its levels, once its group is known; a container that holds no
@@ -1228,7 +1234,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     std::optional<SvgPaint> box_before = std::exchange(text_box, std::nullopt);
     bool copy_root = std::exchange(at_copy_root, false);
     if (!switch_takes(local, attributes)) {
-        skip_content("switch alternatives");
+        keep_alternative(name, names, values);
         return true;
     }
     if (copy_root && local == "symbol") { /* drawn where it is used, as a group */
@@ -2248,6 +2254,19 @@ void Reader::start_recording(const char *name, const char **names, const char **
     skip_content(nullptr);
 }
 
+/* A child a <switch> did not take is kept as it came in its place, drawing nothing, in no group;
+ * in a copy that <use> makes it is left out. */
+void Reader::keep_alternative(const char *name, const char **names, const char **values)
+{
+    if (!playing.empty()) {
+        skip_content("switch alternatives");
+        return;
+    }
+    levels.noteAlternative(frames.back().level);
+    start_recording(name, names, values, false);
+    recording_alternative = true;
+}
+
 void Reader::finish_recording()
 {
     if (recording_definition) {
@@ -2258,11 +2277,13 @@ void Reader::finish_recording()
             new (std::nothrow) CElemForeign(recording->xml(), Affine{m.a, m.b, m.c, m.d, m.e, m.f});
         if (!elem)
             error(2, "svg", __LINE__);
-        elem->visible = recording_parent.style.displayed ? 1 : 0;
+        elem->visible = recording_parent.style.displayed && !recording_alternative ? 1 : 0;
         kept.push_back(read.size());
-        read.push_back({elem, recording_parent.group_key, recording_parent.level});
+        read.push_back(
+            {elem, recording_alternative ? 0 : recording_parent.group_key, recording_parent.level});
     }
     recording.reset();
+    recording_alternative = false;
 }
 
 /* A clip path, a mask or a filter, or a pattern for a paint. */

@@ -653,12 +653,23 @@ bool shares_levels(const CElem &elem, const std::vector<KeptLevel> &levels, size
     return true;
 }
 
+/* Whether the element is a child its <switch> at `depth` did not take: kept as it came, drawing
+ * nothing, directly in the switch. */
+bool alternative_in(const CElem &elem, size_t depth)
+{
+    const std::vector<KeptLevel> &levels = levels_of(elem);
+    return elem.kind == CElem::KIND_FOREIGN && !elem.visible && levels.size() == depth + 1 &&
+           levels[depth].tag == "switch";
+}
+
 /*
  * Writes what the elements sit in: the <g>, <a> or <switch> of each of their levels,
  * outermost first, and inside them the <g> of their group, unless a level's <g> is that
  * group's.  Consecutive elements in one level share one written element; a level whose
  * members lie apart is written once per run (its id on the first only, as every id).  A
- * <switch> draws only its first child, so one that would hold more gets them inside a <g>.
+ * <switch> draws only the first of its children whose conditions hold: the children it did
+ * not take come back in their places, and what it drew is one child, inside a <g> when it
+ * is more; what it drew coming again after a child not taken starts another switch.
  */
 class NestingWriter
 {
@@ -674,17 +685,38 @@ class NestingWriter
     {
         const CElem &elem = *list_[index];
         const std::vector<KeptLevel> &levels = levels_of(elem);
-        size_t shared = 0;
-        while (shared < open_.size() && shared < levels.size() &&
-               open_[shared].identity == levels[shared].identity)
-            shared++;
-        bool in_group = shared == levels.size() && shared < open_.size() &&
-                        open_[shared].identity == 0 && open_[shared].group == elem.group;
-        closeTo(shared + (in_group ? 1 : 0));
-        for (size_t depth = shared; depth < levels.size(); depth++)
-            openLevel(index, depth);
-        if (elem.group != 0 && !carried(elem.group))
-            openGroup(elem);
+        size_t at = 0; /* in open_: what elem sits in so far */
+        for (size_t depth = 0; depth < levels.size(); depth++) {
+            bool alternative = alternative_in(elem, depth);
+            if (!continues(at, levels[depth].identity, alternative)) {
+                closeTo(at);
+                openLevel(index, depth);
+            }
+            at++;
+            if (!open_[at - 1].wrapped || alternative)
+                continue;
+            if (at == open_.size() || open_[at].kind != Open::WRAPPER) {
+                closeTo(at);
+                openWrapper();
+            }
+            at++;
+        }
+        if (elem.group != 0 && !carried(elem.group, at)) {
+            if (at == open_.size() || open_[at].kind != Open::GROUP ||
+                open_[at].group != elem.group) {
+                closeTo(at);
+                openGroup(elem);
+            }
+            at++;
+        }
+        closeTo(at);
+        for (Open &open : open_) {
+            if (open.kind != Open::LEVEL)
+                continue;
+            bool alternative = alternative_in(elem, open.depth);
+            open.past_drawn = open.past_drawn || (alternative && open.drawn);
+            open.drawn = open.drawn || !alternative;
+        }
     }
 
     void closeTo(size_t depth)
@@ -695,9 +727,14 @@ class NestingWriter
 
   private:
     struct Open {
-        uint32_t identity; /* the level's; 0 for the <g> of a group alone */
-        int32_t group;     /* the group whose <g> this is; 0: none */
-        const char *close; /* its end tags */
+        enum Kind { LEVEL, WRAPPER, GROUP } kind;
+        size_t depth;            /* a level's, in the levels of its members */
+        uint32_t identity;       /* a level's */
+        int32_t group;           /* the group whose <g> this is; 0: none */
+        const char *close;       /* its end tags */
+        bool wrapped = false;    /* a <switch> whose drawn child is a <g> of the writer's */
+        bool drawn = false;      /* a <switch> that holds what it draws */
+        bool past_drawn = false; /* and a child not taken after that */
     };
     std::string &out_;
     const std::vector<CElem *> &list_;
@@ -706,21 +743,35 @@ class NestingWriter
     std::vector<Open> open_;
     std::set<int32_t> groups_written_; /* the group's kept attributes go on its first <g> */
 
-    bool carried(int32_t group) const
+    /* Whether the open level at `at` is the level of the identity and may hold what comes. */
+    bool continues(size_t at, uint32_t identity, bool alternative) const
     {
-        for (const Open &open : open_)
-            if (open.group == group)
+        return at < open_.size() && open_[at].kind == Open::LEVEL &&
+               open_[at].identity == identity && (alternative || !open_[at].past_drawn);
+    }
+
+    bool carried(int32_t group, size_t depth) const
+    {
+        for (size_t i = 0; i < depth; i++)
+            if (open_[i].group == group)
                 return true;
         return false;
     }
 
-    /* Where the run of list[index]'s level at `depth` ends. */
+    /* Where the run of list[index]'s level at `depth` ends: at the first element outside it,
+     * or, in a <switch>, at what it draws coming again after a child not taken. */
     size_t runEnd(size_t index, size_t depth) const
     {
         const std::vector<KeptLevel> &levels = levels_of(*list_[index]);
-        size_t end = index + 1;
-        while (end < list_.size() && shares_levels(*list_[end], levels, depth + 1))
-            end++;
+        bool drawn = false, past_drawn = false;
+        size_t end = index;
+        for (; end < list_.size() && shares_levels(*list_[end], levels, depth + 1); end++) {
+            bool alternative = alternative_in(*list_[end], depth);
+            if (!alternative && past_drawn)
+                break;
+            past_drawn = past_drawn || (alternative && drawn);
+            drawn = drawn || !alternative;
+        }
         return end;
     }
 
@@ -735,18 +786,21 @@ class NestingWriter
         return nullptr;
     }
 
-    /* How many elements the run writes directly in its level at `depth`: an inner level's
-     * run or a group's counts once, as an element there does. */
-    size_t childrenOf(size_t index, size_t end, size_t depth) const
+    /* How many elements the run draws directly in its level at `depth`: an inner level's run
+     * or a group's counts once, as an element there does; the children a switch did not take
+     * do not count. */
+    size_t drawnChildren(size_t index, size_t end, size_t depth) const
     {
         size_t children = 0;
         uint32_t last_level = 0;
         int32_t last_group = 0;
         for (size_t i = index; i < end; i++) {
             const CElem &elem = *list_[i];
+            if (alternative_in(elem, depth))
+                continue;
             const std::vector<KeptLevel> &levels = levels_of(elem);
             uint32_t level = levels.size() > depth + 1 ? levels[depth + 1].identity : 0;
-            int32_t group = level == 0 && !carried(elem.group) ? elem.group : 0;
+            int32_t group = level == 0 && !carried(elem.group, open_.size()) ? elem.group : 0;
             if ((level == 0 && group == 0) || level != last_level || group != last_group)
                 children++;
             last_level = level;
@@ -775,16 +829,21 @@ class NestingWriter
         const char *close = level.tag == "g"   ? "</g>\n"
                             : level.tag == "a" ? "</a>\n"
                                                : "</switch>\n";
-        if (level.tag == "switch" && childrenOf(index, end, depth) > 1) {
-            out_ += "<g";
-            if (with_namespace_) {
-                append_pentari(out_, "level");
-                out_ += "1\"";
-            }
-            out_ += ">\n";
-            close = "</g>\n</switch>\n";
+        Open open{Open::LEVEL, depth, level.identity, member ? member->group : 0, close};
+        open.wrapped = level.tag == "switch" && drawnChildren(index, end, depth) > 1;
+        open_.push_back(open);
+    }
+
+    /* The <g> that makes what a switch draws one child. */
+    void openWrapper()
+    {
+        out_ += "<g";
+        if (with_namespace_) {
+            append_pentari(out_, "level");
+            out_ += "1\"";
         }
-        open_.push_back({level.identity, member ? member->group : 0, close});
+        out_ += ">\n";
+        open_.push_back({Open::WRAPPER, 0, 0, 0, "</g>\n"});
     }
 
     /* The <g> of a run of the member's group; the group's kept attributes go on the first
@@ -801,7 +860,7 @@ class NestingWriter
         if (groups_written_.insert(member.group).second)
             kept_.appendGroup(out_, tag_start, member);
         out_ += ">\n";
-        open_.push_back({0, member.group, "</g>\n"});
+        open_.push_back({Open::GROUP, 0, 0, member.group, "</g>\n"});
     }
 };
 

@@ -95,8 +95,9 @@ class CElem
      * when none.  Shared by copies: never changed in place. */
     std::shared_ptr<const KeptAttributes> kept;
     /* The attributes of the file's <g> that made the element's group, written back on the
-     * <g> of the group; null when none, always null outside a group.  Every member holds
-     * the same list, shared and never changed in place. */
+     * <g> of the group; null when none, always null outside a group.  Every member directly
+     * in that <g> holds the same list, shared and never changed in place (one inside a level
+     * within it holds none: the <g> is then a level, which carries them). */
     std::shared_ptr<const KeptAttributes> group_kept;
     /* The file's containers around the element that kept attributes (an Inkscape layer, a
      * link, a switch), outermost first, written back around it; null when none.  Shared

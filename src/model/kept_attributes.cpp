@@ -102,7 +102,7 @@ bool kept_levels_valid(const KeptLevels &levels)
         for (const char *tag : LEVEL_TAGS)
             known_tag = known_tag || level.tag == tag;
         if (!known_tag || level.identity == 0 || !identities.insert(level.identity).second ||
-            !level.attributes || level.attributes->empty() ||
+            !level.attributes || (level.attributes->empty() && level.tag != "switch") ||
             !kept_attributes_valid(*level.attributes))
             return false;
     }
@@ -172,7 +172,8 @@ uint32_t largest_identity(const std::vector<CElem *> &list)
 }
 
 /* A level of the copies as it goes into the drawing: an identity above the drawing's, and its
- * id only while free; a level left with no attributes goes. */
+ * id only while free; a level left with no attributes goes (copies are never the children a
+ * switch did not take). */
 std::optional<KeptLevel> incoming_level(const KeptLevel &level, uint32_t identity,
                                         std::set<std::string> &taken)
 {
@@ -180,7 +181,7 @@ std::optional<KeptLevel> incoming_level(const KeptLevel &level, uint32_t identit
     KeptLevel placed{identity, level.tag,
                      !id || taken.insert(*id).second ? level.attributes
                                                      : without_id(*level.attributes)};
-    if (!placed.attributes)
+    if (!placed.attributes || placed.attributes->empty()) /* a switch's, for what it did not take */
         return std::nullopt;
     return placed;
 }
@@ -312,7 +313,11 @@ bool load_level(snapshot_bytes::Source &source, KeptLevel *level)
     uint32_t block = 0;
     auto attributes = std::make_shared<KeptAttributes>();
     if (!source.u32(&level->identity) || !source.bytes(&level->tag) || !source.u32(&block) ||
-        source.left < block || !kept_attributes_load(source.at, block, attributes.get()))
+        source.left < block)
+        return false;
+    /* An empty list is a count of 0 alone, which kept_attributes_load() refuses. */
+    bool empty = block == snapshot_bytes::U32 && snapshot_bytes::get_le(source.at, 4) == 0;
+    if (!empty && !kept_attributes_load(source.at, block, attributes.get()))
         return false;
     level->attributes = attributes;
     source.at += block;

@@ -59,7 +59,8 @@ bool kept_attributes_valid(const KeptAttributes &kept);
 struct KeptLevel {
     uint32_t identity; /* never 0; one per container of the drawing */
     std::string tag;   /* "g", "a" or "switch" */
-    /* Never null nor empty; shared by every chain the level is in, never changed in place. */
+    /* Never null, empty only for a <switch> (kept for the children it did not take); shared by
+     * every chain the level is in, never changed in place. */
     std::shared_ptr<const KeptAttributes> attributes;
     bool operator==(const KeptLevel &other) const
     {
@@ -79,8 +80,8 @@ struct KeptLevels {
 };
 
 /* Whether an element could hold the levels: at least one, each with a tag of the three, an
- * identity not 0 nor twice, and attributes kept_attributes_valid() takes; a group level is a
- * <g>. */
+ * identity not 0 nor twice, and attributes kept_attributes_valid() takes, none only on a
+ * <switch>; a group level is a <g>. */
 bool kept_levels_valid(const KeptLevels &levels);
 
 /* The levels without the mark that the innermost is the element's group, for an element

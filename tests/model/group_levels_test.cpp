@@ -1,10 +1,12 @@
 /*
  * The levels of a file: every <g>, <a> and <switch> that keeps attributes
  * around elements stays around them through save and open, nested as read,
- * drawn by librsvg as the original; snapshots carry the levels; Group and
+ * drawn by librsvg as the original, the children a <switch> did not take
+ * kept hidden in their places; snapshots carry the levels; Group and
  * Ungroup leave them sound; copies take levels of their own and never an id
  * the drawing holds.
  */
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -59,7 +61,7 @@ struct LevelCase {
     const char *body;
     const char *xpath; /* in the saved file */
     const char *found; /* what it gives */
-    int alternatives;  /* children of a <switch> not taken, counted as not kept */
+    int not_taken;     /* children of a <switch> not taken, kept hidden */
 };
 
 const std::string LAYER = "<g id='layer1' inkscape:label='Layer 1' inkscape:groupmode='layer'>";
@@ -94,21 +96,25 @@ const LevelCase level_cases[] = {
     {"switch_of_a_foreign_object_and_a_g_as_illustrator_writes_it",
      "<switch><foreignObject requiredExtensions='http://ns.adobe.com/AdobeIllustrator/10.0/' x='0' y='0' width='1' height='1'/>"
      "<g i:extraneous='self'><rect width='40' height='40' fill='#ff0000'/><rect x='40' y='40' width='40' height='40' fill='#0000ff'/></g></switch>",
-     "concat(count(//foreignObject), \" \", /*/g/@*[local-name()=\"extraneous\"], \" \", count(/*/g/*))",
-     "0 self 2", 1},
+     "concat(count(/*/switch/*), \" \", count(/*/switch/foreignObject[1]), \" \","
+     " /*/switch/g/@*[local-name()=\"extraneous\"], \" \", count(/*/switch/g/*))",
+     "2 1 self 2", 1},
     {"switch_whose_first_child_speaks_another_language",
      "<switch id='sw' class='choice'><g id='other' systemLanguage='x-none'><rect width='90' height='90' fill='#ff0000'/></g>"
      "<g id='mine'><rect x='10' y='10' width='30' height='30' fill='#00ff00'/></g>"
      "<rect x='50' y='50' width='30' height='30' fill='#ff0000'/></switch>",
      "concat(/*/switch/@id, \" \", /*/switch/@class, \" \", count(/*/switch/*), \" \","
-     " /*/switch/g/@id, \" \", count(/*/switch/g/polygon), \" \", count(//g[@id=\"other\"]))",
-     "sw choice 1 mine 1 0", 2},
-    /* The child taken draws more than one element: the switch keeps them to one child. */
+     " /*/switch/g[1]/@systemLanguage, \" \", /*/switch/g[2]/@id, \" \", count(/*/switch/g[2]/polygon), \" \","
+     " local-name(/*/switch/*[3]), \" \", count(//g[@id=\"other\"]))",
+     "sw choice 3 x-none mine 1 rect 1", 2},
+    /* The child taken draws more than one element: the switch keeps them to one child, between
+     * the children it did not take. */
     {"switch_whose_child_holds_a_shape_and_a_group",
-     "<switch id='sw'><g><rect width='20' height='20' fill='#ff0000'/>"
-     "<g id='pair'><rect x='30' width='20' height='20' fill='#00ff00'/><rect x='60' width='20' height='20' fill='#0000ff'/></g></g></switch>",
-     "concat(count(/*/switch/*), \" \", count(/*/switch/g/*), \" \", count(/*/switch/g/g[@id=\"pair\"]/polygon))",
-     "1 2 2", 0},
+     "<switch id='sw'><rect requiredExtensions='http://example.org/none' width='90' height='90'/><g><rect width='20' height='20' fill='#ff0000'/>"
+     "<g id='pair'><rect x='30' width='20' height='20' fill='#00ff00'/><rect x='60' width='20' height='20' fill='#0000ff'/></g></g><circle r='50'/></switch>",
+     "concat(count(/*/switch/*), \" \", local-name(/*/switch/*[1]), \" \", count(/*/switch/g/*), \" \","
+     " count(/*/switch/g/g[@id=\"pair\"]/polygon), \" \", local-name(/*/switch/*[3]))",
+     "3 rect 2 2 circle", 2},
 };
 // clang-format on
 
@@ -145,10 +151,14 @@ TEST_P(ReadLevels, stay_where_they_were_through_save_and_open)
     Drawing first;
     SvgReadResult read = svg_read(original.data(), original.size(), first.list);
     ASSERT_TRUE(read.ok) << read.error;
-    EXPECT_EQ(read.skipped_count(), c.alternatives) << read.skipped_summary();
-    if (c.alternatives) {
-        EXPECT_EQ(read.skipped.at("switch alternatives"), c.alternatives);
-    }
+    EXPECT_EQ(read.skipped_count(), 0) << read.skipped_summary();
+    EXPECT_EQ(std::count_if(first.list.begin(), first.list.end(),
+                            [](const CElem *e) {
+                                return e->kind == CElem::KIND_FOREIGN && !e->visible &&
+                                       e->group == 0;
+                            }),
+              c.not_taken)
+        << "kept hidden, in no group";
 
     ASSERT_TRUE(read.page);
     std::string saved = svg_write(first.list, true, &*read.page);

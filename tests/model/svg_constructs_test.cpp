@@ -23,7 +23,7 @@ namespace
 {
 
 const int L = CElem::KIND_LINES, P = CElem::KIND_POLYGON, PATH = CElem::KIND_PATH,
-          TEXT = CElem::KIND_TEXT;
+          TEXT = CElem::KIND_TEXT, F = CElem::KIND_FOREIGN;
 
 struct Expected {
     int kind;
@@ -42,8 +42,23 @@ struct Construct {
     std::vector<Expected> elements;
     /* false where librsvg differs from SVG and the browsers, as said at the fixture */
     bool drawn_alike = true;
-    int skipped = 0; /* what the reader counts as not kept */
 };
+
+/* A child a <switch> did not take: kept as it came, hidden, its corners on its box as librsvg
+ * measures it. */
+Expected not_taken(Bounds box)
+{
+    return {F,
+            {{box.min_x, box.min_y},
+             {box.max_x, box.min_y},
+             {box.max_x, box.max_y},
+             {box.min_x, box.max_y}},
+            0x000000,
+            0,
+            0,
+            1,
+            0};
+}
 
 /* A filled square without an outline, as CSS fixtures draw them. */
 Expected square(double x, double y, double size, uint32_t fill)
@@ -133,8 +148,9 @@ const Construct constructs[] = {
      "<rect systemLanguage='x-none' width='30' height='30' fill='#ff0000'/>"
      "<rect x='10' y='10' width='30' height='30' fill='#00ff00'/>"
      "<rect x='50' y='50' width='30' height='30' fill='#ff0000'/></switch>",
-     /* the children not taken are counted as not kept */
-     {square(10, 10, 30, 0x00ff00)}, true, 3},
+     /* the children not taken are kept as they came, drawing nothing */
+     {not_taken({0, 0, 30, 30}), not_taken({0, 0, 30, 30}), square(10, 10, 30, 0x00ff00),
+      not_taken({50, 50, 80, 80})}},
     {"switch_passes_over_a_title",
      "<switch><title>not drawn</title><rect x='10' y='10' width='30' height='30' fill='#00ff00'/></switch>",
      /* librsvg takes the <title> as the switch's choice and draws nothing; the browsers pass over it */
@@ -223,7 +239,7 @@ TEST_P(ForeignConstruct, reads_as_the_expected_elements)
     Drawing drawing;
     SvgReadResult read = svg_read(document.data(), document.size(), drawing.list);
     ASSERT_TRUE(read.ok) << read.error;
-    EXPECT_EQ(read.skipped_count(), GetParam().skipped) << read.skipped_summary();
+    EXPECT_EQ(read.skipped_count(), 0) << read.skipped_summary();
     const std::vector<Expected> &want = GetParam().elements;
     ASSERT_EQ(drawing.list.size(), want.size());
     for (size_t i = 0; i < want.size(); i++) {
