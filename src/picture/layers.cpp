@@ -18,7 +18,14 @@
  * redraw up to the rounding of 8-bit channels (within two levels; see the
  * drag tests), as long as no pick meets an unpicked element stacked above
  * it.  Where one does, the drag shows the picks raised over the elements
- * between them, as a preview, and the release draws the exact picture.  A
+ * between them, as a preview, and the release draws the exact picture.
+ * Picks reaching across the canvas's left or right side are a preview too:
+ * cairo cuts a shape at the sides of the surface it draws on, and the rows
+ * where the cut outline crosses a side come out up to 18 levels different
+ * from the uncut shape (along the whole span the shape covers in them),
+ * while the moving layer holds the picks uncut.  Drawing them cut at every
+ * motion would cost a redraw of all the picks, since they must stay in their
+ * stacking order; the release draws them as a full redraw does.  A
  * moved picture equals the picture drawn at the moved place when the offset
  * is a whole number of pixels, as pointer motion and snapped offsets are at
  * every zoom step, and when what comes into view lies in the moving layer
@@ -61,17 +68,6 @@ struct Cover {
     GdkRectangle picks_below; /* the picture box of the picks below it, at the build */
 };
 
-/*
- * What of a pick can meet the canvas's left or right side: for a polyline or
- * a polygon its segments between picture vertices, else its picture box.
- */
-struct SideOutline {
-    GdkRectangle box;               /* the picture box of its paint and handles */
-    std::vector<GdkPoint> vertices; /* of a polyline or a polygon, else empty */
-    bool closed = false;            /* a segment joins the last vertex to the first */
-    int reach = 0;                  /* pixels the paint reaches around a segment */
-};
-
 /* The layers of the drag in progress. */
 struct Layers {
     cairo_surface_t *below = nullptr;         /* the grid and elems[0, first) */
@@ -84,9 +80,9 @@ struct Layers {
     uint64_t fingerprint = 0;                 /* of the view and the cached elements at the build */
     bool moves_as_one = false;                /* the picks move as the moving layer */
     std::vector<CElem::tPoint> moving_points; /* of the picks at the build */
-    std::vector<SideOutline> pick_outlines;   /* of the visible picks, at the build */
     std::vector<Cover> covers;                /* the visible unpicked elements between picks */
     bool raised = false;            /* the last motion showed picks over elements above them */
+    bool composited = false;        /* the last motion composited the moving layer */
     GdkRectangle drawn_across = {}; /* the rows where the last motion drew the middle directly */
     GdkRectangle changed = {};      /* picture box of what the last motion changed */
 };
@@ -363,43 +359,6 @@ bool stretch_moves_as_one(DragChange change, size_t first, size_t end, GdkRectan
     return true;
 }
 
-/* Pixels by which cairo's antialiased edges reach past a segment's pen. */
-const int EDGE_REACH = 2;
-
-SideOutline side_outline_of(const CElem *elem)
-{
-    SideOutline outline;
-    bool empty = true;
-    add_element_box(&outline.box, &empty, elem);
-    if (empty)
-        return outline;
-    if (elem->kind != CElem::KIND_LINES && elem->kind != CElem::KIND_POLYGON)
-        return outline;
-    for (const tPointNode *node = elem->points; node != nullptr; node = node->next) {
-        int px, py;
-        world_to_picture(node->x, node->y, &px, &py);
-        outline.vertices.push_back(
-            {std::clamp(px, -BOX_LIMIT, BOX_LIMIT), std::clamp(py, -BOX_LIMIT, BOX_LIMIT)});
-    }
-    outline.closed = elem->kind == CElem::KIND_POLYGON;
-    outline.reach = std::max(zoom_thickness(2 * elem->paintReach()), HANDLE_REACH) + EDGE_REACH;
-    return outline;
-}
-
-/* The side outlines of the visible picks of elems[first, end); those without paint left out. */
-std::vector<SideOutline> pick_outlines_of(size_t first, size_t end)
-{
-    std::vector<SideOutline> outlines;
-    for (size_t i = first; i < end; i++) {
-        if (!elems[i]->selected || !elems[i]->visible)
-            continue;
-        SideOutline outline = side_outline_of(elems[i]);
-        if (outline.box.width > 0)
-            outlines.push_back(outline);
-    }
-    return outlines;
-}
-
 /* The unpicked visible elements between the picks, each with the box of the picks below it. */
 std::vector<Cover> covers_of(size_t first, size_t end)
 {
@@ -452,14 +411,6 @@ bool contains(const GdkRectangle &outer, const GdkRectangle &inner)
            inner.y + inner.height <= outer.y + outer.height;
 }
 
-/* Whether the box reaches across the canvas's left or right edge where it is in view. */
-bool crosses_a_side(const GdkRectangle &box)
-{
-    GdkRectangle canvas_area = {0, 0, can_width, can_height}, seen;
-    return gdk_rectangle_intersect(&box, &canvas_area, &seen) &&
-           (box.x < 0 || box.x + box.width > can_width);
-}
-
 /*
  * Whether the moving layer moved by whole pixels holds all of the picks that
  * come into view.  The renderer puts every vertex on the pixel it falls in,
@@ -472,57 +423,6 @@ bool moved_layer_is_exact(int dx, int dy)
     GdkRectangle seen_from = {-dx, -dy, can_width, can_height}, seen;
     return !gdk_rectangle_intersect(&seen_from, &layers.moving_box, &seen) ||
            contains(layers.moving_area, seen);
-}
-
-/* Whether the paint of the segment from a to b, `reach` pixels around it, meets the
- * vertical line x = side within the canvas's rows. */
-bool segment_meets_side(GdkPoint a, GdkPoint b, int side, int reach)
-{
-    if (std::min(a.x, b.x) - reach > side || std::max(a.x, b.x) + reach < side)
-        return false;
-    double from = 0, to = 1; /* the part of the segment within reach of the line */
-    if (a.x != b.x) {
-        double enter = double(side - reach - a.x) / (b.x - a.x),
-               leave = double(side + reach - a.x) / (b.x - a.x);
-        from = std::max(0.0, std::min(enter, leave));
-        to = std::min(1.0, std::max(enter, leave));
-    }
-    double y_from = a.y + from * (b.y - a.y), y_to = a.y + to * (b.y - a.y);
-    return std::min(y_from, y_to) - reach < can_height && std::max(y_from, y_to) + reach >= 0;
-}
-
-/* Whether the paint of a pick moved by (dx, dy) meets the canvas's left or right side. */
-bool pick_meets_a_side(const SideOutline &outline, int dx, int dy)
-{
-    if (!crosses_a_side(shifted(outline.box, dx, dy)))
-        return false;
-    if (outline.vertices.empty())
-        return true;
-    size_t count = outline.vertices.size();
-    for (size_t i = 0; i < count; i++) {
-        GdkPoint a = outline.vertices[i];
-        GdkPoint b = outline.vertices[i + 1 < count ? i + 1 : outline.closed ? 0 : i];
-        for (int side : {0, can_width})
-            if (segment_meets_side({a.x + dx, a.y + dy}, {b.x + dx, b.y + dy}, side, outline.reach))
-                return true;
-    }
-    return false;
-}
-
-/*
- * Whether picks moved by (dx, dy) meet the canvas's left or right side.
- * Cairo clips a shape at the left and the right side of the surface it is
- * drawn on, and the rows where the shape's outline crosses a side then come
- * out up to some ten levels different, across the whole span the shape
- * fills in them: there the moving layer, which holds the picks uncut, is not
- * what a full redraw gives.  A polyline or a polygon meets a side where the
- * pen of one of its segments does; any other shape counts by its box.
- */
-bool picks_meet_the_sides(int dx, int dy)
-{
-    return std::any_of(
-        layers.pick_outlines.begin(), layers.pick_outlines.end(),
-        [&](const SideOutline &outline) { return pick_meets_a_side(outline, dx, dy); });
 }
 
 /*
@@ -555,7 +455,6 @@ bool moving_offset(int *dx, int *dy, bool *whole)
 void build_moving_layer(size_t first, size_t end, const GdkRectangle &box)
 {
     layers.moving_points = picked_points_of(first, end);
-    layers.pick_outlines = pick_outlines_of(first, end);
     layers.covers = covers_of(first, end);
     layers.moving_box = box;
     if (std::any_of(elems.begin() + first, elems.begin() + end,
@@ -610,6 +509,7 @@ void compose(int dx, int dy, bool whole)
     composite(bbuf, layers.below, 0, 0, CAIRO_OPERATOR_SOURCE);
     bool composited = layers.moves_as_one && whole;
     layers.raised = composited && picks_meet_covers(dx, dy);
+    layers.composited = composited;
     /* Drawn directly, the elements between the picks round differently from their layer. */
     bool drawn_across = !composited && layers.between != nullptr;
     layers.drawn_across = {0, 0, can_width, drawn_across ? can_height : 0};
@@ -618,11 +518,7 @@ void compose(int dx, int dy, bool whole)
     } else {
         if (layers.between != nullptr)
             composite(bbuf, layers.between, 0, 0, CAIRO_OPERATOR_OVER);
-        /* Drawn onto the back buffer, the picks are cut at its sides as a full redraw
-         * cuts them. */
-        if (picks_meet_the_sides(dx, dy))
-            draw_some_into(bbuf, layers.first, layers.end, true);
-        else if (layers.moving != nullptr)
+        if (layers.moving != nullptr)
             composite(bbuf, layers.moving, layers.moving_area.x + dx, layers.moving_area.y + dy,
                       CAIRO_OPERATOR_OVER);
     }
@@ -643,30 +539,6 @@ GdkRectangle changed_box(DragChange change, const CElem::tPoint *overlay, int ov
     return box;
 }
 
-/* Queues the canvas where the back buffer changed: the old and the new box of what moves. */
-void queue_changed_part(bool rebuilt, DragChange change, const CElem::tPoint *overlay,
-                        int overlay_count)
-{
-    bool empty;
-    GdkRectangle now = changed_box(change, overlay, overlay_count, &empty);
-    if (layers.drawn_across.height > 0 && empty)
-        now = layers.drawn_across;
-    else if (layers.drawn_across.height > 0)
-        gdk_rectangle_union(&now, &layers.drawn_across, &now);
-    empty = empty && layers.drawn_across.height == 0;
-    GdkRectangle both = layers.changed;
-    if (!empty)
-        gdk_rectangle_union(&both, &now, &both);
-    layers.changed = empty ? GdkRectangle{0, 0, 0, 0} : now;
-    GdkRectangle canvas_area = {0, 0, can_width, can_height};
-    if (rebuilt)
-        gtk_widget_queue_draw(canvas);
-    else if (gdk_rectangle_intersect(&both, &canvas_area, &both))
-        gtk_widget_queue_draw_area(canvas, both.x, both.y, both.width, both.height);
-}
-
-/* ---- a reshaping motion: the damaged area only ---- */
-
 bool is_empty(const GdkRectangle &box)
 {
     return box.width <= 0 || box.height <= 0;
@@ -683,6 +555,26 @@ GdkRectangle united(const GdkRectangle &a, const GdkRectangle &b)
     gdk_rectangle_union(&a, &b, &both);
     return both;
 }
+
+/* Queues the canvas where the back buffer changed: the old and the new box of what moves. */
+void queue_changed_part(bool rebuilt, DragChange change, const CElem::tPoint *overlay,
+                        int overlay_count)
+{
+    bool empty;
+    GdkRectangle now = changed_box(change, overlay, overlay_count, &empty);
+    if (empty)
+        now = {0, 0, 0, 0};
+    now = united(now, layers.drawn_across);
+    GdkRectangle both = united(layers.changed, now);
+    layers.changed = now;
+    GdkRectangle canvas_area = {0, 0, can_width, can_height};
+    if (rebuilt)
+        gtk_widget_queue_draw(canvas);
+    else if (gdk_rectangle_intersect(&both, &canvas_area, &both))
+        gtk_widget_queue_draw_area(canvas, both.x, both.y, both.width, both.height);
+}
+
+/* ---- a reshaping motion: the damaged area only ---- */
 
 /*
  * The part of the canvas that this motion may draw differently from the
@@ -809,6 +701,11 @@ bool layers_cached()
 bool drag_shows_raised_picks()
 {
     return held && layers.raised;
+}
+
+bool drag_shows_moving_layer()
+{
+    return held && layers.composited;
 }
 
 size_t layers_memory()

@@ -60,6 +60,13 @@ bool layers_cached();
  * replaces with the exact picture.
  */
 bool drag_shows_raised_picks();
+/*
+ * True when the last Move motion composited the moving layer, which holds the
+ * picks uncut by the canvas's sides: where a pick reaches across the left or
+ * the right side, its rows may differ from a full redraw by up to 18 levels
+ * for each such pick, until the release draws the exact picture.
+ */
+bool drag_shows_moving_layer();
 /* Bytes of pixels the layers hold. */
 size_t layers_memory();
 

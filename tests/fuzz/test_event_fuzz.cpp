@@ -416,10 +416,11 @@ class EventFuzz : public EditorWindow, public ::testing::WithParamInterface<unsi
         double wx, wy;
         picture_to_world(px, py, &wx, &wy);
         bool cached = layers_cached();
-        /* A Move drag shows picks that meet an element stacked between them raised over it;
-         * its release draws them in order, which the next comparisons see. */
-        std::string differences = drag_shows_raised_picks()
-                                      ? differences_from_full_redraw_with_picks_raised()
+        /* A Move drag shows picks that meet an element stacked between them raised over it,
+         * and those across a side uncut; its release draws them exactly, which the next
+         * comparisons see. */
+        std::string differences = drag_shows_moving_layer()
+                                      ? differences_from_drag_picture()
                                       : differences_from_full_redraw(band, wx, wy);
         ASSERT_EQ(differences, "")
             << "after event " << event << (cached ? ", from the cached layers" : "");

@@ -156,8 +156,8 @@ class DragLayers : public EditorWindow
         picture_to_world(px, py, wx, wy);
     }
 
-    /* The window after its updates, then the back buffer against a full redraw (of the
-     * drawing with the picks raised, while they show so). */
+    /* The window after its updates, then the back buffer against a full redraw (as a Move
+     * drag shows it while it composites its moving layer). */
     static std::string differences_after_motion(int tool)
     {
         run_pending_events();
@@ -165,9 +165,10 @@ class DragLayers : public EditorWindow
         std::string window = pixel_differences(rgb_pixels(canvas->window), rgb_pixels(bbuf));
         if (!window.empty())
             return "the window does not show the back buffer: " + window;
-        /* Picks that meet an element stacked between them show raised over it. */
-        if (drag_shows_raised_picks())
-            return differences_from_full_redraw_with_picks_raised();
+        /* Picks that meet an element stacked between them show raised over it, and those
+         * across a side uncut. */
+        if (drag_shows_moving_layer())
+            return differences_from_drag_picture();
         double wx, wy;
         pointer_world(&wx, &wy);
         return differences_from_full_redraw(tool == SELECT, wx, wy);

@@ -2,9 +2,10 @@
  * A Move drag of picks across the canvas's left or right side.  Cairo cuts
  * a shape at the sides of the surface it draws on, which changes its
  * antialiased edges in the rows where the outline crosses a side, while the
- * moving layer holds the picks uncut: after every motion the back buffer
- * must still hold what a full redraw gives.  Real pointer motion and
- * buttons through XTest.
+ * moving layer holds the picks uncut: every motion composites the layer,
+ * and the back buffer holds a full redraw's picture but in those rows,
+ * where it stays within the cut's bound; the release draws the full
+ * redraw's picture.  Real pointer motion and buttons through XTest.
  */
 #include <vector>
 
@@ -109,26 +110,42 @@ class SidePicks : public RealEditor, public ::testing::WithParamInterface<SideCa
     }
 };
 
-TEST_P(SidePicks, every_motion_across_the_side_leaves_the_picture_of_a_full_redraw)
+/* Outward across the side, back past where the drag began, and down. */
+const int steps[][2] = {{-1, 1}, {-7, 0}, {-23, 3}, {-61, -5}, {40, 11}, {95, 2}, {13, 37}};
+
+TEST_P(SidePicks, every_motion_across_the_side_composites_the_picks_uncut)
 {
     const SideCase &c = GetParam();
     int x = inside(c.side, 65), y = HANDLE_Y + 25;
     pointer_to(x, y);
     x_pointer_button(1, true);
-    /* Outward across the side, back past where the drag began, and down. */
-    const int steps[][2] = {{-1, 1}, {-7, 0}, {-23, 3}, {-61, -5}, {40, 11}, {95, 2}, {13, 37}};
     for (const auto &step : steps) {
         x += c.side == LEFT ? step[0] : -step[0];
         y += step[1];
         pointer_to(x, y);
         run_pending_events();
         ASSERT_TRUE(layers_cached());
-        /* Where the lower pick meets the square above it, the drag shows it raised. */
-        std::string differences = drag_shows_raised_picks()
-                                      ? differences_from_full_redraw_with_picks_raised()
-                                      : differences_from_full_redraw();
-        ASSERT_EQ(differences, "") << "at " << x << ", " << y;
+        ASSERT_TRUE(drag_shows_moving_layer()) << "at " << x << ", " << y;
+        ASSERT_EQ(differences_from_drag_picture(), "") << "at " << x << ", " << y;
     }
+}
+
+TEST_P(SidePicks, the_release_draws_the_picks_cut_as_a_full_redraw)
+{
+    const SideCase &c = GetParam();
+    int x = inside(c.side, 65), y = HANDLE_Y + 25;
+    pointer_to(x, y);
+    x_pointer_button(1, true);
+    for (const auto &step : steps) {
+        x += c.side == LEFT ? step[0] : -step[0];
+        y += step[1];
+        pointer_to(x, y);
+    }
+    run_pending_events();
+    x_pointer_button(1, false);
+    run_pending_events();
+    EXPECT_FALSE(layers_cached());
+    EXPECT_EQ(differences_from_full_redraw(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drags, SidePicks, ::testing::ValuesIn(side_cases), case_name<SideCase>);

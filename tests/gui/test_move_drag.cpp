@@ -155,11 +155,12 @@ TEST_P(EdgeScroll, the_view_scrolls_towards_the_pointer_and_the_elements_follow_
     WorldPoint now = point_of(elems[0], 1);
     EXPECT_DOUBLE_EQ(now.x - start.x, wx - anchor_x);
     EXPECT_DOUBLE_EQ(now.y - start.y, wy - anchor_y);
-    EXPECT_EQ(differences_from_full_redraw(), "");
+    EXPECT_EQ(differences_from_drag_picture(), "");
 
     x_pointer_button(1, false);
     double stopped[2] = {scroll[0], scroll[1]};
     wait_ms(200);
+    EXPECT_EQ(differences_from_full_redraw(), "") << "the release draws the exact picture";
     EXPECT_EQ(scroll[0], stopped[0]) << "the release stops the scrolling";
     EXPECT_EQ(scroll[1], stopped[1]);
     EXPECT_EQ(history_undo_count(), steps + 1);
