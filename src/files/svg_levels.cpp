@@ -41,12 +41,12 @@ bool SvgLevelTable::isLevel(const Container &c) const
     return !c.group_attributes || c.own == 0 || c.own != c.elements;
 }
 
-bool SvgLevelTable::keepsGroupAttributes(int innermost)
+bool SvgLevelTable::keepsGroupAttributes(int innermost) const
 {
     return innermost == 0 || at(innermost).tag == "g";
 }
 
-bool SvgLevelTable::isGroupLevel(int innermost, int group_key, bool grouped)
+bool SvgLevelTable::isGroupLevel(int innermost, int group_key, bool grouped) const
 {
     if (innermost == 0)
         return false;

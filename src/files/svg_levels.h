@@ -4,10 +4,10 @@
  * every element is read, the levels each element ends up in.  A <g> whose
  * elements are all its own and form its group needs no level: its
  * attributes stay with the group (CElem::group_kept).  Every other kept
- * container is a level of all the elements inside it (so is a second <g> of
- * a group that Pentari wrote in several, with attributes of its own); when it is a <g> that
- * also makes the group of elements directly in it, those elements know the
- * level is their group's <g> (KeptLevels::group_level).  A <switch> that
+ * container is a level of all the elements inside it (so is a second <g>
+ * with attributes of a group that Pentari wrote in several); when it is a
+ * <g> that also makes the group of elements directly in it, those elements
+ * know the level is their group's <g> (KeptLevels::group_level).  A <switch> that
  * kept children it did not take is a level without attributes of its own
  * too, so that they are written back inside it.
  */
@@ -41,7 +41,7 @@ class SvgLevelTable
     std::shared_ptr<const KeptLevels> levelsOf(int innermost, int group_key, bool grouped);
     /* Whether an element directly in the container (0: none) may keep its group's attributes:
      * not when it sits in an <a> or a <switch> inside its group's <g>, which is then a level. */
-    bool keepsGroupAttributes(int innermost);
+    bool keepsGroupAttributes(int innermost) const;
     /* The containers with attributes that hold no element read, which lose them. */
     int emptyContainers() const;
 
@@ -60,8 +60,9 @@ class SvgLevelTable
     std::map<std::pair<int, bool>, std::shared_ptr<const KeptLevels>> chains_;
 
     Container &at(int number) { return containers_[size_t(number) - 1]; }
+    const Container &at(int number) const { return containers_[size_t(number) - 1]; }
     bool isLevel(const Container &c) const;
-    bool isGroupLevel(int innermost, int group_key, bool grouped);
+    bool isGroupLevel(int innermost, int group_key, bool grouped) const;
 };
 
 #endif
