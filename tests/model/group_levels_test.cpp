@@ -219,6 +219,29 @@ TEST(GroupLevels, a_container_that_holds_nothing_read_is_counted)
     EXPECT_EQ(read.skipped, (std::map<std::string, int>{{"empty groups", 2}}));
 }
 
+/* What a switch drew, restacked to after a child it did not take, is drawn by a switch of its
+ * own. */
+TEST(GroupLevels, what_a_switch_drew_moved_past_a_child_not_taken_is_still_drawn)
+{
+    std::string original = document(
+        "<switch id='sw'><g><rect width='40' height='40' fill='#00ff00'/>"
+        "<rect x='50' y='50' width='40' height='40' fill='#0000ff'/></g>"
+        "<rect requiredExtensions='http://example.org/none' width='90' height='90'/></switch>");
+    Drawing drawing;
+    SvgReadResult read = svg_read(original.data(), original.size(), drawing.list);
+    ASSERT_TRUE(read.ok && read.page);
+    ASSERT_EQ(drawing.list.size(), 3u);
+    std::rotate(drawing.list.begin(), drawing.list.begin() + 1, drawing.list.end());
+    std::string saved = svg_write(drawing.list, true, &*read.page);
+    EXPECT_EQ(lint(saved, in_svg("concat(count(/*/switch), \" \", count(/*/switch[1]/*), \" \", "
+                                 "count(/*/switch[2]/*), \" \", count(//@id[.=\"sw\"]))")),
+              "2 2 1 1")
+        << saved;
+    Picture before = rsvg_picture(original), after = rsvg_picture(saved);
+    ASSERT_EQ(after.width, 100) << saved;
+    EXPECT_EQ(differing_share(before, after, ExportBox{0, 0, 100, 100}), 0) << saved;
+}
+
 /* ---- snapshots ---- */
 
 namespace
