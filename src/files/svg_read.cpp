@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -42,6 +43,7 @@
 #include <utility>
 
 #include "model/CElem.h"
+#include "model/dash_lengths.h"
 #include "model/CElemForeign.h"
 #include "model/CElemPath.h"
 #include "model/CElemText.h"
@@ -138,7 +140,8 @@ struct Style {
     double ancestors_opacity = 1, opacity = 1;
     uint8_t cap = CElem::CAP_BUTT;
     uint8_t join = CElem::JOIN_MITER;
-    uint8_t dash = CElem::DASH_SOLID;
+    std::vector<double> dash_list; /* stroke-dasharray's lengths; empty: solid */
+    double dash_offset = 0;
     std::string marker_start, marker_end; /* the marker's id; empty: none */
     bool visible = true;
     /* False inside display="none": nothing there is drawn, whatever it says itself. The
@@ -174,28 +177,13 @@ void parse_keyword(const std::string &value, const char *const (&names)[N], uint
 const char *const CAP_NAMES[] = {"butt", "round", "square"};
 const char *const JOIN_NAMES[] = {"miter", "round", "bevel"};
 
-/*
- * The dash kind a dash array looks like: none, or one whose lengths are not
- * all positive or zero, is solid; a first dash shorter than its gap is dotted
- * (Pentari's 1 on, 2 off), any other dashed (4 on, 4 off).  The lengths say
- * nothing else here: Pentari's own scale with the width.
- */
-uint8_t dash_of(const std::string &value, const SvgLengthContext &context)
+/* The lengths of a dash array; none for "none" or a list that cannot be read. */
+std::vector<double> dash_list_of(const std::string &value, const SvgLengthContext &context)
 {
     std::vector<double> lengths;
-    if (value == "none" || !svg_parse_length_list(value.c_str(), context, lengths) ||
-        lengths.empty())
-        return CElem::DASH_SOLID;
-    double total = 0;
-    for (double length : lengths) {
-        if (length < 0)
-            return CElem::DASH_SOLID;
-        total += length;
-    }
-    if (total == 0)
-        return CElem::DASH_SOLID;
-    double gap = lengths.size() > 1 ? lengths[1] : lengths[0];
-    return lengths[0] < gap ? CElem::DASH_DOTTED : CElem::DASH_DASHED;
+    if (value == "none" || !svg_parse_length_list(value.c_str(), context, lengths))
+        return {};
+    return lengths;
 }
 
 /* "url(#id)" gives id; "none" and anything else nothing. */
@@ -247,7 +235,11 @@ void apply_property(Style &style, const std::string &name, const std::string &ra
             width >= 0)
             style.stroke_width = width;
     } else if (name == "stroke-dasharray") {
-        style.dash = dash_of(value, style.lengths);
+        style.dash_list = dash_list_of(value, style.lengths);
+    } else if (name == "stroke-dashoffset") {
+        double offset;
+        if (svg_parse_unit_length(value.c_str(), style.lengths, SvgLengthAxis::other, &offset))
+            style.dash_offset = offset;
     } else if (name == "fill-opacity") {
         parse_opacity(value, &style.fill_opacity);
     } else if (name == "stroke-opacity") {
@@ -357,6 +349,67 @@ const char *const presentation_attributes[] = {
     "word-spacing",
     "writing-mode",
 };
+
+/* ---- properties that Pentari does not draw ---- */
+
+/*
+ * Properties whose values other than the ones listed change the picture in
+ * ways no element field holds: an element that sets one otherwise is counted
+ * as left out in part, so that saving asks before it drops them.  `neutral`
+ * lists the keywords that draw as Pentari does, separated by "|"; `number`,
+ * when not NaN, the length that does.
+ */
+struct UnmappedProperty {
+    const char *name;
+    const char *neutral;
+    double number;
+    const char *reason;
+};
+const double NO_NUMBER = std::numeric_limits<double>::quiet_NaN();
+const UnmappedProperty unmapped_properties[] = {
+    {"stroke-miterlimit", "", 4, "miter limits"},
+    {"marker-mid", "none", NO_NUMBER, "markers at middle points"},
+    {"letter-spacing", "normal", 0, "letter and word spacings"},
+    {"word-spacing", "normal", 0, "letter and word spacings"},
+    {"text-decoration", "none", NO_NUMBER, "text decorations"},
+    {"font-variant", "normal", NO_NUMBER, "font variants"},
+    {"font-stretch", "normal", NO_NUMBER, "font variants"},
+    {"baseline-shift", "baseline", 0, "baseline shifts"},
+    {"writing-mode", "lr-tb|lr|horizontal-tb", NO_NUMBER, "vertical texts"},
+};
+
+bool draws_as_pentari_does(const UnmappedProperty &property, const std::string &raw)
+{
+    std::string value = svg_trimmed(raw);
+    if (value == "inherit" || value == "initial")
+        return true;
+    gchar **keywords = g_strsplit(property.neutral, "|", -1);
+    bool listed_keyword = false;
+    for (gchar **keyword = keywords; *keyword != nullptr; keyword++)
+        listed_keyword = listed_keyword ||
+                         (**keyword != '\0' && g_ascii_strcasecmp(value.c_str(), *keyword) == 0);
+    g_strfreev(keywords);
+    if (listed_keyword)
+        return true;
+    SvgLengthContext context;
+    double number;
+    return !std::isnan(property.number) &&
+           svg_parse_unit_length(value.c_str(), context, SvgLengthAxis::other, &number) &&
+           number == property.number;
+}
+
+/* The reasons for which the element's own properties count it as left out in part. */
+std::vector<const char *> unmapped_reasons(const CssProperties &properties)
+{
+    std::vector<const char *> reasons;
+    for (const UnmappedProperty &property : unmapped_properties) {
+        auto found = properties.find(property.name);
+        if (found != properties.end() && !draws_as_pentari_does(property, found->second) &&
+            std::find(reasons.begin(), reasons.end(), property.reason) == reasons.end())
+            reasons.push_back(property.reason);
+    }
+    return reasons;
+}
 
 /* ---- the attributes a mapped element keeps ---- */
 
@@ -1261,6 +1314,8 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         start_recording(name, names, values, false);
         return true;
     }
+    for (const char *reason : unmapped_reasons(properties))
+        result.skipped[reason]++;
     if (listed(containers, local)) {
         open_frame(attributes, properties, local);
         frames.back().is_switch = local == "switch";
@@ -1761,6 +1816,38 @@ void Reader::style_arrowheads(CElem &elem, const Style &s)
     elem.arrow_end = reversed ? at_start : at_end;
 }
 
+/* Whether a dash array at the element's width is one of Pentari's kinds. */
+bool is_kind(const DashLengths &dashes, const double (&widths)[2], double width)
+{
+    auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fabs(b); };
+    return dashes.offset == 0 && dashes.lengths.size() == 2 &&
+           near(dashes.lengths[0], widths[0] * width) && near(dashes.lengths[1], widths[1] * width);
+}
+
+/* The element's dashes: a kind where the file's lengths are the kind's at its width (as
+ * Pentari writes them), else the file's own lengths, in world units. */
+void set_dashes(CElem &elem, const Style &s, double scale)
+{
+    elem.dash = CElem::DASH_SOLID;
+    elem.dash_lengths.reset();
+    DashLengths dashes;
+    if (!dash_lengths_from_list(s.dash_list, s.dash_offset, &dashes))
+        return;
+    for (double &length : dashes.lengths)
+        length *= scale;
+    dashes.offset *= scale;
+    if (!dash_lengths_valid(dashes))
+        return;
+    if (is_kind(dashes, DASHED_WIDTHS, elem.width))
+        elem.dash = CElem::DASH_DASHED;
+    else if (is_kind(dashes, DOTTED_WIDTHS, elem.width))
+        elem.dash = CElem::DASH_DOTTED;
+    else {
+        elem.dash = CElem::DASH_DASHED;
+        elem.dash_lengths = std::make_shared<const DashLengths>(dashes);
+    }
+}
+
 /*
  * The element's style from the SVG style.  In Pentari's files the namespace
  * refines a plain value only where the two agree: a value that another
@@ -1778,7 +1865,7 @@ void Reader::style_element(CElem &elem, const Attributes &attributes, const Fram
     double width = outline_width(frame);
     elem.stroked = s.stroke.type != SvgPaint::NONE && width > 0;
     elem.width = clamped_width(width);
-    elem.dash = s.dash;
+    set_dashes(elem, s, frame.transform.scale());
     elem.cap = s.cap;
     elem.join = s.join;
     double opacity = s.ancestors_opacity * s.opacity;

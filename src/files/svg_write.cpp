@@ -24,6 +24,7 @@
 #include <set>
 
 #include "model/CElem.h"
+#include "model/dash_lengths.h"
 #include "model/CElemForeign.h"
 #include "model/CElemPath.h"
 #include "model/CElemText.h"
@@ -84,19 +85,30 @@ void append_points(std::string &out, const CElem &elem)
 
 const char *const CAP_NAMES[] = {"butt", "round", "square"};
 const char *const JOIN_NAMES[] = {"miter", "round", "bevel"};
-/* Dash patterns in widths, on and off, as render.cpp draws them. */
-const double DASHED_WIDTHS[2] = {4, 4}, DOTTED_WIDTHS[2] = {1, 2};
-
+/* The kind's lengths at the element's width, or the file's own and their offset. */
 void append_dashes(std::string &out, const CElem &elem)
 {
     if (elem.dash == CElem::DASH_SOLID)
         return;
     const double *widths = elem.dash == CElem::DASH_DOTTED ? DOTTED_WIDTHS : DASHED_WIDTHS;
+    std::vector<double> lengths = {widths[0] * elem.width, widths[1] * elem.width};
+    double offset = 0;
+    if (elem.dash == CElem::DASH_DASHED && elem.dash_lengths) {
+        lengths = elem.dash_lengths->lengths;
+        offset = elem.dash_lengths->offset;
+    }
     out += " stroke-dasharray=\"";
-    svg_append_number(out, widths[0] * elem.width);
-    out += ' ';
-    svg_append_number(out, widths[1] * elem.width);
+    for (size_t i = 0; i < lengths.size(); i++) {
+        if (i > 0)
+            out += ' ';
+        svg_append_number(out, lengths[i]);
+    }
     out += '"';
+    if (offset != 0) {
+        out += " stroke-dashoffset=\"";
+        svg_append_number(out, offset);
+        out += '"';
+    }
 }
 
 /* ---- arrowheads as SVG markers ---- */

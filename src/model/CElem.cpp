@@ -23,6 +23,7 @@
 #include "model/CElemPath.h"
 #include "model/CElemText.h"
 #include "model/algebra.h"
+#include "model/dash_lengths.h"
 #include "model/geometry.h"
 #include "model/paint_server.h"
 #include "model/snapshot_bytes.h"
@@ -130,6 +131,10 @@ const size_t GRADIENT_BLOCK_LENGTH = 4;
  * same form, and of the levels' block, last, so too. */
 enum { KEPT_ATTRIBUTES = 4, GROUP_KEPT = 8, LEVELS = 16 };
 const size_t KEPT_BLOCK_LENGTH = 4;
+/* The dash byte of an element dashed with its own lengths, whose block comes right after
+ * the kind's extra bytes and ends with its length. */
+const uint8_t DASH_OWN_LENGTHS = 3;
+const size_t DASH_BLOCK_LENGTH = 4;
 
 /* Offsets of one point record from its start; bytes 16 to 19 are the link
  * word, always zero, so that a snapshot never carries a memory address. */
@@ -456,13 +461,33 @@ void save_levels(const KeptLevels &levels, unsigned char *dst)
     put_u32(dst + block, static_cast<uint32_t>(block));
 }
 
+/* Whether the element is dashed with lengths of its own. */
+bool has_own_dashes(const CElem &elem)
+{
+    return elem.dash == CElem::DASH_DASHED && elem.dash_lengths;
+}
+
+size_t dash_block_size(const CElem &elem)
+{
+    return has_own_dashes(elem) ? dash_lengths_snapshot_size(*elem.dash_lengths) + DASH_BLOCK_LENGTH
+                                : 0;
+}
+
+void save_dash_block(const DashLengths &dashes, unsigned char *dst)
+{
+    size_t block = dash_lengths_snapshot_size(dashes);
+    dash_lengths_save(dashes, dst);
+    put_u32(dst + block, static_cast<uint32_t>(block));
+}
+
 } // namespace
 
 unsigned char *CElem::save(int *length) const
 {
     size_t points_end = SNAPSHOT_HEADER + size_t(SNAPSHOT_POINT) * npoints;
     size_t extra_end = points_end + extraSize();
-    size_t gradients_end = extra_end + gradients_size(*this);
+    size_t dashes_end = extra_end + dash_block_size(*this);
+    size_t gradients_end = dashes_end + gradients_size(*this);
     size_t kept_end = gradients_end + kept_size(kept);
     size_t group_kept_end = kept_end + kept_size(group_kept);
     size_t size = group_kept_end + levels_size(levels);
@@ -481,8 +506,10 @@ unsigned char *CElem::save(int *length) const
         record += SNAPSHOT_POINT;
     }
     saveExtra(snapshot + points_end);
-    if (gradients_end > extra_end)
-        save_gradients(*this, snapshot + extra_end);
+    if (dashes_end > extra_end)
+        save_dash_block(*dash_lengths, snapshot + extra_end);
+    if (gradients_end > dashes_end)
+        save_gradients(*this, snapshot + dashes_end);
     if (kept_end > gradients_end)
         save_kept(*kept, snapshot + gradients_end);
     if (group_kept_end > kept_end)
@@ -506,7 +533,7 @@ void CElem::saveCommon(unsigned char *dst) const
     put_double(dst + COMMON_WIDTH, width);
     dst[COMMON_FILLED] = filled ? 1 : 0;
     dst[COMMON_STROKED] = stroked ? 1 : 0;
-    dst[COMMON_DASH] = dash;
+    dst[COMMON_DASH] = has_own_dashes(*this) ? DASH_OWN_LENGTHS : dash;
     dst[COMMON_CAP] = cap;
     dst[COMMON_JOIN] = join;
     dst[COMMON_ARROW_START] = arrow_start;
@@ -532,7 +559,7 @@ void CElem::loadCommon(const unsigned char *src)
     width = get_double(src + COMMON_WIDTH);
     filled = src[COMMON_FILLED] ? 1 : 0;
     stroked = src[COMMON_STROKED] ? 1 : 0;
-    dash = src[COMMON_DASH];
+    dash = src[COMMON_DASH] == DASH_OWN_LENGTHS ? uint8_t(DASH_DASHED) : src[COMMON_DASH];
     cap = src[COMMON_CAP];
     join = src[COMMON_JOIN];
     arrow_start = src[COMMON_ARROW_START];
@@ -604,7 +631,7 @@ bool plausible_style(const unsigned char *common)
     return in_range(get_double(common + COMMON_WIDTH), CElem::WIDTH_MIN, CElem::WIDTH_MAX) &&
            in_range(get_double(common + COMMON_STROKE_OPACITY), 0, 1) &&
            in_range(get_double(common + COMMON_FILL_OPACITY), 0, 1) && common[COMMON_FILLED] <= 1 &&
-           common[COMMON_STROKED] <= 1 && common[COMMON_DASH] <= CElem::DASH_DOTTED &&
+           common[COMMON_STROKED] <= 1 && common[COMMON_DASH] <= DASH_OWN_LENGTHS &&
            common[COMMON_CAP] <= CElem::CAP_SQUARE && common[COMMON_JOIN] <= CElem::JOIN_BEVEL &&
            common[COMMON_ARROW_START] <= CElem::ARROWHEAD_CIRCLE &&
            common[COMMON_ARROW_END] <= CElem::ARROWHEAD_CIRCLE &&
@@ -685,6 +712,29 @@ bool load_levels(const unsigned char *after_points, size_t *length, uint8_t flag
     return true;
 }
 
+/* The dash lengths, when the dash byte says the element has its own, from the block at
+ * the end of the snapshot's `length` bytes after the points; *length becomes what lies
+ * before the block.  False when the block is missing, of another length, or holds no
+ * valid pattern. */
+bool load_dashes(const unsigned char *after_points, size_t *length, uint8_t dash,
+                 std::shared_ptr<const DashLengths> *dashes)
+{
+    if (dash != DASH_OWN_LENGTHS)
+        return true;
+    if (*length < DASH_BLOCK_LENGTH)
+        return false;
+    size_t block = get_u32(after_points + *length - DASH_BLOCK_LENGTH);
+    if (block > *length - DASH_BLOCK_LENGTH)
+        return false;
+    size_t start = *length - DASH_BLOCK_LENGTH - block;
+    auto loaded = std::make_shared<DashLengths>();
+    if (!dash_lengths_load(after_points + start, block, loaded.get()))
+        return false;
+    *dashes = loaded;
+    *length = start;
+    return true;
+}
+
 /* The gradients the flags name, from the block at the end of the snapshot's `length` bytes
  * after the points; *length becomes what lies before the block.  False when the block is
  * missing, of another length, or holds a gradient that is not valid. */
@@ -735,12 +785,14 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
     std::shared_ptr<const Gradient> fill, stroke;
     std::shared_ptr<const KeptAttributes> kept_loaded, group_kept_loaded;
     std::shared_ptr<const KeptLevels> levels_loaded;
+    std::shared_ptr<const DashLengths> dashes;
     uint8_t flags = snapshot[4 + COMMON_GRADIENTS];
     bool grouped = get_u32(snapshot + 4 + COMMON_GROUP) != 0;
     if (!load_levels(snapshot + points_end, &extra_length, flags, grouped, &levels_loaded) ||
         !load_kept(snapshot + points_end, &extra_length, flags, GROUP_KEPT, &group_kept_loaded) ||
         !load_kept(snapshot + points_end, &extra_length, flags, KEPT_ATTRIBUTES, &kept_loaded) ||
         !load_gradients(snapshot + points_end, &extra_length, flags, &fill, &stroke) ||
+        !load_dashes(snapshot + points_end, &extra_length, snapshot[4 + COMMON_DASH], &dashes) ||
         !acceptsPoints(loaded, count, extra_length) ||
         !loadExtra(snapshot + points_end, extra_length)) {
         free_points(loaded);
@@ -750,6 +802,7 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
     loadCommon(snapshot + 4);
     fill_gradient = fill;
     stroke_gradient = stroke;
+    dash_lengths = dashes;
     kept = kept_loaded;
     group_kept = group_kept_loaded;
     levels = levels_loaded;

@@ -30,7 +30,8 @@ struct tColor {
     uint16_t red, green, blue;
 };
 
-struct Gradient; /* model/paint_server.h */
+struct Gradient;    /* model/paint_server.h */
+struct DashLengths; /* model/dash_lengths.h */
 
 class CElem
 {
@@ -91,6 +92,9 @@ class CElem
     /* When set, the fill or the outline is painted with the gradient instead of bg or fg
      * (which stay, for when the gradient goes).  Shared by copies: never changed in place. */
     std::shared_ptr<const Gradient> fill_gradient, stroke_gradient;
+    /* With dash DASH_DASHED, the pattern drawn instead of the kind's: another program's,
+     * in world units; null for the kind's.  Shared by copies: never changed in place. */
+    std::shared_ptr<const DashLengths> dash_lengths;
     /* The file's attributes that Pentari does not interpret, written back on saving; null
      * when none.  Shared by copies: never changed in place. */
     std::shared_ptr<const KeptAttributes> kept;
@@ -137,8 +141,9 @@ class CElem
     void deallocPoints();
 
     /* Snapshot of SNAPSHOT_HEADER + SNAPSHOT_POINT * npoints bytes and then the
-     * kind's extra bytes; free() it.  With gradients, a flag byte of the header
-     * says which, and their bytes and then their 4-byte length follow; with kept
+     * kind's extra bytes; free() it.  With dash lengths of its own, the dash byte
+     * says so and their bytes and then their 4-byte length follow.  With gradients, a flag byte of
+     * the header says which, and their bytes and then their 4-byte length follow; with kept
      * attributes, a bit of the same byte says so, and their bytes and then their
      * 4-byte length follow; the kept attributes of its group, flagged by another bit,
      * follow in the same form, and its levels, flagged by a fifth, come last so. */
@@ -150,7 +155,8 @@ class CElem
      * point count the snapshot claims, the snapshot describes no element the
      * editor makes (too few points, a point beyond 1e9, a width outside
      * WIDTH_MIN..WIDTH_MAX, an opacity outside 0..1, a flag other than 0 or 1,
-     * a dash, cap, join or arrowhead the enums do not name, a gradient block that is not
+     * a dash, cap, join or arrowhead the enums do not name, a dash block that is not what
+     * the dash byte says or holds a pattern that is not valid, a gradient block that is not
      * what the flags say or holds a gradient that is not valid, a block of kept attributes
      * or levels that is not what its flag says or holds a list that is not valid, a group level
      * outside a group), or the points and what

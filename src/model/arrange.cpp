@@ -147,6 +147,7 @@ void copy_style(const CElem &from, CElem &to)
     to.fill_opacity = from.fill_opacity;
     to.fill_gradient = from.fill_gradient;
     to.stroke_gradient = from.stroke_gradient;
+    to.dash_lengths = from.dash_lengths;
     to.kept = from.kept;
     to.group_kept = from.group_kept;
     to.levels = from.levels;

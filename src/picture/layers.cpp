@@ -182,6 +182,11 @@ void add_element(Fingerprint &print, const CElem *elem, bool with_points)
     print.add(uint64_t(elem->filled) | uint64_t(elem->stroked) << 8 | uint64_t(elem->dash) << 16 |
               uint64_t(elem->cap) << 24 | uint64_t(elem->join) << 32 |
               uint64_t(elem->arrow_start) << 40 | uint64_t(elem->arrow_end) << 48);
+    /* Shared and never changed in place: each stands for its content. */
+    for (const void *shared : {static_cast<const void *>(elem->fill_gradient.get()),
+                               static_cast<const void *>(elem->stroke_gradient.get()),
+                               static_cast<const void *>(elem->dash_lengths.get())})
+        print.add(uint64_t(uintptr_t(shared)));
     for (const tPointNode *node = elem->points; with_points && node != nullptr; node = node->next) {
         print.add(node->x);
         print.add(node->y);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numeric>
 #include <mutex>
 #include <pango/pangocairo.h>
 
@@ -27,6 +28,7 @@
 #include "model/CElemPath.h"
 #include "model/CElemText.h"
 #include "model/arrowhead.h"
+#include "model/dash_lengths.h"
 #include "model/geometry.h"
 #include "model/paint_server.h"
 #include "picture/gradient_paint.h"
@@ -38,9 +40,6 @@ namespace
 
 /* Device units from the origin beyond which shapes are clipped; far from any surface. */
 const double device_limit = 1 << 20;
-/* The dash patterns, on and off, in outline widths: dashed, then dotted. */
-const double DASHED_WIDTHS[2] = {4, 4};
-const double DOTTED_WIDTHS[2] = {1, 2};
 /* As SVG's default: a corner sharper than about 29 degrees is bevelled. */
 const double MITER_LIMIT = 4;
 
@@ -243,16 +242,37 @@ void trace(cairo_t *cr, const std::vector<Point> &points, bool closed)
         cairo_close_path(cr);
 }
 
-/* The element's dash pattern in device units, on then off; false for a solid outline.
- * It scales with the width the element has, not with the pen a pixel view widens. */
-bool dash_pattern(const CElem &elem, const RenderView &view, double dashes[2])
+/* An outline's dashes in device units: the lengths on and off, none for a solid
+ * outline, and where the outline starts in them. */
+struct DeviceDashes {
+    std::vector<double> lengths;
+    double offset = 0;
+
+    double period() const { return std::accumulate(lengths.begin(), lengths.end(), 0.0); }
+};
+
+/* The element's dashes.  A kind's scale with the width the element has, not with the
+ * pen a pixel view widens; a file's own lengths are world units. */
+DeviceDashes dash_pattern(const CElem &elem, const RenderView &view)
 {
+    DeviceDashes dashes;
     if (elem.dash == CElem::DASH_SOLID)
-        return false;
+        return dashes;
+    if (elem.dash == CElem::DASH_DASHED && elem.dash_lengths) {
+        for (double length : elem.dash_lengths->lengths)
+            dashes.lengths.push_back(length * view.scale);
+        dashes.offset = elem.dash_lengths->offset * view.scale;
+        return dashes;
+    }
     const double *widths = elem.dash == CElem::DASH_DOTTED ? DOTTED_WIDTHS : DASHED_WIDTHS;
     for (int i = 0; i < 2; i++)
-        dashes[i] = widths[i] * elem.width * view.scale;
-    return true;
+        dashes.lengths.push_back(widths[i] * elem.width * view.scale);
+    return dashes;
+}
+
+void set_dashes(cairo_t *cr, const DeviceDashes &dashes, double offset)
+{
+    cairo_set_dash(cr, dashes.lengths.data(), int(dashes.lengths.size()), offset);
 }
 
 cairo_line_cap_t cairo_cap(uint8_t cap)
@@ -285,8 +305,8 @@ void set_pen(cairo_t *cr, const CElem &elem, const RenderView &view)
     cairo_set_line_cap(cr, cairo_cap(elem.cap));
     cairo_set_line_join(cr, cairo_join(elem.join));
     cairo_set_miter_limit(cr, MITER_LIMIT);
-    double dashes[2];
-    cairo_set_dash(cr, dashes, dash_pattern(elem, view, dashes) ? 2 : 0, 0);
+    DeviceDashes dashes = dash_pattern(elem, view);
+    set_dashes(cr, dashes, dashes.offset);
     set_outline_paint(cr, elem, view);
 }
 
@@ -312,8 +332,7 @@ void stroke_clipped(cairo_t *cr, const CElem &elem, const RenderView &view,
     if (!elem.stroked)
         return;
     set_pen(cr, elem, view);
-    double dashes[2];
-    bool dashed = dash_pattern(elem, view, dashes);
+    DeviceDashes dashes = dash_pattern(elem, view);
     double travelled = 0; /* along the outline to the current segment's first end */
     size_t segments = closed ? points.size() : points.size() - 1;
     for (size_t i = 0; i < segments; i++) {
@@ -321,10 +340,10 @@ void stroke_clipped(cairo_t *cr, const CElem &elem, const RenderView &view,
         double length = std::hypot(b[0] - a[0], b[1] - a[1]);
         Point start = a;
         if (clip_segment(a, b)) {
-            if (dashed) {
+            if (!dashes.lengths.empty()) {
                 double skipped = std::hypot(a[0] - start[0], a[1] - start[1]);
-                cairo_set_dash(cr, dashes, 2,
-                               std::fmod(travelled + skipped, dashes[0] + dashes[1]));
+                set_dashes(cr, dashes,
+                           std::fmod(dashes.offset + travelled + skipped, dashes.period()));
             }
             cairo_move_to(cr, a[0], a[1]);
             cairo_line_to(cr, b[0], b[1]);

@@ -109,7 +109,8 @@ void set_style(CElem &elem, const ElementStyle &s)
     elem.fill_opacity = s.fill_opacity;
 }
 
-/* A colour given to a fill or an outline replaces its gradient. */
+/* A colour given to a fill or an outline replaces its gradient, a dash kind the file's
+ * dash lengths. */
 void set_field(CElem &elem, StyleField field, const ElementStyle &values)
 {
     ElementStyle s = style_of(elem);
@@ -119,6 +120,8 @@ void set_field(CElem &elem, StyleField field, const ElementStyle &values)
         elem.fill_gradient.reset();
     else if (field == STYLE_OUTLINE_COLOUR)
         elem.stroke_gradient.reset();
+    else if (field == STYLE_DASH)
+        elem.dash_lengths.reset();
 }
 
 bool same_colour(tColor a, tColor b)

@@ -6,6 +6,7 @@
  * inputs per seed; PENTARI_FUZZ_SEED replays one seed.
  */
 #include <cmath>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include "model/CElem.h"
 #include "model/CElemText.h"
+#include "model/dash_lengths.h"
 #include "files/clipboard.h"
 #include "text_mutator.h"
 #include "element_checks.h"
@@ -25,7 +27,8 @@
 namespace
 {
 
-/* One element of each kind, with a text that has more than one line and letters beyond ASCII. */
+/* One element of each kind, with a text that has more than one line and letters beyond ASCII,
+ * a polyline dashed with lengths of its own. */
 std::string seed_form()
 {
     std::vector<CElem *> elements = {new CElemLines(0), new CElemPolygon(0), new CElemEllipse(),
@@ -43,6 +46,9 @@ std::string seed_form()
     elements[2]->width = 20;
     elements[2]->dash = CElem::DASH_DASHED;
     elements[2]->filled = 1;
+    elements[0]->dash = CElem::DASH_DASHED;
+    elements[0]->dash_lengths =
+        std::make_shared<const DashLengths>(DashLengths{{3, 1, 0.5, 1}, -2});
     std::string bytes = elements_as_bytes(elements);
     for (CElem *elem : elements)
         delete elem;

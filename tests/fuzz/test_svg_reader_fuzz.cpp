@@ -79,6 +79,17 @@ const char *const seed_corpus[] = {
     "viewBox=\"0 0 1e-300 4\" preserveAspectRatio=\"none\"><circle cx=\"50%\" cy=\"2\" "
     "r=\"7%\"/><svg width=\"0\"><rect width=\"1\" height=\"1\"/></svg></svg>"
     "<text x=\"1cm\" y=\"2em\" font-size=\"150%\">t</text></svg>",
+    /* Dash arrays of their own: odd, offset either way, scaled, styled, and too long. */
+    "<svg xmlns=\"http://www.w3.org/2000/svg\"><g transform=\"scale(1e-3 2)\" "
+    "stroke=\"red\" stroke-dasharray=\"5 3 1\" stroke-dashoffset=\"-7.5e2\">"
+    "<polyline points=\"0,0 90,9 5,50\"/><path d=\"M0 0c9 9 1 1 5 5z\" "
+    "style=\"stroke-dasharray: 1e-9, 0; stroke-dashoffset: 10%\"/></g>"
+    "<line x2=\"9\" stroke=\"blue\" stroke-width=\"2\" stroke-dasharray=\"8,8\"/>"
+    "<line x2=\"9\" stroke=\"blue\" stroke-dasharray=\"1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 "
+    "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 "
+    "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 "
+    "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\"/>"
+    "</svg>",
     /* Gradients: an href chain through both kinds, a cycle, styled stops, units, spreads. */
     "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
     "xmlns:pentari=\"urn:x-pentari:drawing\"><style>.s { stop-color: lime }</style><defs>"

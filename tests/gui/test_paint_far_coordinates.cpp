@@ -9,8 +9,10 @@
  * of width 1 is eight pixels wide, into a buffer of 200 x 100 pixels.
  */
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "model/dash_lengths.h"
 #include "test_paint_buffer.h"
 
 namespace
@@ -426,24 +428,33 @@ class ClippedDashes : public FarCoordinates, public testing::WithParamInterface<
  * cairo takes coordinates up to some eight million itself: drawn from a
  * start a whole number of dash periods (64 pixels at zoom 8) nearer, inside
  * the clipping limit, the segment is the reference for the clipped one.
+ * Pentari's dashes and a file's own lengths with an offset, of the same period.
  */
 TEST_P(ClippedDashes, ContinueThePatternFromTheirFirstEnd)
 {
     const DashedCase &c = GetParam();
     set_view(8.0, 0, 0);
-    auto dashed = [](double x1, double y1, double x2, double y2) {
-        draw_styled(CElemLines(0), {{x1 / 8, y1 / 8}, {x2 / 8, y2 / 8}}, 0, 0);
-    };
-    double length = std::hypot(c.x2 - c.x1, c.y2 - c.y1);
-    double nearer = std::floor((length - 400) / 64) * 64; /* whole periods, to 400 px before */
-    double ux = (c.x2 - c.x1) / length, uy = (c.y2 - c.y1) / length;
-    dashed(c.x1 + nearer * ux, c.y1 + nearer * uy, c.x2, c.y2);
-    Picture reference = read_back_buffer();
+    auto own = std::make_shared<const DashLengths>(DashLengths{{3, 2, 1, 2}, 2.5});
+    for (std::shared_ptr<const DashLengths> lengths : {std::shared_ptr<const DashLengths>(), own}) {
+        SCOPED_TRACE(lengths ? "the file's lengths" : "Pentari's dashes");
+        auto dashed = [&](double x1, double y1, double x2, double y2) {
+            CElemLines line(0);
+            line.dash_lengths = lengths;
+            draw_styled(std::move(line), {{x1 / 8, y1 / 8}, {x2 / 8, y2 / 8}}, 0, 0);
+        };
+        double length = std::hypot(c.x2 - c.x1, c.y2 - c.y1);
+        double nearer = std::floor((length - 400) / 64) * 64; /* whole periods, to 400 px before */
+        double ux = (c.x2 - c.x1) / length, uy = (c.y2 - c.y1) / length;
+        make_back_buffer(buffer_width, buffer_height, below);
+        dashed(c.x1 + nearer * ux, c.y1 + nearer * uy, c.x2, c.y2);
+        Picture reference = read_back_buffer();
 
-    make_back_buffer(buffer_width, buffer_height, below);
-    dashed(c.x1, c.y1, c.x2, c.y2);
+        make_back_buffer(buffer_width, buffer_height, below);
+        dashed(c.x1, c.y1, c.x2, c.y2);
 
-    EXPECT_EQ(read_back_buffer().differences([&](int x, int y) { return reference.at(x, y); }), "");
+        EXPECT_EQ(read_back_buffer().differences([&](int x, int y) { return reference.at(x, y); }),
+                  "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClippedDashes,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/dash_lengths.h"
 #include "model/history.h"
 #include "real_editor.h"
 #include "window/style.h"
@@ -191,4 +192,34 @@ TEST_F(StyleDialog, a_width_typed_into_it_gives_the_picks_and_the_next_line_that
     draw_line(100, 300, 200, 340);
     ASSERT_EQ(elems.size(), 2u);
     EXPECT_EQ(elems[1]->width, 2.5);
+}
+
+namespace
+{
+
+class FileDashes : public RealEditor
+{
+};
+
+} // namespace
+
+/* Another program's dash lengths stay through other changes; a dash kind replaces them. */
+TEST_F(FileDashes, a_dash_kind_replaces_them_and_undo_brings_them_back)
+{
+    draw_line(100, 100, 200, 140);
+    real_tool(0);
+    elems.back()->dash = CElem::DASH_DASHED;
+    elems.back()->dash_lengths = std::make_shared<const DashLengths>(DashLengths{{5, 2}, 1});
+    history_clear();
+    ElementStyle values;
+    values.width = 3;
+    style_apply(STYLE_WIDTH, values);
+    ASSERT_TRUE(elems.back()->dash_lengths) << "a width keeps them";
+    values.dash = CElem::DASH_DASHED;
+    style_apply(STYLE_DASH, values);
+    EXPECT_FALSE(elems.back()->dash_lengths);
+    EXPECT_EQ(elems.back()->dash, CElem::DASH_DASHED);
+    undo_key();
+    ASSERT_TRUE(elems.back()->dash_lengths);
+    EXPECT_EQ(*elems.back()->dash_lengths, (DashLengths{{5, 2}, 1}));
 }

@@ -213,6 +213,13 @@ const Construct constructs[] = {
      "<style>.hide { display: none }</style><g class='hide'><rect x='10' y='10' width='30' height='30'/></g>"
      "<rect x='50' y='50' width='30' height='30' fill='#00ff00'/>",
      {hidden(square(10, 10, 30, 0x000000)), square(50, 50, 30, 0x00ff00)}},
+    {"dash_arrays_and_offsets_as_the_file_gives_them",
+     "<g fill='none'><polyline points='10,20 90,20' stroke='#0000ff' stroke-width='4' stroke-dasharray='12 4 2 4'/>"
+     "<polyline points='10,50 90,50' stroke='#ff0000' stroke-width='6' stroke-dasharray='9' stroke-dashoffset='4'/>"
+     "<g transform='scale(2)'><polyline points='5,40 45,40' stroke='#00aa00' stroke-width='2' "
+     "style='stroke-dasharray: 3, 2.5; stroke-dashoffset: -1'/></g></g>",
+     {{L, {{10, 20}, {90, 20}}, 0x0000ff, 0}, {L, {{10, 50}, {90, 50}}, 0xff0000, 0},
+      {L, {{10, 80}, {90, 80}}, 0x00aa00, 0}}},
 };
 // clang-format on
 

@@ -14,6 +14,7 @@
 
 #include "command_output.h"
 #include "model_fixtures.h"
+#include "model/dash_lengths.h"
 #include "files/css.h"
 #include "files/svg_read.h"
 #include "files/svg_syntax.h"
@@ -664,7 +665,7 @@ TEST(SvgDocument, a_drawing_of_format_1_opens_as_before_and_saves_as_format_2)
 }
 
 /* Other programs' styles: stroke none, opacities with a group's opacity multiplied in,
- * caps, joins, dash arrays by their look, markers, fractional widths. */
+ * caps, joins, dash arrays as they are, markers, fractional widths. */
 TEST(SvgDocument, other_programs_styles_map_onto_the_fields)
 {
     Drawing drawing;
@@ -688,10 +689,14 @@ TEST(SvgDocument, other_programs_styles_map_onto_the_fields)
     EXPECT_EQ(thin.cap, CElem::CAP_SQUARE);
     EXPECT_EQ(thin.join, CElem::JOIN_BEVEL);
     EXPECT_DOUBLE_EQ(thin.stroke_opacity, 0.4);
-    EXPECT_EQ(thin.dash, CElem::DASH_DOTTED);
+    EXPECT_EQ(thin.dash, CElem::DASH_DASHED);
+    ASSERT_TRUE(thin.dash_lengths);
+    EXPECT_EQ(*thin.dash_lengths, (DashLengths{{1, 3}, 0}));
     EXPECT_EQ(thin.arrow_start, CElem::ARROWHEAD_ARROW) << "SVG's end is a polyline's start";
     EXPECT_EQ(thin.arrow_end, CElem::ARROWHEAD_NONE);
     EXPECT_EQ(dashed.dash, CElem::DASH_DASHED);
+    ASSERT_TRUE(dashed.dash_lengths);
+    EXPECT_EQ(*dashed.dash_lengths, (DashLengths{{6, 2}, 0}));
     EXPECT_EQ(dashed.stroke_opacity, 1) << "clamped";
     EXPECT_EQ(dashed.arrow_end, CElem::ARROWHEAD_CIRCLE);
     EXPECT_EQ(dashed.cap, CElem::CAP_BUTT) << "SVG's initial value";
