@@ -140,6 +140,7 @@ struct Style {
     double ancestors_opacity = 1, opacity = 1;
     uint8_t cap = CElem::CAP_BUTT;
     uint8_t join = CElem::JOIN_MITER;
+    double miter_limit = CElem::MITER_LIMIT_DEFAULT;
     std::vector<double> dash_list; /* stroke-dasharray's lengths; empty: solid */
     double dash_offset = 0;
     std::string marker_start, marker_end; /* the marker's id; empty: none */
@@ -236,6 +237,10 @@ void apply_property(Style &style, const std::string &name, const std::string &ra
             style.stroke_width = width;
     } else if (name == "stroke-dasharray") {
         style.dash_list = dash_list_of(value, style.lengths);
+    } else if (name == "stroke-miterlimit") {
+        double limit;
+        if (svg_parse_length(value.c_str(), &limit) && limit >= CElem::MITER_LIMIT_MIN)
+            style.miter_limit = std::min(limit, CElem::MITER_LIMIT_MAX);
     } else if (name == "stroke-dashoffset") {
         double offset;
         if (svg_parse_unit_length(value.c_str(), style.lengths, SvgLengthAxis::other, &offset))
@@ -367,7 +372,6 @@ struct UnmappedProperty {
 };
 const double NO_NUMBER = std::numeric_limits<double>::quiet_NaN();
 const UnmappedProperty unmapped_properties[] = {
-    {"stroke-miterlimit", "", 4, "miter limits"},
     {"marker-mid", "none", NO_NUMBER, "markers at middle points"},
     {"letter-spacing", "normal", 0, "letter and word spacings"},
     {"word-spacing", "normal", 0, "letter and word spacings"},
@@ -1868,6 +1872,7 @@ void Reader::style_element(CElem &elem, const Attributes &attributes, const Fram
     set_dashes(elem, s, frame.transform.scale());
     elem.cap = s.cap;
     elem.join = s.join;
+    elem.miter_limit = s.miter_limit;
     double opacity = s.ancestors_opacity * s.opacity;
     elem.stroke_opacity = s.stroke_opacity * s.stroke.alpha * opacity;
     elem.fill_opacity = s.fill_opacity * s.fill.alpha * opacity;

@@ -283,7 +283,7 @@ void append_hidden_gradient(std::string &out, const char *name, bool shown,
 }
 
 /*
- * Outline, fill, width, opacities, caps, joins, dashes, arrowheads and
+ * Outline, fill, width, opacities, caps, joins, miter limit, dashes, arrowheads and
  * visibility, and in Pentari's namespace what they lose.  The outline's
  * width, dashes and opacity are written also when it is off, so that they
  * come back with it.
@@ -304,6 +304,8 @@ void append_style(std::string &out, const CElem &elem, bool with_namespace)
         out += std::string(" stroke-linecap=\"") + CAP_NAMES[elem.cap] + '"';
     if (elem.join != CElem::JOIN_ROUND)
         out += std::string(" stroke-linejoin=\"") + JOIN_NAMES[elem.join] + '"';
+    if (elem.miter_limit != CElem::MITER_LIMIT_DEFAULT)
+        append_attribute(out, "stroke-miterlimit", elem.miter_limit);
     append_dashes(out, elem);
     append_markers(out, elem);
     if (!elem.visible)

@@ -128,9 +128,12 @@ enum { GRADIENT_FILL = 1, GRADIENT_STROKE = 2 };
 const size_t GRADIENT_BLOCK_LENGTH = 4;
 /* The flags of the kept attributes' block, which comes after the gradients' and ends, as
  * theirs does, with its length, of the group's kept attributes' block after it in the
- * same form, and of the levels' block, last, so too. */
+ * same form, and of the levels' block after that, so too. */
 enum { KEPT_ATTRIBUTES = 4, GROUP_KEPT = 8, LEVELS = 16 };
 const size_t KEPT_BLOCK_LENGTH = 4;
+/* The flag of a miter limit other than the default, a double after every other block. */
+enum { OWN_MITER_LIMIT = 64 };
+const size_t MITER_BLOCK_LENGTH = 8;
 /* The dash byte of an element dashed with its own lengths, whose block comes right after
  * the kind's extra bytes and ends with its length. */
 const uint8_t DASH_OWN_LENGTHS = 3;
@@ -332,7 +335,7 @@ CElem::CElem()
     : points(nullptr), kind(0), npoints(0), reserved(0), selected(0), visible(1),
       group(0), fg{0, 0, 0}, bg{0, 0, 0}, width(1), stroked(1), filled(0), dash(DASH_SOLID),
       cap(CAP_ROUND), join(JOIN_ROUND), arrow_start(ARROWHEAD_NONE), arrow_end(ARROWHEAD_NONE),
-      stroke_opacity(1), fill_opacity(1)
+      miter_limit(MITER_LIMIT_DEFAULT), stroke_opacity(1), fill_opacity(1)
 {
     elemcnt++;
 }
@@ -461,6 +464,11 @@ void save_levels(const KeptLevels &levels, unsigned char *dst)
     put_u32(dst + block, static_cast<uint32_t>(block));
 }
 
+bool has_own_miter_limit(const CElem &elem)
+{
+    return elem.miter_limit != CElem::MITER_LIMIT_DEFAULT;
+}
+
 /* Whether the element is dashed with lengths of its own. */
 bool has_own_dashes(const CElem &elem)
 {
@@ -490,7 +498,8 @@ unsigned char *CElem::save(int *length) const
     size_t gradients_end = dashes_end + gradients_size(*this);
     size_t kept_end = gradients_end + kept_size(kept);
     size_t group_kept_end = kept_end + kept_size(group_kept);
-    size_t size = group_kept_end + levels_size(levels);
+    size_t levels_end = group_kept_end + levels_size(levels);
+    size_t size = levels_end + (has_own_miter_limit(*this) ? MITER_BLOCK_LENGTH : 0);
     auto *snapshot = static_cast<unsigned char *>(malloc(size));
     if (!snapshot)
         error(FAILED_MALLOC, MODULE, LINE_SAVE);
@@ -514,8 +523,10 @@ unsigned char *CElem::save(int *length) const
         save_kept(*kept, snapshot + gradients_end);
     if (group_kept_end > kept_end)
         save_kept(*group_kept, snapshot + kept_end);
-    if (size > group_kept_end)
+    if (levels_end > group_kept_end)
         save_levels(*levels, snapshot + group_kept_end);
+    if (size > levels_end)
+        put_double(snapshot + levels_end, miter_limit);
     *length = static_cast<int>(size);
     return snapshot;
 }
@@ -540,10 +551,10 @@ void CElem::saveCommon(unsigned char *dst) const
     dst[COMMON_ARROW_END] = arrow_end;
     put_double(dst + COMMON_STROKE_OPACITY, stroke_opacity);
     put_double(dst + COMMON_FILL_OPACITY, fill_opacity);
-    dst[COMMON_GRADIENTS] = (fill_gradient ? GRADIENT_FILL : 0) |
-                            (stroke_gradient ? GRADIENT_STROKE : 0) |
-                            (holds(kept) ? KEPT_ATTRIBUTES : 0) |
-                            (holds(group_kept) ? GROUP_KEPT : 0) | (levels ? LEVELS : 0);
+    dst[COMMON_GRADIENTS] =
+        (fill_gradient ? GRADIENT_FILL : 0) | (stroke_gradient ? GRADIENT_STROKE : 0) |
+        (holds(kept) ? KEPT_ATTRIBUTES : 0) | (holds(group_kept) ? GROUP_KEPT : 0) |
+        (levels ? LEVELS : 0) | (has_own_miter_limit(*this) ? OWN_MITER_LIMIT : 0);
 }
 
 /* Sets npoints but keeps the point list: the caller rebuilds it. */
@@ -568,12 +579,12 @@ void CElem::loadCommon(const unsigned char *src)
     fill_opacity = get_double(src + COMMON_FILL_OPACITY);
 }
 
-/* A mitred corner reaches at most half the miter limit (4, as in SVG) times the width out. */
+/* A mitred corner reaches at most half the miter limit times the width out. */
 double CElem::paintReach() const
 {
     if (!stroked)
         return 0;
-    double outline = join == JOIN_MITER ? 2 : cap == CAP_SQUARE ? M_SQRT1_2 : 0.5;
+    double outline = join == JOIN_MITER ? miter_limit / 2 : cap == CAP_SQUARE ? M_SQRT1_2 : 0.5;
     bool arrowheads = isOpen() && (arrow_start != ARROWHEAD_NONE || arrow_end != ARROWHEAD_NONE);
     return width * std::max(outline, arrowheads ? ARROWHEAD_REACH : 0.0);
 }
@@ -635,8 +646,8 @@ bool plausible_style(const unsigned char *common)
            common[COMMON_CAP] <= CElem::CAP_SQUARE && common[COMMON_JOIN] <= CElem::JOIN_BEVEL &&
            common[COMMON_ARROW_START] <= CElem::ARROWHEAD_CIRCLE &&
            common[COMMON_ARROW_END] <= CElem::ARROWHEAD_CIRCLE &&
-           common[COMMON_GRADIENTS] <=
-               (GRADIENT_FILL | GRADIENT_STROKE | KEPT_ATTRIBUTES | GROUP_KEPT | LEVELS);
+           common[COMMON_GRADIENTS] <= (GRADIENT_FILL | GRADIENT_STROKE | KEPT_ATTRIBUTES |
+                                        GROUP_KEPT | LEVELS | OWN_MITER_LIMIT);
 }
 
 /*
@@ -709,6 +720,26 @@ bool load_levels(const unsigned char *after_points, size_t *length, uint8_t flag
         return false;
     *levels = loaded;
     *length = start;
+    return true;
+}
+
+/* The miter limit, when the flags say the element has its own, from the double at the end
+ * of the snapshot's `length` bytes after the points; *length becomes what lies before it.
+ * False when it is missing or out of range, the default included (it is never written). */
+bool load_miter_limit(const unsigned char *after_points, size_t *length, uint8_t flags,
+                      double *limit)
+{
+    *limit = CElem::MITER_LIMIT_DEFAULT;
+    if (!(flags & OWN_MITER_LIMIT))
+        return true;
+    if (*length < MITER_BLOCK_LENGTH)
+        return false;
+    double loaded = get_double(after_points + *length - MITER_BLOCK_LENGTH);
+    if (!in_range(loaded, CElem::MITER_LIMIT_MIN, CElem::MITER_LIMIT_MAX) ||
+        loaded == CElem::MITER_LIMIT_DEFAULT)
+        return false;
+    *limit = loaded;
+    *length -= MITER_BLOCK_LENGTH;
     return true;
 }
 
@@ -786,9 +817,11 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
     std::shared_ptr<const KeptAttributes> kept_loaded, group_kept_loaded;
     std::shared_ptr<const KeptLevels> levels_loaded;
     std::shared_ptr<const DashLengths> dashes;
+    double limit;
     uint8_t flags = snapshot[4 + COMMON_GRADIENTS];
     bool grouped = get_u32(snapshot + 4 + COMMON_GROUP) != 0;
-    if (!load_levels(snapshot + points_end, &extra_length, flags, grouped, &levels_loaded) ||
+    if (!load_miter_limit(snapshot + points_end, &extra_length, flags, &limit) ||
+        !load_levels(snapshot + points_end, &extra_length, flags, grouped, &levels_loaded) ||
         !load_kept(snapshot + points_end, &extra_length, flags, GROUP_KEPT, &group_kept_loaded) ||
         !load_kept(snapshot + points_end, &extra_length, flags, KEPT_ATTRIBUTES, &kept_loaded) ||
         !load_gradients(snapshot + points_end, &extra_length, flags, &fill, &stroke) ||
@@ -803,6 +836,7 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
     fill_gradient = fill;
     stroke_gradient = stroke;
     dash_lengths = dashes;
+    miter_limit = limit;
     kept = kept_loaded;
     group_kept = group_kept_loaded;
     levels = levels_loaded;

@@ -63,6 +63,8 @@ class CElem
     };
     /* Outline widths, world units: from the finest the width field gives to the widest. */
     static constexpr double WIDTH_MIN = 0.1, WIDTH_MAX = 1000;
+    /* SVG's initial miter limit, and the range of those an element takes. */
+    static constexpr double MITER_LIMIT_DEFAULT = 4, MITER_LIMIT_MIN = 1, MITER_LIMIT_MAX = 1000;
     /* How far, in widths, an arrowhead reaches from its end point (arrowhead.h). */
     static constexpr double ARROWHEAD_REACH = 4.5;
     /* World coordinates lie within +-COORDINATE_LIMIT: far beyond any drawing made by hand,
@@ -87,6 +89,9 @@ class CElem
     uint8_t join;      /* Join: the corners */
     /* Arrowhead at the first point placed and at the last; only open outlines show them. */
     uint8_t arrow_start, arrow_end;
+    /* A mitred corner reaching out more than this many widths from its point is bevelled:
+     * MITER_LIMIT_DEFAULT unless a file gives another, MITER_LIMIT_MIN to MITER_LIMIT_MAX. */
+    double miter_limit;
     double stroke_opacity; /* 0 to 1, the outline's and its arrowheads' */
     double fill_opacity;   /* 0 to 1 */
     /* When set, the fill or the outline is painted with the gradient instead of bg or fg
@@ -146,7 +151,8 @@ class CElem
      * the header says which, and their bytes and then their 4-byte length follow; with kept
      * attributes, a bit of the same byte says so, and their bytes and then their
      * 4-byte length follow; the kept attributes of its group, flagged by another bit,
-     * follow in the same form, and its levels, flagged by a fifth, come last so. */
+     * follow in the same form, and its levels, flagged by a fifth, so too; a miter limit
+     * other than the default, flagged by another bit, comes last as a double. */
     unsigned char *save(int *length) const;
     void saveCommon(unsigned char *dst) const;
     void loadCommon(const unsigned char *src);
@@ -159,7 +165,7 @@ class CElem
      * the dash byte says or holds a pattern that is not valid, a gradient block that is not
      * what the flags say or holds a gradient that is not valid, a block of kept attributes
      * or levels that is not what its flag says or holds a list that is not valid, a group level
-     * outside a group), or the points and what
+     * outside a group, a miter limit out of range), or the points and what
      * follows them are not what the kind makes (acceptsPoints, loadExtra). */
     bool load(const unsigned char *snapshot, size_t length);
     /* How far paint may reach beyond the points, world units: half the outline

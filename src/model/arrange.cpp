@@ -148,6 +148,7 @@ void copy_style(const CElem &from, CElem &to)
     to.fill_gradient = from.fill_gradient;
     to.stroke_gradient = from.stroke_gradient;
     to.dash_lengths = from.dash_lengths;
+    to.miter_limit = from.miter_limit;
     to.kept = from.kept;
     to.group_kept = from.group_kept;
     to.levels = from.levels;

@@ -177,6 +177,7 @@ void add_element(Fingerprint &print, const CElem *elem, bool with_points)
     print.add(elem->fg);
     print.add(elem->bg);
     print.add(elem->width);
+    print.add(elem->miter_limit);
     print.add(elem->stroke_opacity);
     print.add(elem->fill_opacity);
     print.add(uint64_t(elem->filled) | uint64_t(elem->stroked) << 8 | uint64_t(elem->dash) << 16 |

@@ -40,8 +40,6 @@ namespace
 
 /* Device units from the origin beyond which shapes are clipped; far from any surface. */
 const double device_limit = 1 << 20;
-/* As SVG's default: a corner sharper than about 29 degrees is bevelled. */
-const double MITER_LIMIT = 4;
 
 /* Handle colours of picked elements, 16-bit channels. */
 const tColor HANDLE_GROUPED = {19200, 34816, 51968};
@@ -304,7 +302,7 @@ void set_pen(cairo_t *cr, const CElem &elem, const RenderView &view)
     cairo_set_line_width(cr, pen_width(elem, view));
     cairo_set_line_cap(cr, cairo_cap(elem.cap));
     cairo_set_line_join(cr, cairo_join(elem.join));
-    cairo_set_miter_limit(cr, MITER_LIMIT);
+    cairo_set_miter_limit(cr, elem.miter_limit);
     DeviceDashes dashes = dash_pattern(elem, view);
     set_dashes(cr, dashes, dashes.offset);
     set_outline_paint(cr, elem, view);

@@ -7,6 +7,7 @@
  * where it stays within the cut's bound; the release draws the full
  * redraw's picture.  Real pointer motion and buttons through XTest.
  */
+#include <functional>
 #include <vector>
 
 #include "full_redraw_reference.h"
@@ -108,39 +109,37 @@ class SidePicks : public RealEditor, public ::testing::WithParamInterface<SideCa
         redraw();
         real_tool(MOVE);
     }
-};
 
-/* Outward across the side, back past where the drag began, and down. */
-const int steps[][2] = {{-1, 1}, {-7, 0}, {-23, 3}, {-61, -5}, {40, 11}, {95, 2}, {13, 37}};
+    /* Presses on the small pick and drags it outward across the side, back past where the drag
+     * began, and down, calling `after_motion` with the pointer's place after each motion. */
+    static void drag_across_the_side(Side side, const std::function<void(int, int)> &after_motion)
+    {
+        const int steps[][2] = {{-1, 1}, {-7, 0}, {-23, 3}, {-61, -5}, {40, 11}, {95, 2}, {13, 37}};
+        int x = inside(side, 65), y = HANDLE_Y + 25;
+        pointer_to(x, y);
+        x_pointer_button(1, true);
+        for (const auto &step : steps) {
+            x += side == LEFT ? step[0] : -step[0];
+            y += step[1];
+            pointer_to(x, y);
+            after_motion(x, y);
+        }
+    }
+};
 
 TEST_P(SidePicks, every_motion_across_the_side_composites_the_picks_uncut)
 {
-    const SideCase &c = GetParam();
-    int x = inside(c.side, 65), y = HANDLE_Y + 25;
-    pointer_to(x, y);
-    x_pointer_button(1, true);
-    for (const auto &step : steps) {
-        x += c.side == LEFT ? step[0] : -step[0];
-        y += step[1];
-        pointer_to(x, y);
+    drag_across_the_side(GetParam().side, [](int x, int y) {
         run_pending_events();
         ASSERT_TRUE(layers_cached());
         ASSERT_TRUE(drag_shows_moving_layer()) << "at " << x << ", " << y;
         ASSERT_EQ(differences_from_drag_picture(), "") << "at " << x << ", " << y;
-    }
+    });
 }
 
 TEST_P(SidePicks, the_release_draws_the_picks_cut_as_a_full_redraw)
 {
-    const SideCase &c = GetParam();
-    int x = inside(c.side, 65), y = HANDLE_Y + 25;
-    pointer_to(x, y);
-    x_pointer_button(1, true);
-    for (const auto &step : steps) {
-        x += c.side == LEFT ? step[0] : -step[0];
-        y += step[1];
-        pointer_to(x, y);
-    }
+    drag_across_the_side(GetParam().side, [](int, int) {});
     run_pending_events();
     x_pointer_button(1, false);
     run_pending_events();

@@ -97,19 +97,12 @@ TEST_P(DashRead, saves_and_reopens_the_same_and_saves_again_byte_identical)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DashRead, testing::ValuesIn(dash_cases),
-                         [](const testing::TestParamInfo<DashCase> &info) {
-                             return std::string(info.param.name);
-                         });
-
-std::vector<unsigned char> snapshot_of(const CElem &elem)
+std::string dash_case_name(const testing::TestParamInfo<DashCase> &info)
 {
-    int length = 0;
-    unsigned char *bytes = elem.save(&length);
-    std::vector<unsigned char> copy(bytes, bytes + length);
-    free(bytes);
-    return copy;
+    return info.param.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, DashRead, testing::ValuesIn(dash_cases), dash_case_name);
 
 std::unique_ptr<CElem> dashed_line(std::vector<double> lengths, double offset)
 {
@@ -122,17 +115,17 @@ std::unique_ptr<CElem> dashed_line(std::vector<double> lengths, double offset)
 TEST(DashSnapshot, a_pattern_comes_back_exactly_and_a_kind_is_unchanged)
 {
     std::unique_ptr<CElem> line = dashed_line({0.1, 3, 1e-300, 7}, -2.5);
-    std::vector<unsigned char> bytes = snapshot_of(*line);
+    std::vector<unsigned char> bytes = snapshot_bytes_of(*line);
     std::unique_ptr<CElem> back(CElem::fromSnapshot(bytes.data(), bytes.size()));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->dash, CElem::DASH_DASHED);
     ASSERT_TRUE(back->dash_lengths);
     EXPECT_EQ(*back->dash_lengths, *line->dash_lengths);
-    EXPECT_EQ(snapshot_of(*back), bytes);
+    EXPECT_EQ(snapshot_bytes_of(*back), bytes);
 
     std::unique_ptr<CElem> plain = make_elem(Kind::lines, {{0, 0}, {50, 20}});
     plain->dash = CElem::DASH_DOTTED;
-    std::vector<unsigned char> kind_bytes = snapshot_of(*plain);
+    std::vector<unsigned char> kind_bytes = snapshot_bytes_of(*plain);
     EXPECT_EQ(kind_bytes.size(), CElem::SNAPSHOT_HEADER + 2u * CElem::SNAPSHOT_POINT);
     std::unique_ptr<CElem> kind_back(CElem::fromSnapshot(kind_bytes.data(), kind_bytes.size()));
     ASSERT_TRUE(kind_back);
@@ -144,7 +137,7 @@ TEST(DashSnapshot, a_pattern_comes_back_exactly_and_a_kind_is_unchanged)
 std::vector<unsigned char> snapshot_with_block(uint32_t count, const std::vector<double> &lengths)
 {
     std::unique_ptr<CElem> line = dashed_line({1, 1}, 0);
-    std::vector<unsigned char> bytes = snapshot_of(*line);
+    std::vector<unsigned char> bytes = snapshot_bytes_of(*line);
     bytes.resize(CElem::SNAPSHOT_HEADER + 2 * CElem::SNAPSHOT_POINT);
     std::vector<unsigned char> block(4 + 8 * lengths.size());
     memcpy(block.data(), &count, 4); /* little-endian machines only, as the tests run */
@@ -188,9 +181,9 @@ TEST(DashSnapshot, a_broken_block_is_refused_and_leaves_the_element_unchanged)
         SCOPED_TRACE(broken.name);
         EXPECT_EQ(CElem::fromSnapshot(broken.bytes.data(), broken.bytes.size()), nullptr);
         std::unique_ptr<CElem> line = dashed_line({2, 3}, 1);
-        std::vector<unsigned char> before = snapshot_of(*line);
+        std::vector<unsigned char> before = snapshot_bytes_of(*line);
         EXPECT_FALSE(line->load(broken.bytes.data(), broken.bytes.size()));
-        EXPECT_EQ(snapshot_of(*line), before);
+        EXPECT_EQ(snapshot_bytes_of(*line), before);
     }
     std::vector<unsigned char> good = snapshot_with_block(2, {1, 1, 0});
     EXPECT_NE(std::unique_ptr<CElem>(CElem::fromSnapshot(good.data(), good.size())), nullptr)

@@ -5,6 +5,7 @@
 #ifndef PENTARI_MODEL_FIXTURES_H
 #define PENTARI_MODEL_FIXTURES_H
 
+#include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -91,6 +92,16 @@ inline std::unique_ptr<CElem> make_elem(Kind kind, const Points &points = {})
 }
 
 /* The list, node by node, whatever npoints says. */
+/* The element's snapshot, as its bytes. */
+inline std::vector<unsigned char> snapshot_bytes_of(const CElem &elem)
+{
+    int length = 0;
+    unsigned char *bytes = elem.save(&length);
+    std::vector<unsigned char> copy(bytes, bytes + length);
+    free(bytes);
+    return copy;
+}
+
 inline Points list_points(const CElem &elem)
 {
     Points points;

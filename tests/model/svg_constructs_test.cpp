@@ -220,6 +220,12 @@ const Construct constructs[] = {
      "style='stroke-dasharray: 3, 2.5; stroke-dashoffset: -1'/></g></g>",
      {{L, {{10, 20}, {90, 20}}, 0x0000ff, 0}, {L, {{10, 50}, {90, 50}}, 0xff0000, 0},
       {L, {{10, 80}, {90, 80}}, 0x00aa00, 0}}},
+    /* Corners of 14 degrees, whose miters reach 8 widths out: bevelled under the initial
+       limit of 4, mitred under the file's 10. */
+    {"a_miter_limit_of_the_file",
+     "<polyline points='10,30 15,70 20,30 25,70 30,30 35,70 40,30 45,70 50,30 55,70 60,30 65,70 70,30 75,70 80,30 85,70 90,30' fill='none' stroke='#ff0000' stroke-width='4' "
+     "stroke-linejoin='miter' stroke-miterlimit='10'/>",
+     {{L, {{10, 30}, {15, 70}, {20, 30}, {25, 70}, {30, 30}, {35, 70}, {40, 30}, {45, 70}, {50, 30}, {55, 70}, {60, 30}, {65, 70}, {70, 30}, {75, 70}, {80, 30}, {85, 70}, {90, 30}}, 0xff0000, 0}}},
 };
 // clang-format on
 
