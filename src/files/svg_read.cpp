@@ -141,6 +141,8 @@ struct Style {
     uint8_t cap = CElem::CAP_BUTT;
     uint8_t join = CElem::JOIN_MITER;
     double miter_limit = CElem::MITER_LIMIT_DEFAULT;
+    /* paint-order puts the outline under the fill, which Pentari never draws */
+    bool stroke_under_fill = false;
     std::vector<double> dash_list; /* stroke-dasharray's lengths; empty: solid */
     double dash_offset = 0;
     std::string marker_start, marker_end; /* the marker's id; empty: none */
@@ -177,6 +179,25 @@ void parse_keyword(const std::string &value, const char *const (&names)[N], uint
 
 const char *const CAP_NAMES[] = {"butt", "round", "square"};
 const char *const JOIN_NAMES[] = {"miter", "round", "bevel"};
+
+/* Whether a paint order paints the outline before the fill: the fill and the outline take
+ * their places in the list, or after the listed ones in their usual order. */
+bool stroke_under_fill(const std::string &value)
+{
+    gchar **words = g_strsplit_set(value.c_str(), " \t\r\n", -1);
+    int fill = -1, stroke = -1, place = 0;
+    for (gchar **word = words; *word != nullptr; word++) {
+        if (**word == '\0')
+            continue;
+        if (strcmp(*word, "fill") == 0 && fill < 0)
+            fill = place;
+        if (strcmp(*word, "stroke") == 0 && stroke < 0)
+            stroke = place;
+        place++;
+    }
+    g_strfreev(words);
+    return stroke >= 0 && (fill < 0 || stroke < fill);
+}
 
 /* The lengths of a dash array; none for "none" or a list that cannot be read. */
 std::vector<double> dash_list_of(const std::string &value, const SvgLengthContext &context)
@@ -237,6 +258,8 @@ void apply_property(Style &style, const std::string &name, const std::string &ra
             style.stroke_width = width;
     } else if (name == "stroke-dasharray") {
         style.dash_list = dash_list_of(value, style.lengths);
+    } else if (name == "paint-order") {
+        style.stroke_under_fill = stroke_under_fill(value);
     } else if (name == "stroke-miterlimit") {
         double limit;
         if (svg_parse_length(value.c_str(), &limit) && limit >= CElem::MITER_LIMIT_MIN)
@@ -334,6 +357,7 @@ const char *const presentation_attributes[] = {
     "mask",
     "opacity",
     "overflow",
+    "paint-order",
     "pointer-events",
     "shape-rendering",
     "stop-color",
@@ -380,6 +404,10 @@ const UnmappedProperty unmapped_properties[] = {
     {"font-stretch", "normal", NO_NUMBER, "font variants"},
     {"baseline-shift", "baseline", 0, "baseline shifts"},
     {"writing-mode", "lr-tb|lr|horizontal-tb", NO_NUMBER, "vertical texts"},
+    /* Properties of SVG 2, which the writer never writes again (paint-order: see Style). */
+    {"vector-effect", "none", NO_NUMBER, "outlines that do not scale"},
+    {"mix-blend-mode", "normal", NO_NUMBER, "blend modes"},
+    {"transform-origin", "0 0|0px 0px|0|left top|top left", NO_NUMBER, "transform origins"},
 };
 
 bool draws_as_pentari_does(const UnmappedProperty &property, const std::string &raw)
@@ -400,19 +428,6 @@ bool draws_as_pentari_does(const UnmappedProperty &property, const std::string &
     return !std::isnan(property.number) &&
            svg_parse_unit_length(value.c_str(), context, SvgLengthAxis::other, &number) &&
            number == property.number;
-}
-
-/* The reasons for which the element's own properties count it as left out in part. */
-std::vector<const char *> unmapped_reasons(const CssProperties &properties)
-{
-    std::vector<const char *> reasons;
-    for (const UnmappedProperty &property : unmapped_properties) {
-        auto found = properties.find(property.name);
-        if (found != properties.end() && !draws_as_pentari_does(property, found->second) &&
-            std::find(reasons.begin(), reasons.end(), property.reason) == reasons.end())
-            reasons.push_back(property.reason);
-    }
-    return reasons;
 }
 
 /* ---- the attributes a mapped element keeps ---- */
@@ -579,6 +594,23 @@ struct Attributes {
         return nullptr;
     }
 };
+
+/* The reasons for which the element's own properties, from its styles or its attributes,
+ * count it as left out in part. */
+std::vector<const char *> unmapped_reasons(const CssProperties &properties,
+                                           const Attributes &attributes)
+{
+    std::vector<const char *> reasons;
+    for (const UnmappedProperty &property : unmapped_properties) {
+        auto found = properties.find(property.name);
+        const char *value =
+            found != properties.end() ? found->second.c_str() : attributes.get(property.name);
+        if (value != nullptr && !draws_as_pentari_does(property, value) &&
+            std::find(reasons.begin(), reasons.end(), property.reason) == reasons.end())
+            reasons.push_back(property.reason);
+    }
+    return reasons;
+}
 
 /* What an open element hands down to its content. */
 struct Frame {
@@ -1318,7 +1350,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         start_recording(name, names, values, false);
         return true;
     }
-    for (const char *reason : unmapped_reasons(properties))
+    for (const char *reason : unmapped_reasons(properties, attributes))
         result.skipped[reason]++;
     if (listed(containers, local)) {
         open_frame(attributes, properties, local);
@@ -1873,6 +1905,8 @@ void Reader::style_element(CElem &elem, const Attributes &attributes, const Fram
     elem.cap = s.cap;
     elem.join = s.join;
     elem.miter_limit = s.miter_limit;
+    if (s.stroke_under_fill && elem.filled && elem.stroked)
+        result.skipped["paint orders"]++;
     double opacity = s.ancestors_opacity * s.opacity;
     elem.stroke_opacity = s.stroke_opacity * s.stroke.alpha * opacity;
     elem.fill_opacity = s.fill_opacity * s.fill.alpha * opacity;

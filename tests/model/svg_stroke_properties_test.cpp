@@ -141,6 +141,9 @@ const UnmappedCase unmapped_cases[] = {
     {"horizontal", "writing-mode='lr-tb'", nullptr},
     {"middle_markers", "marker-mid='url(#m)'", "markers at middle points"},
     {"inherited_from_the_parent", "letter-spacing='inherit'", nullptr},
+    {"outline_that_does_not_scale", "vector-effect='non-scaling-stroke'", "outlines that do not scale"},
+    {"blended", "style='mix-blend-mode: multiply'", "blend modes"},
+    {"turned_about_its_middle", "style='transform-origin: 50% 50%'", "transform origins"},
 };
 // clang-format on
 
@@ -172,6 +175,51 @@ std::string unmapped_case_name(const testing::TestParamInfo<UnmappedCase> &info)
 
 INSTANTIATE_TEST_SUITE_P(Texts, UnmappedProperty, testing::ValuesIn(unmapped_cases),
                          unmapped_case_name);
+
+struct PaintOrderCase {
+    const char *name;
+    const char *group_attributes, *attributes; /* of a group and a rectangle in it */
+    bool counted;
+};
+
+// clang-format off
+const PaintOrderCase paint_order_cases[] = {
+    {"outline_first", "", "fill='red' stroke='blue' style='paint-order: stroke'", true},
+    {"outline_first_as_an_attribute", "", "fill='red' stroke='blue' paint-order='markers stroke fill'", true},
+    {"inherited", "paint-order='stroke'", "fill='red' stroke='blue'", true},
+    {"the_usual_order", "", "fill='red' stroke='blue' paint-order='normal'", false},
+    {"fill_named_first", "", "fill='red' stroke='blue' paint-order='fill markers'", false},
+    {"nothing_under_the_outline", "", "fill='none' stroke='blue' paint-order='stroke'", false},
+    {"no_outline_over_the_fill", "", "fill='red' paint-order='stroke'", false},
+};
+// clang-format on
+
+class PaintOrder : public testing::TestWithParam<PaintOrderCase>
+{
+};
+
+/* Only an outline painted under a fill draws otherwise than Pentari does. */
+TEST_P(PaintOrder, counts_as_left_out_where_the_outline_goes_under_the_fill)
+{
+    const PaintOrderCase &c = GetParam();
+    std::string text = std::string(SVG_START) + "<g " + c.group_attributes +
+                       "><rect x='10' y='10' width='50' height='50' " + c.attributes +
+                       "/></g></svg>";
+    Drawing drawing;
+    SvgReadResult read = svg_read(text.data(), text.size(), drawing.list);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(drawing.list.size(), 1u);
+    EXPECT_EQ(read.skipped_count(), c.counted ? 1 : 0) << read.skipped_summary();
+    EXPECT_EQ(read.skipped["paint orders"], c.counted ? 1 : 0);
+}
+
+std::string paint_order_case_name(const testing::TestParamInfo<PaintOrderCase> &info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PaintOrder, testing::ValuesIn(paint_order_cases),
+                         paint_order_case_name);
 
 TEST(UnmappedProperty, a_group_setting_one_counts_once_for_itself)
 {
