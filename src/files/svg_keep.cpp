@@ -357,6 +357,9 @@ KeptAttributeWriter::KeptAttributeWriter(const std::vector<CElem *> &list)
         if (elem->kind == CElem::KIND_TEXT)
             for (const auto &line : static_cast<const CElemText *>(elem)->lineKept())
                 declare(line);
+        if (elem->levels)
+            for (const KeptLevel &level : elem->levels->levels)
+                declare(level.attributes);
     }
 }
 
@@ -422,6 +425,11 @@ void KeptAttributeWriter::appendContent(std::string &out, const CElem &elem)
         copied = end + 1;
     }
     out.append(xml, copied, std::string::npos);
+}
+
+void KeptAttributeWriter::appendLevel(std::string &out, size_t tag_start, const KeptLevel &level)
+{
+    append(out, tag_start, *level.attributes);
 }
 
 void KeptAttributeWriter::append(std::string &out, size_t tag_start, const KeptAttributes &kept)

@@ -93,11 +93,12 @@ void svg_append_kept(std::string &out, const CElemForeign &elem, const char *mar
 void svg_append_kept_definitions(std::string &out, const std::vector<CElem *> &list);
 
 /*
- * Writes the kept attributes of a document's mapped elements and of their groups: the root declares
- * each namespace they use once (the first URI given for a prefix; an element whose attribute gives
- * the prefix another URI declares that one itself).  An attribute is left out where the writer
- * already wrote one of its name on the element, and a kept id where the document already holds it:
- * the writer's own ids, the kept elements' and their definitions', and a kept id written before.
+ * Writes the kept attributes of a document's mapped elements, of their groups and of their levels:
+ * the root declares each namespace they use once (the first URI given for a prefix; an element
+ * whose attribute gives the prefix another URI declares that one itself).  An attribute is left out
+ * where the writer already wrote one of its name on the element, and a kept id where the document
+ * already holds it: the writer's own ids, the kept elements' and their definitions', and a kept id
+ * written before.
  */
 class KeptAttributeWriter
 {
@@ -118,6 +119,8 @@ class KeptAttributeWriter
     /* The element's kept content (CElem::kept_content), inside it; an id in it that the
      * document already holds is left out. */
     void appendContent(std::string &out, const CElem &elem);
+    /* The level's kept attributes, at the end of the start tag of its element. */
+    void appendLevel(std::string &out, size_t tag_start, const KeptLevel &level);
 
   private:
     NamespaceBindings root_;

@@ -10,9 +10,9 @@
  *   presentation attributes, the <style> sheets read before it and its style
  *   attribute, through css's cascade (Reader::cascade());
  * - the element walk (Reader): a stack of frames carries the inherited
- *   style, the transform and the group of each open element; the namespaces
- *   in scope (NamespaceScope); what is skipped, kept or entered (not_rendered,
- *   kept_whole, containers); the limits (SVG_MAX_DEPTH, MAX_COORDINATE,
+ *   style, the transform, the group and the level (svg_levels) of each open
+ *   element; the namespaces in scope (NamespaceScope); what is skipped, kept or entered
+ * (not_rendered, kept_whole, containers); the limits (SVG_MAX_DEPTH, MAX_COORDINATE,
  *   SVG_MAX_PATH_POINTS); the shapes (shape_readers, the one place that
  *   maps tags to kinds) and the texts;
  * - the bytes: GLib's GMarkup parses (it expands no entities; a DTD whose
@@ -53,6 +53,7 @@
 #include "files/css.h"
 #include "files/svg_gradient.h"
 #include "files/svg_keep.h"
+#include "files/svg_levels.h"
 #include "files/svg_syntax.h"
 #include "files/svg_tape.h"
 #include "main.h"
@@ -111,6 +112,8 @@ std::string reason_for_count(const std::string &plural, int count)
         {"outlines that do not scale", "outline that does not scale"},
         {"blend modes", "blend mode"},
         {"transform origins", "transform origin"},
+        {"switch alternatives", "switch alternative"},
+        {"empty groups", "empty group"},
     };
     auto singular = singulars.find(plural);
     return count == 1 && singular != singulars.end() ? singular->second : plural;
@@ -632,6 +635,7 @@ struct Frame {
     Style style;
     SvgMatrix transform;
     int group_key = 0; /* 0: none; >0 Pentari's group number; <0 another program's <g> */
+    int level = 0;     /* the innermost container kept as a level (SvgLevelTable); 0: none */
     bool skip = false; /* content is not read */
     bool is_switch = false, switch_taken = false; /* a <switch>, and whether it chose a child */
 };
@@ -699,10 +703,12 @@ class NamespaceScope
     }
 };
 
-/* An element read, before groups from other programs get their numbers. */
+/* An element read, before groups from other programs get their numbers and the elements
+ * their levels. */
 struct ReadElement {
     CElem *elem;
     int group_key;
+    int level;
 };
 
 /* Where a line of a text starts as written (on the <text> or a <tspan>), and its style. */
@@ -745,6 +751,7 @@ class Reader : public SvgTapeSink
     /* The kept attributes of the <g> of each group key, the first <g> that has any: a group
      * of Pentari's may be written as several <g>, its attributes on the first. */
     std::map<int, std::shared_ptr<const KeptAttributes>> group_attributes;
+    SvgLevelTable levels;   /* the containers that keep attributes */
     size_t path_points = 0; /* of all paths read so far, against SVG_MAX_PATH_POINTS */
     SvgGradients gradients; /* every gradient read so far, wherever it stands */
     /* A fill or outline of read[index] that names a gradient, resolved once all is read. */
@@ -804,7 +811,8 @@ class Reader : public SvgTapeSink
         std::optional<size_t> index;
     };
     std::optional<Described> described;
-    size_t copied_descriptions = 0; /* bytes, against SVG_MAX_COPIED_DESCRIPTIONS */
+    size_t copied_descriptions = 0;     /* bytes, against SVG_MAX_COPIED_DESCRIPTIONS */
+    bool recording_alternative = false; /* a child a <switch> did not take */
     Frame recording_parent;
     size_t defs_depth = 0; /* the frames open at a <defs>, whose children are definitions */
     DefinitionTable definitions;
@@ -818,6 +826,7 @@ class Reader : public SvgTapeSink
                          bool definition);
     bool start_content(const char *name, const char **names, const char **values);
     bool copies_keep_descriptions() const;
+    void keep_alternative(const char *name, const char **names, const char **values);
     void finish_recording();
     bool keeps_whole(const CssProperties &properties) const;
     void place_kept();
@@ -857,6 +866,8 @@ class Reader : public SvgTapeSink
     bool start_root(const std::string &uri, const std::string &local, const Attributes &attributes,
                     GError **error);
     void keep_group_attributes(const Attributes &attributes);
+    void open_level(const std::string &local, const Attributes &attributes);
+    void place_levels();
     void open_frame(const Attributes &attributes, const CssProperties &properties,
                     const std::string &local);
     void enter_viewport(const Attributes &attributes, Frame &frame);
@@ -1047,8 +1058,11 @@ void Reader::open_frame(const Attributes &attributes, const CssProperties &prope
     if (const char *transform = attributes.get("transform"))
         if (svg_parse_transform(transform, &own))
             frame.transform = frame.transform.then(own);
-    /* The <g> of a kept element's transform is no group: the element stays in its parent's. */
-    if (local == "g" && !attributes.get_pentari("kept")) {
+    /* The <g> of a kept element's transform is no group: the element stays in its parent's;
+     * nor is the <g> Pentari writes for a level alone. */
+    if (local == "g" && attributes.get_pentari("level")) {
+        frame.group_key = 0;
+    } else if (local == "g" && !attributes.get_pentari("kept")) {
         const char *group = attributes.get_pentari("group");
         double number;
         if (group && svg_parse_length(group, &number))
@@ -1069,6 +1083,37 @@ void Reader::keep_group_attributes(const Attributes &attributes)
     int key = frames.back().group_key;
     if (attributes.kept && key != 0 && !attributes.get_pentari("kept"))
         group_attributes.emplace(key, attributes.kept);
+}
+
+/* Called on the frame a container opened: one that keeps attributes becomes the innermost
+ * container of its content.  The copies that <use> makes stay in the use's. */
+void Reader::open_level(const std::string &local, const Attributes &attributes)
+{
+    Frame &frame = frames.back();
+    bool chooses = local == "switch"; /* its children not taken need a level */
+    if ((!attributes.kept && !chooses) || !playing.empty() || local == "svg" ||
+        attributes.get_pentari("kept"))
+        return;
+    auto group = group_attributes.find(frame.group_key);
+    bool of_group = group != group_attributes.end() && group->second == attributes.kept;
+    frame.level = levels.open(
+        frame.level, local, attributes.kept ? attributes.kept : std::make_shared<KeptAttributes>(),
+        frame.group_key, of_group);
+}
+
+/* Gives each element read its levels, once its group is known; a container that holds no
+ * element (an empty layer) has nothing to keep its attributes: it is counted. */
+void Reader::place_levels()
+{
+    for (const ReadElement &r : read)
+        levels.count(r.level, r.group_key, r.elem->group != 0);
+    for (ReadElement &r : read) {
+        r.elem->levels = levels.levelsOf(r.level, r.group_key, r.elem->group != 0);
+        if (!levels.keepsGroupAttributes(r.level))
+            r.elem->group_kept = nullptr; /* the level of its group's <g> holds them */
+    }
+    if (int empty = levels.emptyContainers())
+        result.skipped["empty groups"] += empty;
 }
 
 double length_attribute(const Attributes &attributes, const char *name, bool *ok);
@@ -1326,7 +1371,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
     std::optional<SvgPaint> box_before = std::exchange(text_box, std::nullopt);
     bool copy_root = std::exchange(at_copy_root, false);
     if (!switch_takes(local, attributes)) {
-        skip_content(nullptr);
+        keep_alternative(name, names, values);
         return true;
     }
     if (copy_root && (local == "symbol" || local == "g")) {
@@ -1365,6 +1410,7 @@ bool Reader::start_element(const char *name, const char **names, const char **va
         frames.back().is_switch = local == "switch";
         if (local == "g")
             keep_group_attributes(attributes);
+        open_level(local, attributes);
         return true;
     }
     if (local == "text") {
@@ -1561,6 +1607,7 @@ bool Reader::finish(GError **error)
                 r.elem->group_kept = found->second;
         }
     }
+    place_levels();
     return true;
 }
 
@@ -2197,7 +2244,7 @@ bool Reader::add_shape(int kind, std::vector<CElem::tPoint> points, const Attrib
     for (auto it = points.rbegin(); it != points.rend(); ++it)
         elem->addPoint(0, it->x, it->y);
     style_element(*elem, attributes, frame);
-    read.push_back({elem, frame.group_key});
+    read.push_back({elem, frame.group_key, frame.level});
     return true;
 }
 
@@ -2217,7 +2264,7 @@ bool Reader::add_turned_ellipse(CElem::tPoint centre, CElem::tPoint corner, doub
     elem->addPoint(0, centre.x, centre.y);
     elem->setAngle(degrees);
     style_element(*elem, attributes, frame);
-    read.push_back({elem, frame.group_key});
+    read.push_back({elem, frame.group_key, frame.level});
     return true;
 }
 
@@ -2252,7 +2299,7 @@ bool Reader::add_path(const Path &path, const Attributes &attributes, const Fram
     }
     elem->setFillRule(frame.style.fill_rule);
     style_element(*elem, attributes, frame);
-    read.push_back({elem, frame.group_key});
+    read.push_back({elem, frame.group_key, frame.level});
     return true;
 }
 
@@ -2508,6 +2555,19 @@ std::shared_ptr<const std::string> with_content(const std::shared_ptr<const std:
     return std::make_shared<const std::string>((content ? *content : "") + xml);
 }
 
+/* A child a <switch> did not take is kept as it came in its place, drawing nothing, in no group;
+ * in a copy that <use> makes it is left out. */
+void Reader::keep_alternative(const char *name, const char **names, const char **values)
+{
+    if (!playing.empty()) {
+        skip_content("switch alternatives");
+        return;
+    }
+    levels.noteAlternative(frames.back().level);
+    start_recording(name, names, values, false);
+    recording_alternative = true;
+}
+
 void Reader::finish_recording()
 {
     if (recording_head) {
@@ -2530,13 +2590,15 @@ void Reader::finish_recording()
             new (std::nothrow) CElemForeign(recording->xml(), Affine{m.a, m.b, m.c, m.d, m.e, m.f});
         if (!elem)
             error(2, "svg", __LINE__);
-        elem->visible = recording_parent.style.displayed ? 1 : 0;
+        elem->visible = recording_parent.style.displayed && !recording_alternative ? 1 : 0;
         if (std::exchange(recording_outside_svg, false))
             kept_outside_svg.insert(read.size());
         kept.push_back(read.size());
-        read.push_back({elem, recording_parent.group_key});
+        read.push_back(
+            {elem, recording_alternative ? 0 : recording_parent.group_key, recording_parent.level});
     }
     recording.reset();
+    recording_alternative = false;
 }
 
 /* A clip path, a mask or a filter, or a pattern for a paint. */
@@ -3024,7 +3086,7 @@ void Reader::add_text(const std::string &content, const Style &style, CElem::tPo
     /* A line break inside a line (a CR written as &#13;) makes the lines no longer match. */
     if (!elem->setLineKept(std::move(line_kept)))
         result.skipped["texts with line attributes"]++;
-    read.push_back({elem, text.frame.group_key});
+    read.push_back({elem, text.frame.group_key, text.frame.level});
 }
 
 /* ================= the bytes: GMarkup, the encoding, the file ================= */

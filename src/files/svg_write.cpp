@@ -1,6 +1,7 @@
 /*
  * Writing a drawing as SVG 1.1.  Each element becomes one SVG element in
- * drawing order, runs of one group inside a <g>.  Every number is written in
+ * drawing order, runs of one group inside a <g>, inside the <g>, <a> or
+ * <switch> of each level it kept from its file (NestingWriter).  Every number is written in
  * its shortest form that reads back as the same double, so the plain
  * attributes already carry the exact geometry; Pentari's namespace adds only
  * what SVG cannot say: 16-bit colour channels that 8 bits do not hold, a fill
@@ -665,42 +666,248 @@ void write_header(std::string &out, const ExportBox &box, CElem::tPoint corner, 
     out += " stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
 }
 
-/* The start tag of a <g> for a run of the member's group; the group's kept attributes go on
- * the first <g> written for it (restacking may split a group into several runs). */
-void open_group_tag(std::string &out, const CElem &member, bool with_namespace,
-                    KeptAttributeWriter &kept, std::set<int32_t> &groups_written)
+/* ---- levels and groups around the elements ---- */
+
+const std::vector<KeptLevel> NO_LEVELS;
+
+const std::vector<KeptLevel> &levels_of(const CElem &elem)
 {
-    size_t tag_start = out.size();
-    out += "<g";
-    if (with_namespace) {
-        append_pentari(out, "group");
-        svg_append_number(out, member.group);
-        out += '"';
-    }
-    if (groups_written.insert(member.group).second)
-        kept.appendGroup(out, tag_start, member);
-    out += ">\n";
+    return elem.levels ? elem.levels->levels : NO_LEVELS;
 }
 
-/* The elements in drawing order, each run of one group inside a <g>. */
+/* Whether the element sits in the first `depth` of the levels. */
+bool shares_levels(const CElem &elem, const std::vector<KeptLevel> &levels, size_t depth)
+{
+    const std::vector<KeptLevel> &own = levels_of(elem);
+    if (own.size() < depth)
+        return false;
+    for (size_t i = 0; i < depth; i++)
+        if (own[i].identity != levels[i].identity)
+            return false;
+    return true;
+}
+
+/* Whether the element is a child its <switch> at `depth` did not take: kept as it came, drawing
+ * nothing, directly in the switch. */
+bool alternative_in(const CElem &elem, size_t depth)
+{
+    const std::vector<KeptLevel> &levels = levels_of(elem);
+    return elem.kind == CElem::KIND_FOREIGN && !elem.visible && levels.size() == depth + 1 &&
+           levels[depth].tag == "switch";
+}
+
+/*
+ * Writes what the elements sit in: the <g>, <a> or <switch> of each of their levels,
+ * outermost first, and inside them the <g> of their group, unless a level's <g> is that
+ * group's.  Consecutive elements in one level share one written element; a level whose
+ * members lie apart is written once per run (its id on the first only, as every id).  A
+ * <switch> draws only the first of its children whose conditions hold: the children it did
+ * not take come back in their places, and what it drew is one child, inside a <g> when it
+ * is more; what it drew coming again after a child not taken starts another switch.
+ */
+class NestingWriter
+{
+  public:
+    NestingWriter(std::string &out, const std::vector<CElem *> &list, bool with_namespace,
+                  KeptAttributeWriter &kept)
+        : out_(out), list_(list), with_namespace_(with_namespace), kept_(kept)
+    {
+    }
+
+    /* Closes what the element before sat in and list[index] does not, and opens the rest. */
+    void enter(size_t index)
+    {
+        const CElem &elem = *list_[index];
+        const std::vector<KeptLevel> &levels = levels_of(elem);
+        size_t at = 0; /* in open_: what elem sits in so far */
+        for (size_t depth = 0; depth < levels.size(); depth++) {
+            bool alternative = alternative_in(elem, depth);
+            if (!continues(at, levels[depth].identity, alternative)) {
+                closeTo(at);
+                openLevel(index, depth);
+            }
+            at++;
+            if (!open_[at - 1].wrapped || alternative)
+                continue;
+            if (at == open_.size() || open_[at].kind != Open::WRAPPER) {
+                closeTo(at);
+                openWrapper();
+            }
+            at++;
+        }
+        if (elem.group != 0 && !carried(elem.group, at)) {
+            if (at == open_.size() || open_[at].kind != Open::GROUP ||
+                open_[at].group != elem.group) {
+                closeTo(at);
+                openGroup(elem);
+            }
+            at++;
+        }
+        closeTo(at);
+        for (Open &open : open_) {
+            if (open.kind != Open::LEVEL)
+                continue;
+            bool alternative = alternative_in(elem, open.depth);
+            open.past_drawn = open.past_drawn || (alternative && open.drawn);
+            open.drawn = open.drawn || !alternative;
+        }
+    }
+
+    void closeTo(size_t depth)
+    {
+        for (; open_.size() > depth; open_.pop_back())
+            out_ += open_.back().close;
+    }
+
+  private:
+    struct Open {
+        enum Kind { LEVEL, WRAPPER, GROUP } kind;
+        size_t depth;            /* a level's, in the levels of its members */
+        uint32_t identity;       /* a level's */
+        int32_t group;           /* the group whose <g> this is; 0: none */
+        const char *close;       /* its end tags */
+        bool wrapped = false;    /* a <switch> whose drawn child is a <g> of the writer's */
+        bool drawn = false;      /* a <switch> that holds what it draws */
+        bool past_drawn = false; /* and a child not taken after that */
+    };
+    std::string &out_;
+    const std::vector<CElem *> &list_;
+    bool with_namespace_;
+    KeptAttributeWriter &kept_;
+    std::vector<Open> open_;
+    std::set<int32_t> groups_written_; /* the group's kept attributes go on its first <g> */
+
+    /* Whether the open level at `at` is the level of the identity and may hold what comes. */
+    bool continues(size_t at, uint32_t identity, bool alternative) const
+    {
+        return at < open_.size() && open_[at].kind == Open::LEVEL &&
+               open_[at].identity == identity && (alternative || !open_[at].past_drawn);
+    }
+
+    bool carried(int32_t group, size_t depth) const
+    {
+        for (size_t i = 0; i < depth; i++)
+            if (open_[i].group == group)
+                return true;
+        return false;
+    }
+
+    /* Where the run of list[index]'s level at `depth` ends: at the first element outside it,
+     * or, in a <switch>, at what it draws coming again after a child not taken. */
+    size_t runEnd(size_t index, size_t depth) const
+    {
+        const std::vector<KeptLevel> &levels = levels_of(*list_[index]);
+        bool drawn = false, past_drawn = false;
+        size_t end = index;
+        for (; end < list_.size() && shares_levels(*list_[end], levels, depth + 1); end++) {
+            bool alternative = alternative_in(*list_[end], depth);
+            if (!alternative && past_drawn)
+                break;
+            past_drawn = past_drawn || (alternative && drawn);
+            drawn = drawn || !alternative;
+        }
+        return end;
+    }
+
+    /* The member of the run whose group's <g> the level at `depth` is, or null. */
+    const CElem *groupMember(size_t index, size_t end, size_t depth) const
+    {
+        for (size_t i = index; i < end; i++) {
+            const CElem &elem = *list_[i];
+            if (elem.levels->group_level && elem.levels->levels.size() == depth + 1)
+                return &elem;
+        }
+        return nullptr;
+    }
+
+    /* How many elements the run draws directly in its level at `depth`: an inner level's run
+     * or a group's counts once, as an element there does; the children a switch did not take
+     * do not count. */
+    size_t drawnChildren(size_t index, size_t end, size_t depth) const
+    {
+        size_t children = 0;
+        uint32_t last_level = 0;
+        int32_t last_group = 0;
+        for (size_t i = index; i < end; i++) {
+            const CElem &elem = *list_[i];
+            if (alternative_in(elem, depth))
+                continue;
+            const std::vector<KeptLevel> &levels = levels_of(elem);
+            uint32_t level = levels.size() > depth + 1 ? levels[depth + 1].identity : 0;
+            int32_t group = level == 0 && !carried(elem.group, open_.size()) ? elem.group : 0;
+            if ((level == 0 && group == 0) || level != last_level || group != last_group)
+                children++;
+            last_level = level;
+            last_group = group;
+        }
+        return children;
+    }
+
+    void openLevel(size_t index, size_t depth)
+    {
+        const KeptLevel &level = levels_of(*list_[index])[depth];
+        size_t end = runEnd(index, depth);
+        const CElem *member = level.tag == "g" ? groupMember(index, end, depth) : nullptr;
+        size_t tag_start = out_.size();
+        out_ += '<';
+        out_ += level.tag;
+        if (with_namespace_ && level.tag == "g") {
+            append_pentari(out_, member ? "group" : "level");
+            svg_append_number(out_, member ? member->group : 1);
+            out_ += '"';
+        }
+        kept_.appendLevel(out_, tag_start, level);
+        if (member && groups_written_.insert(member->group).second)
+            kept_.appendGroup(out_, tag_start, *member);
+        out_ += ">\n";
+        const char *close = level.tag == "g"   ? "</g>\n"
+                            : level.tag == "a" ? "</a>\n"
+                                               : "</switch>\n";
+        Open open{Open::LEVEL, depth, level.identity, member ? member->group : 0, close};
+        open.wrapped = level.tag == "switch" && drawnChildren(index, end, depth) > 1;
+        open_.push_back(open);
+    }
+
+    /* The <g> that makes what a switch draws one child. */
+    void openWrapper()
+    {
+        out_ += "<g";
+        if (with_namespace_) {
+            append_pentari(out_, "level");
+            out_ += "1\"";
+        }
+        out_ += ">\n";
+        open_.push_back({Open::WRAPPER, 0, 0, 0, "</g>\n"});
+    }
+
+    /* The <g> of a run of the member's group; the group's kept attributes go on the first
+     * <g> written for it (restacking may split a group into several runs). */
+    void openGroup(const CElem &member)
+    {
+        size_t tag_start = out_.size();
+        out_ += "<g";
+        if (with_namespace_) {
+            append_pentari(out_, "group");
+            svg_append_number(out_, member.group);
+            out_ += '"';
+        }
+        if (groups_written_.insert(member.group).second)
+            kept_.appendGroup(out_, tag_start, member);
+        out_ += ">\n";
+        open_.push_back({Open::GROUP, 0, 0, member.group, "</g>\n"});
+    }
+};
+
+/* The elements in drawing order, each inside its levels and its group. */
 void write_elements(std::string &out, const std::vector<CElem *> &list, bool with_namespace,
                     KeptAttributeWriter &kept)
 {
-    int32_t open_group = 0; /* the group whose <g> is open; 0: none */
-    std::set<int32_t> groups_written;
-    for (const CElem *elem : list) {
-        if (elem->group != open_group && open_group != 0) {
-            out += "</g>\n";
-            open_group = 0;
-        }
-        if (elem->group != 0 && open_group == 0) {
-            open_group_tag(out, *elem, with_namespace, kept, groups_written);
-            open_group = elem->group;
-        }
-        write_element(out, *elem, with_namespace, kept);
+    NestingWriter nesting(out, list, with_namespace, kept);
+    for (size_t i = 0; i < list.size(); i++) {
+        nesting.enter(i);
+        write_element(out, *list[i], with_namespace, kept);
     }
-    if (open_group != 0)
-        out += "</g>\n";
+    nesting.closeTo(0);
 }
 
 /* The attributes the elements kept, with the ids of the writer's own definitions reserved. */

@@ -117,7 +117,7 @@ enum {
     COMMON_JOIN = 40,
     COMMON_ARROW_START = 41,
     COMMON_ARROW_END = 42,
-    /* GRADIENT_FILL, GRADIENT_STROKE, KEPT_ATTRIBUTES, GROUP_KEPT, KEPT_CONTENT */
+    /* GRADIENT_FILL, GRADIENT_STROKE, KEPT_ATTRIBUTES, GROUP_KEPT, KEPT_CONTENT, LEVELS */
     COMMON_GRADIENTS = 43,
     COMMON_STROKE_OPACITY = 44, /* a double */
     COMMON_FILL_OPACITY = 52,   /* a double */
@@ -129,9 +129,10 @@ enum { GRADIENT_FILL = 1, GRADIENT_STROKE = 2 };
 /* The trailing block's last bytes: its length without them. */
 const size_t GRADIENT_BLOCK_LENGTH = 4;
 /* The flags of the kept attributes' block, which comes after the gradients' and ends, as
- * theirs does, with its length, of the group's kept attributes' block, next in the same
- * form, and of the kept content's block, last, its bytes and their length. */
-enum { KEPT_ATTRIBUTES = 4, GROUP_KEPT = 8, KEPT_CONTENT = 16 };
+ * theirs does, with its length, of the group's kept attributes' block after it in the same
+ * form, of the levels' block after that, so too, and of the kept content's block, last, its
+ * bytes and their length. */
+enum { KEPT_ATTRIBUTES = 4, GROUP_KEPT = 8, KEPT_CONTENT = 16, LEVELS = 32 };
 const size_t KEPT_BLOCK_LENGTH = 4;
 /* The flag of a miter limit other than the default, a double after every other block. */
 enum { OWN_MITER_LIMIT = 64 };
@@ -454,6 +455,18 @@ void save_kept(const KeptAttributes &kept, unsigned char *dst)
     put_u32(dst + block, static_cast<uint32_t>(block));
 }
 
+size_t levels_size(const std::shared_ptr<const KeptLevels> &levels)
+{
+    return levels ? kept_levels_snapshot_size(*levels) + KEPT_BLOCK_LENGTH : 0;
+}
+
+void save_levels(const KeptLevels &levels, unsigned char *dst)
+{
+    size_t block = kept_levels_snapshot_size(levels);
+    kept_levels_save(levels, dst);
+    put_u32(dst + block, static_cast<uint32_t>(block));
+}
+
 bool has_own_miter_limit(const CElem &elem)
 {
     return elem.miter_limit != CElem::MITER_LIMIT_DEFAULT;
@@ -499,7 +512,8 @@ unsigned char *CElem::save(int *length) const
     size_t gradients_end = dashes_end + gradients_size(*this);
     size_t kept_end = gradients_end + kept_size(kept);
     size_t group_kept_end = kept_end + kept_size(group_kept);
-    size_t content_end = group_kept_end + content_size(kept_content);
+    size_t levels_end = group_kept_end + levels_size(levels);
+    size_t content_end = levels_end + content_size(kept_content);
     size_t size = content_end + (has_own_miter_limit(*this) ? MITER_BLOCK_LENGTH : 0);
     auto *snapshot = static_cast<unsigned char *>(malloc(size));
     if (!snapshot)
@@ -524,8 +538,10 @@ unsigned char *CElem::save(int *length) const
         save_kept(*kept, snapshot + gradients_end);
     if (group_kept_end > kept_end)
         save_kept(*group_kept, snapshot + kept_end);
-    if (content_end > group_kept_end)
-        save_content(*kept_content, snapshot + group_kept_end);
+    if (levels_end > group_kept_end)
+        save_levels(*levels, snapshot + group_kept_end);
+    if (content_end > levels_end)
+        save_content(*kept_content, snapshot + levels_end);
     if (size > content_end)
         put_double(snapshot + content_end, miter_limit);
     *length = static_cast<int>(size);
@@ -555,7 +571,8 @@ void CElem::saveCommon(unsigned char *dst) const
     dst[COMMON_GRADIENTS] =
         (fill_gradient ? GRADIENT_FILL : 0) | (stroke_gradient ? GRADIENT_STROKE : 0) |
         (holds(kept) ? KEPT_ATTRIBUTES : 0) | (holds(group_kept) ? GROUP_KEPT : 0) |
-        (kept_content ? KEPT_CONTENT : 0) | (has_own_miter_limit(*this) ? OWN_MITER_LIMIT : 0);
+        (levels ? LEVELS : 0) | (kept_content ? KEPT_CONTENT : 0) |
+        (has_own_miter_limit(*this) ? OWN_MITER_LIMIT : 0);
 }
 
 /* Sets npoints but keeps the point list: the caller rebuilds it. */
@@ -648,7 +665,7 @@ bool plausible_style(const unsigned char *common)
            common[COMMON_ARROW_START] <= CElem::ARROWHEAD_CIRCLE &&
            common[COMMON_ARROW_END] <= CElem::ARROWHEAD_CIRCLE &&
            common[COMMON_GRADIENTS] <= (GRADIENT_FILL | GRADIENT_STROKE | KEPT_ATTRIBUTES |
-                                        GROUP_KEPT | KEPT_CONTENT | OWN_MITER_LIMIT);
+                                        GROUP_KEPT | LEVELS | KEPT_CONTENT | OWN_MITER_LIMIT);
 }
 
 /*
@@ -698,6 +715,28 @@ bool load_kept(const unsigned char *after_points, size_t *length, uint8_t flags,
     if (!kept_attributes_load(after_points + start, block, loaded.get()))
         return false;
     *kept = loaded;
+    *length = start;
+    return true;
+}
+
+/* Levels, when the flags hold LEVELS, from the block at the end of the snapshot's `length`
+ * bytes after the points, as load_kept() does; a group level needs a group. */
+bool load_levels(const unsigned char *after_points, size_t *length, uint8_t flags, bool grouped,
+                 std::shared_ptr<const KeptLevels> *levels)
+{
+    if (!(flags & LEVELS))
+        return true;
+    if (*length < KEPT_BLOCK_LENGTH)
+        return false;
+    size_t block = get_u32(after_points + *length - KEPT_BLOCK_LENGTH);
+    if (block > *length - KEPT_BLOCK_LENGTH)
+        return false;
+    size_t start = *length - KEPT_BLOCK_LENGTH - block;
+    auto loaded = std::make_shared<KeptLevels>();
+    if (!kept_levels_load(after_points + start, block, loaded.get()) ||
+        (loaded->group_level && !grouped))
+        return false;
+    *levels = loaded;
     *length = start;
     return true;
 }
@@ -819,11 +858,14 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
     std::shared_ptr<const Gradient> fill, stroke;
     std::shared_ptr<const KeptAttributes> kept_loaded, group_kept_loaded;
     std::shared_ptr<const std::string> content_loaded;
+    std::shared_ptr<const KeptLevels> levels_loaded;
     std::shared_ptr<const DashLengths> dashes;
     double limit;
     uint8_t flags = snapshot[4 + COMMON_GRADIENTS];
+    bool grouped = get_u32(snapshot + 4 + COMMON_GROUP) != 0;
     if (!load_miter_limit(snapshot + points_end, &extra_length, flags, &limit) ||
         !load_content(snapshot + points_end, &extra_length, flags, &content_loaded) ||
+        !load_levels(snapshot + points_end, &extra_length, flags, grouped, &levels_loaded) ||
         !load_kept(snapshot + points_end, &extra_length, flags, GROUP_KEPT, &group_kept_loaded) ||
         !load_kept(snapshot + points_end, &extra_length, flags, KEPT_ATTRIBUTES, &kept_loaded) ||
         !load_gradients(snapshot + points_end, &extra_length, flags, &fill, &stroke) ||
@@ -842,6 +884,7 @@ bool CElem::load(const unsigned char *snapshot, size_t length)
     kept = kept_loaded;
     group_kept = group_kept_loaded;
     kept_content = content_loaded;
+    levels = levels_loaded;
     points = loaded;
     return true;
 }
@@ -1321,6 +1364,7 @@ int CElem::groupElems(std::vector<CElem *> &list)
         if (elem->selected) {
             elem->group = number;
             elem->group_kept = nullptr;
+            elem->levels = levels_outside_group(elem->levels);
             grouped++;
             last = elem;
         }
@@ -1332,7 +1376,8 @@ int CElem::groupElems(std::vector<CElem *> &list)
     return grouped;
 }
 
-/* The elements stay picked; the attributes of their groups go with the groups. */
+/* The elements stay picked; the attributes of their groups go with the groups, but the levels
+ * around them stay. */
 int CElem::ungroupElems(std::vector<CElem *> &list)
 {
     int ungrouped = 0;
@@ -1340,6 +1385,7 @@ int CElem::ungroupElems(std::vector<CElem *> &list)
         if (elem->selected) {
             elem->group = 0;
             elem->group_kept = nullptr;
+            elem->levels = levels_outside_group(elem->levels);
             ungrouped++;
         }
     }

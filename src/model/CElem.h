@@ -104,12 +104,17 @@ class CElem
      * when none.  Shared by copies: never changed in place. */
     std::shared_ptr<const KeptAttributes> kept;
     /* The attributes of the file's <g> that made the element's group, written back on the
-     * <g> of the group; null when none, always null outside a group.  Every member holds
-     * the same list, shared and never changed in place. */
+     * <g> of the group; null when none, always null outside a group.  Every member directly
+     * in that <g> holds the same list, shared and never changed in place (one inside a level
+     * within it holds none: the <g> is then a level, which carries them). */
     std::shared_ptr<const KeptAttributes> group_kept;
     /* The file's <title>, <desc> and <metadata> inside the element, as XML, written back
      * inside it; null when none.  Shared by copies: never changed in place. */
     std::shared_ptr<const std::string> kept_content;
+    /* The file's containers around the element that kept attributes (an Inkscape layer, a
+     * link, a switch), outermost first, written back around it; null when none.  Shared
+     * by the members of a level and never changed in place. */
+    std::shared_ptr<const KeptLevels> levels;
 
     static int32_t elemcnt; /* live elements of every kind */
 
@@ -149,9 +154,9 @@ class CElem
      * the header says which, and their bytes and then their 4-byte length follow; with kept
      * attributes, a bit of the same byte says so, and their bytes and then their
      * 4-byte length follow; the kept attributes of its group, flagged by another bit,
-     * come next in the same form; the kept content, flagged by a third bit, next: its
-     * bytes, then their 4-byte length; a miter limit other than the default, flagged by
-     * another bit, comes last as a double. */
+     * follow in the same form, its levels, flagged by a fifth, so too, and the kept content,
+     * flagged by another, next: its bytes, then their 4-byte length; a miter limit other than
+     * the default, flagged by another bit, comes last as a double. */
     unsigned char *save(int *length) const;
     void saveCommon(unsigned char *dst) const;
     void loadCommon(const unsigned char *src);
@@ -163,8 +168,9 @@ class CElem
      * a dash, cap, join or arrowhead the enums do not name, a dash block that is not what
      * the dash byte says or holds a pattern that is not valid, a gradient block that is not
      * what the flags say or holds a gradient that is not valid, a block of kept attributes
-     * that is not what its flag says or holds a list that is not valid, kept content that is
-     * empty, not valid UTF-8 or holds a NUL, a miter limit out of range), or the points and what
+     * or levels that is not what its flag says or holds a list that is not valid, a group level
+     * outside a group, kept content that is empty, not valid UTF-8 or holds a NUL, a miter
+     * limit out of range), or the points and what
      * follows them are not what the kind makes (acceptsPoints, loadExtra). */
     bool load(const unsigned char *snapshot, size_t length);
     /* How far paint may reach beyond the points, world units: half the outline

@@ -152,6 +152,7 @@ void copy_style(const CElem &from, CElem &to)
     to.kept = from.kept;
     to.group_kept = from.group_kept;
     to.kept_content = from.kept_content;
+    to.levels = from.levels;
 }
 
 /* The ellipse's outline as a closed path of four cubics mapped by m, styled as the ellipse. */

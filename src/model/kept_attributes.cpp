@@ -1,11 +1,13 @@
 /*
- * Kept attributes: their validity, the ids that copies give up, and their
- * snapshot bytes.
+ * Kept attributes and levels: their validity, the ids and identities that
+ * copies give up, and their snapshot bytes.
  */
 #include "model/kept_attributes.h"
 
+#include <algorithm>
 #include <glib.h>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "model/CElem.h"
@@ -91,17 +93,47 @@ bool kept_attributes_valid(const KeptAttributes &kept)
     return true;
 }
 
+const char *const LEVEL_TAGS[] = {"g", "a", "switch"};
+
+bool kept_levels_valid(const KeptLevels &levels)
+{
+    std::set<uint32_t> identities;
+    for (const KeptLevel &level : levels.levels) {
+        bool known_tag = false;
+        for (const char *tag : LEVEL_TAGS)
+            known_tag = known_tag || level.tag == tag;
+        if (!known_tag || level.identity == 0 || !identities.insert(level.identity).second ||
+            !level.attributes || (level.attributes->empty() && level.tag != "switch") ||
+            !kept_attributes_valid(*level.attributes))
+            return false;
+    }
+    return !levels.levels.empty() && (!levels.group_level || levels.levels.back().tag == "g");
+}
+
+std::shared_ptr<const KeptLevels>
+levels_outside_group(const std::shared_ptr<const KeptLevels> &levels)
+{
+    if (!levels || !levels->group_level)
+        return levels;
+    auto outside = std::make_shared<KeptLevels>(*levels);
+    outside->group_level = false;
+    return outside;
+}
+
 namespace
 {
 
-const std::string *id_in(const std::shared_ptr<const KeptAttributes> &kept)
+const std::string *id_in(const KeptAttributes &kept)
 {
-    if (!kept)
-        return nullptr;
-    for (const KeptAttribute &a : *kept)
+    for (const KeptAttribute &a : kept)
         if (a.name == "id")
             return &a.value;
     return nullptr;
+}
+
+const std::string *id_in(const std::shared_ptr<const KeptAttributes> &kept)
+{
+    return kept ? id_in(*kept) : nullptr;
 }
 
 std::shared_ptr<const KeptAttributes> without_id(const KeptAttributes &kept)
@@ -159,6 +191,55 @@ void drop_taken_line_ids(std::set<std::string> &taken, CElem &elem)
         text.setLineKept(std::move(lines));
 }
 
+uint32_t largest_identity(const std::vector<CElem *> &list)
+{
+    uint32_t largest = 0;
+    for (const CElem *elem : list)
+        if (elem->levels)
+            for (const KeptLevel &level : elem->levels->levels)
+                largest = std::max(largest, level.identity);
+    return largest;
+}
+
+/* A level of the copies as it goes into the drawing: an identity above the drawing's, and its
+ * id only while free; a level left with no attributes goes (copies are never the children a
+ * switch did not take). */
+std::optional<KeptLevel> incoming_level(const KeptLevel &level, uint32_t identity,
+                                        std::set<std::string> &taken)
+{
+    const std::string *id = id_in(*level.attributes);
+    KeptLevel placed{identity, level.tag,
+                     !id || taken.insert(*id).second ? level.attributes
+                                                     : without_id(*level.attributes)};
+    if (!placed.attributes || placed.attributes->empty()) /* a switch's, for what it did not take */
+        return std::nullopt;
+    return placed;
+}
+
+/* The incoming levels, each decided once for all the copies that share it. */
+void renumber_incoming_levels(const std::vector<CElem *> &drawing, std::set<std::string> &taken,
+                              std::vector<CElem *> &incoming)
+{
+    uint32_t next = largest_identity(drawing) + 1;
+    std::map<uint32_t, std::optional<KeptLevel>> decided; /* by identity among the copies */
+    for (CElem *elem : incoming) {
+        if (!elem->levels)
+            continue;
+        auto placed = std::make_shared<KeptLevels>();
+        placed->group_level = elem->levels->group_level;
+        for (const KeptLevel &level : elem->levels->levels) {
+            auto found = decided.find(level.identity);
+            if (found == decided.end())
+                found = decided.emplace(level.identity, incoming_level(level, next++, taken)).first;
+            if (found->second)
+                placed->levels.push_back(*found->second);
+            else if (&level == &elem->levels->levels.back())
+                placed->group_level = false;
+        }
+        elem->levels = placed->levels.empty() ? nullptr : placed;
+    }
+}
+
 } // namespace
 
 const std::string *kept_id(const CElem &elem)
@@ -179,6 +260,10 @@ void drop_taken_ids(const std::vector<CElem *> &drawing, std::vector<CElem *> &i
             if (id)
                 taken.insert(*id);
         note_line_ids(*elem, taken);
+        if (elem->levels)
+            for (const KeptLevel &level : elem->levels->levels)
+                if (const std::string *id = id_in(*level.attributes))
+                    taken.insert(*id);
     }
     for (CElem *elem : incoming) {
         const std::string *id = kept_id(*elem);
@@ -187,6 +272,7 @@ void drop_taken_ids(const std::vector<CElem *> &drawing, std::vector<CElem *> &i
         drop_taken_line_ids(taken, *elem);
     }
     drop_taken_group_ids(taken, incoming);
+    renumber_incoming_levels(drawing, taken, incoming);
 }
 
 /* ---- snapshots ---- */
@@ -225,5 +311,72 @@ bool kept_attributes_load(const unsigned char *src, size_t length, KeptAttribute
     if (source.left != 0 || loaded.empty() || !kept_attributes_valid(loaded))
         return false;
     *kept = std::move(loaded);
+    return true;
+}
+
+size_t kept_levels_snapshot_size(const KeptLevels &levels)
+{
+    size_t size = 2 * snapshot_bytes::U32;
+    for (const KeptLevel &level : levels.levels)
+        size += 3 * snapshot_bytes::U32 + level.tag.size() +
+                kept_attributes_snapshot_size(*level.attributes);
+    return size;
+}
+
+void kept_levels_save(const KeptLevels &levels, unsigned char *dst)
+{
+    snapshot_bytes::put_u32(dst, uint32_t(levels.levels.size()));
+    for (const KeptLevel &level : levels.levels) {
+        snapshot_bytes::put_u32(dst, level.identity);
+        snapshot_bytes::put_bytes(dst, level.tag);
+        size_t block = kept_attributes_snapshot_size(*level.attributes);
+        snapshot_bytes::put_u32(dst, uint32_t(block));
+        kept_attributes_save(*level.attributes, dst);
+        dst += block;
+    }
+    snapshot_bytes::put_u32(dst, levels.group_level ? 1 : 0);
+}
+
+namespace
+{
+
+bool load_level(snapshot_bytes::Source &source, KeptLevel *level)
+{
+    uint32_t block = 0;
+    auto attributes = std::make_shared<KeptAttributes>();
+    if (!source.u32(&level->identity) || !source.bytes(&level->tag) || !source.u32(&block) ||
+        source.left < block)
+        return false;
+    /* An empty list is a count of 0 alone, which kept_attributes_load() refuses. */
+    bool empty = block == snapshot_bytes::U32 && snapshot_bytes::get_le(source.at, 4) == 0;
+    if (!empty && !kept_attributes_load(source.at, block, attributes.get()))
+        return false;
+    level->attributes = attributes;
+    source.at += block;
+    source.left -= block;
+    return true;
+}
+
+} // namespace
+
+bool kept_levels_load(const unsigned char *src, size_t length, KeptLevels *levels)
+{
+    snapshot_bytes::Source source{src, length};
+    uint32_t count = 0, group_level = 0;
+    if (!source.u32(&count))
+        return false;
+    KeptLevels loaded;
+    for (uint32_t i = 0; i < count; i++) {
+        KeptLevel level;
+        if (!load_level(source, &level))
+            return false;
+        loaded.levels.push_back(std::move(level));
+    }
+    if (!source.u32(&group_level) || group_level > 1 || source.left != 0)
+        return false;
+    loaded.group_level = group_level == 1;
+    if (!kept_levels_valid(loaded))
+        return false;
+    *levels = std::move(loaded);
     return true;
 }

@@ -213,6 +213,10 @@ const char *const tokens[] = {
     "id=\"",
     "<symbol id=\"s\">",
     "<switch>",
+    "</switch>",
+    "<g id=\"layer\" class=\"c\">",
+    "<a href=\"#x\">",
+    "</a>",
     "systemLanguage=\"",
     "requiredFeatures=\"\"",
     "currentColor",
@@ -249,6 +253,10 @@ void expect_valid(const CElem &elem)
     if (elem.kept) {
         EXPECT_FALSE(elem.kept->empty());
         EXPECT_TRUE(kept_attributes_valid(*elem.kept));
+    }
+    if (elem.levels) {
+        EXPECT_TRUE(kept_levels_valid(*elem.levels));
+        EXPECT_TRUE(!elem.levels->group_level || elem.group != 0);
     }
 }
 

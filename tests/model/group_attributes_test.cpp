@@ -86,7 +86,8 @@ const ReadCase read_cases[] = {
      "<g pentari:group='3' id='both' class='c'><rect width='5' height='5'/></g>"
      "<rect width='6' height='6'/><g pentari:group='3'><rect width='7' height='7'/></g>",
      {"id=both\nclass=c\n", "", "id=both\nclass=c\n"}, 1},
-    {"group_of_one_is_no_group", "<g id='lonely'><rect width='5' height='5'/></g>", {""}, 0},
+    /* Its attributes stay on a <g> of its own around the element (a level). */
+    {"group_of_one_is_no_group", "<g id='lonely'><rect width='5' height='5'/></g>", {""}, 1},
     {"group_without_attributes_of_its_own",
      "<g transform='scale(2)'><rect width='5' height='5'/><rect width='6' height='6'/></g>",
      {"", ""}, 0},

@@ -24,7 +24,7 @@ namespace
 {
 
 const int L = CElem::KIND_LINES, P = CElem::KIND_POLYGON, PATH = CElem::KIND_PATH,
-          TEXT = CElem::KIND_TEXT;
+          TEXT = CElem::KIND_TEXT, F = CElem::KIND_FOREIGN;
 
 struct Expected {
     int kind;
@@ -45,6 +45,22 @@ struct Construct {
     bool drawn_alike = true;
     std::map<std::string, int> skipped = {}; /* what the read leaves out, by reason */
 };
+
+/* A child a <switch> did not take: kept as it came, hidden, its corners on its box as librsvg
+ * measures it. */
+Expected not_taken(Bounds box)
+{
+    return {F,
+            {{box.min_x, box.min_y},
+             {box.max_x, box.min_y},
+             {box.max_x, box.max_y},
+             {box.min_x, box.max_y}},
+            0x000000,
+            0,
+            0,
+            1,
+            0};
+}
 
 /* A filled square without an outline, as CSS fixtures draw them. */
 Expected square(double x, double y, double size, uint32_t fill)
@@ -134,7 +150,9 @@ const Construct constructs[] = {
      "<rect systemLanguage='x-none' width='30' height='30' fill='#ff0000'/>"
      "<rect x='10' y='10' width='30' height='30' fill='#00ff00'/>"
      "<rect x='50' y='50' width='30' height='30' fill='#ff0000'/></switch>",
-     {square(10, 10, 30, 0x00ff00)}},
+     /* the children not taken are kept as they came, drawing nothing */
+     {not_taken({0, 0, 30, 30}), not_taken({0, 0, 30, 30}), square(10, 10, 30, 0x00ff00),
+      not_taken({50, 50, 80, 80})}},
     {"switch_passes_over_a_title",
      "<switch><title>not drawn</title><rect x='10' y='10' width='30' height='30' fill='#00ff00'/></switch>",
      /* librsvg takes the <title> as the switch's choice and draws nothing; the browsers pass over it */

@@ -194,7 +194,13 @@ TEST(SvgCopies, a_switch_takes_its_first_child_whose_conditions_hold)
                                   "<rect x='9' width='1' height='1'/></switch>",
                               drawing)
                         .ok);
-        ASSERT_EQ(drawing.list.size(), 1u);
-        EXPECT_EQ(list_points(*drawing.list[0])[0].x, c.holds ? 0 : 5);
+        ASSERT_EQ(drawing.list.size(), 3u) << "the children not taken are kept";
+        std::vector<const CElem *> drawn;
+        for (const CElem *elem : drawing.list)
+            if (elem->visible)
+                drawn.push_back(elem);
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0]->kind, CElem::KIND_POLYGON);
+        EXPECT_EQ(list_points(*drawn[0])[0].x, c.holds ? 0 : 5);
     }
 }

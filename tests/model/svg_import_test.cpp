@@ -117,8 +117,10 @@ const ImportCase import_cases[] = {
      "<g id='a'><use href='#a'/></g>"
      "<use href='#b'/><g id='b'><use href='#c'/></g><g id='c'><use href='#b'/></g>"
      "<use href='#nowhere'/><use/><use href='other.svg#x'/>",
-     {}, {{"reference cycles", 2}, {"references to later elements", 2},
-          {"references to missing elements", 2}, {"references to other files", 1}}},
+     /* the <g> around the uses draw nothing: their ids are lost */
+     {}, {{"empty groups", 3}, {"reference cycles", 2},
+          {"references to later elements", 2}, {"references to missing elements", 2},
+          {"references to other files", 1}}},
     {"colours_out_of_range_are_clamped_and_malformed_ones_ignored",
      "<polygon points='0,0 1,0 1,1' fill='hsl(-120, 150%, 50%)' stroke='rgb(300, -5, 50%)'/>"
      "<polygon points='0,0 1,0 1,1' fill='hsl(0, 100%)' stroke='#12345'/>"
