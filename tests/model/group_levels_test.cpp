@@ -17,6 +17,7 @@
 #include "command_output.h"
 #include "kept_fixtures.h"
 #include "model_fixtures.h"
+#include "model/dash_lengths.h"
 #include "rsvg_compare.h"
 #include "main.h"
 #include "model/history.h"
@@ -453,4 +454,30 @@ TEST_F(LevelCommands, copies_take_levels_of_their_own_and_never_an_id_the_drawin
     EXPECT_EQ(lint(both, "concat(count(//@id), \" \", count(//@id[.=\"layer1\"]))"), "1 1") << both;
     EXPECT_EQ(lint(both, in_svg("count(/*/g[@*[local-name()=\"label\"]])")), "2") << both;
     expect_stable(both);
+}
+
+/* Every trailing block of a snapshot at once comes back, each where it belongs. */
+TEST(GroupLevels, a_snapshot_with_every_block_comes_back_whole)
+{
+    auto elem = make_elem(Kind::lines, {{1, 2}, {3, 4}, {9, 1}});
+    elem->group = 3;
+    elem->dash = CElem::DASH_DASHED;
+    elem->dash_lengths = std::make_shared<const DashLengths>(DashLengths{{2, 1, 0.5, 1}, 0.25});
+    elem->kept = shared({{"id", "line", ""}});
+    elem->group_kept = shared({{"class", "c", ""}});
+    elem->levels = chain({OUTER, LINK});
+    elem->kept_content = std::make_shared<const std::string>("<title>A line</title>");
+    elem->miter_limit = 10;
+    std::string with = snapshot_of(*elem);
+    std::unique_ptr<CElem> copy(from_snapshot(with));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->dash_lengths && copy->kept && copy->group_kept && copy->levels &&
+                copy->kept_content);
+    EXPECT_EQ(*copy->dash_lengths, *elem->dash_lengths);
+    EXPECT_EQ(listed(*copy->kept), "id=line\n");
+    EXPECT_EQ(listed(*copy->group_kept), "class=c\n");
+    EXPECT_EQ(*copy->levels, *elem->levels);
+    EXPECT_EQ(*copy->kept_content, "<title>A line</title>");
+    EXPECT_EQ(copy->miter_limit, 10);
+    EXPECT_EQ(snapshot_of(*copy), with);
 }
