@@ -266,16 +266,20 @@ void append_numbers(std::string &out, std::initializer_list<double> values)
 
 } // namespace
 
-void svg_append_kept(std::string &out, const CElemForeign &elem, const char *marker)
+void svg_append_kept(std::string &out, const CElemForeign &elem, const char *marker, bool hidden)
 {
     Affine m = elem.transform();
-    bool wrapped = !is_identity(m);
+    bool moved = !is_identity(m), wrapped = moved || hidden;
     if (wrapped) {
         out += "<g";
         if (marker != nullptr) {
             out += ' ';
             out += marker;
         }
+        if (hidden)
+            out += " display=\"none\"";
+    }
+    if (moved) {
         out += " transform=\"";
         if (m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1) {
             out += "translate(";
@@ -284,8 +288,10 @@ void svg_append_kept(std::string &out, const CElemForeign &elem, const char *mar
             out += "matrix(";
             append_numbers(out, {m.a, m.b, m.c, m.d, m.e, m.f});
         }
-        out += ")\">";
+        out += ")\"";
     }
+    if (wrapped)
+        out += '>';
     out += elem.xml();
     if (wrapped)
         out += "</g>";

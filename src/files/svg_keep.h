@@ -85,9 +85,9 @@ class DefinitionTable
 };
 
 /* The kept element as it came, inside a <g> with its transform when it has one (a
- * translate when it only moved); `marker`, when not null, is an attribute for that <g>
- * that tells the reader the <g> is the element's own. */
-void svg_append_kept(std::string &out, const CElemForeign &elem, const char *marker);
+ * translate when it only moved) and display="none" when it is hidden; `marker`, when not
+ * null, is an attribute for that <g> that tells the reader the <g> is the element's own. */
+void svg_append_kept(std::string &out, const CElemForeign &elem, const char *marker, bool hidden);
 /* One <defs> of what the kept elements of the list refer to, each id once (the first
  * element's definition of it); nothing when they refer to nothing. */
 void svg_append_kept_definitions(std::string &out, const std::vector<CElem *> &list);

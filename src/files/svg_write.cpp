@@ -536,6 +536,14 @@ void write_text(std::string &out, const CElemText &text, bool with_namespace,
     out += "</text>\n";
 }
 
+/* Whether the element is a child its innermost <switch> did not take: kept as it came,
+ * drawing nothing, in the switch. */
+bool is_switch_alternative(const CElem &elem)
+{
+    return elem.kind == CElem::KIND_FOREIGN && !elem.visible && elem.levels &&
+           !elem.levels->levels.empty() && elem.levels->levels.back().tag == "switch";
+}
+
 /* The one place that knows how each kind is written. */
 void write_element(std::string &out, const CElem &elem, bool with_namespace,
                    KeptAttributeWriter &kept)
@@ -574,8 +582,10 @@ void write_element(std::string &out, const CElem &elem, bool with_namespace,
         write_text(out, static_cast<const CElemText &>(elem), with_namespace, kept);
         return;
     case CElem::KIND_FOREIGN:
+        /* A child its <switch> did not take draws nothing as it is. */
         svg_append_kept(out, static_cast<const CElemForeign &>(elem),
-                        with_namespace ? KEPT_MARKER : nullptr);
+                        with_namespace ? KEPT_MARKER : nullptr,
+                        !elem.visible && !is_switch_alternative(elem));
         return;
     default:
         return;

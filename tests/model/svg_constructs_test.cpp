@@ -361,4 +361,17 @@ TEST(HiddenLayer, hides_the_kept_elements_in_it)
     EXPECT_EQ(drawing.list[0]->kind, CElem::KIND_FOREIGN);
     EXPECT_EQ(drawing.list[0]->visible, 0) << "in the hidden layer";
     EXPECT_EQ(drawing.list[1]->visible, 1);
+    /* Saved in either form, it stays hidden: reopened, and in rsvg-convert's picture. */
+    for (bool with_namespace : {true, false}) {
+        SCOPED_TRACE(with_namespace ? "with Pentari's namespace" : "as a picture");
+        std::string saved = svg_write(drawing.list, with_namespace, &*read.page);
+        Drawing again;
+        ASSERT_TRUE(svg_read(saved.data(), saved.size(), again.list).ok);
+        ASSERT_EQ(again.list.size(), 2u);
+        EXPECT_EQ(again.list[0]->visible, 0) << saved;
+        EXPECT_EQ(again.list[1]->visible, 1);
+        EXPECT_EQ(
+            differing_share(rsvg_picture(document), rsvg_picture(saved), ExportBox{0, 0, 0, 0}),
+            0.0);
+    }
 }
