@@ -697,6 +697,21 @@ tPointNode *read_points(const unsigned char *record, uint32_t count)
     return head;
 }
 
+/* The block that ends the snapshot's first `length` bytes after the points, followed by its
+ * own length in 4 bytes: *start and *block give its place and size.  False when there is
+ * no room for such a block there. */
+bool last_block(const unsigned char *after_points, size_t length, size_t *start, size_t *block)
+{
+    const size_t word = 4;
+    if (length < word)
+        return false;
+    *block = get_u32(after_points + length - word);
+    if (*block > length - word)
+        return false;
+    *start = length - word - *block;
+    return true;
+}
+
 /* Kept attributes, when the flags hold `flag`, from the block at the end of the snapshot's
  * `length` bytes after the points; *length becomes what lies before the block.  False when
  * the block is missing, of another length, or holds no valid list. */
@@ -705,12 +720,9 @@ bool load_kept(const unsigned char *after_points, size_t *length, uint8_t flags,
 {
     if (!(flags & flag))
         return true;
-    if (*length < KEPT_BLOCK_LENGTH)
+    size_t start, block;
+    if (!last_block(after_points, *length, &start, &block))
         return false;
-    size_t block = get_u32(after_points + *length - KEPT_BLOCK_LENGTH);
-    if (block > *length - KEPT_BLOCK_LENGTH)
-        return false;
-    size_t start = *length - KEPT_BLOCK_LENGTH - block;
     auto loaded = std::make_shared<KeptAttributes>();
     if (!kept_attributes_load(after_points + start, block, loaded.get()))
         return false;
@@ -726,12 +738,9 @@ bool load_levels(const unsigned char *after_points, size_t *length, uint8_t flag
 {
     if (!(flags & LEVELS))
         return true;
-    if (*length < KEPT_BLOCK_LENGTH)
+    size_t start, block;
+    if (!last_block(after_points, *length, &start, &block))
         return false;
-    size_t block = get_u32(after_points + *length - KEPT_BLOCK_LENGTH);
-    if (block > *length - KEPT_BLOCK_LENGTH)
-        return false;
-    size_t start = *length - KEPT_BLOCK_LENGTH - block;
     auto loaded = std::make_shared<KeptLevels>();
     if (!kept_levels_load(after_points + start, block, loaded.get()) ||
         (loaded->group_level && !grouped))
@@ -770,12 +779,9 @@ bool load_dashes(const unsigned char *after_points, size_t *length, uint8_t dash
 {
     if (dash != DASH_OWN_LENGTHS)
         return true;
-    if (*length < DASH_BLOCK_LENGTH)
+    size_t start, block;
+    if (!last_block(after_points, *length, &start, &block))
         return false;
-    size_t block = get_u32(after_points + *length - DASH_BLOCK_LENGTH);
-    if (block > *length - DASH_BLOCK_LENGTH)
-        return false;
-    size_t start = *length - DASH_BLOCK_LENGTH - block;
     auto loaded = std::make_shared<DashLengths>();
     if (!dash_lengths_load(after_points + start, block, loaded.get()))
         return false;
@@ -792,12 +798,9 @@ bool load_content(const unsigned char *after_points, size_t *length, uint8_t fla
 {
     if (!(flags & KEPT_CONTENT))
         return true;
-    if (*length < KEPT_BLOCK_LENGTH)
+    size_t start, block;
+    if (!last_block(after_points, *length, &start, &block) || block == 0)
         return false;
-    size_t block = get_u32(after_points + *length - KEPT_BLOCK_LENGTH);
-    if (block == 0 || block > *length - KEPT_BLOCK_LENGTH)
-        return false;
-    size_t start = *length - KEPT_BLOCK_LENGTH - block;
     auto loaded =
         std::make_shared<std::string>(reinterpret_cast<const char *>(after_points + start), block);
     if (loaded->find('\0') != std::string::npos ||
@@ -816,12 +819,10 @@ bool load_gradients(const unsigned char *after_points, size_t *length, uint8_t f
 {
     if (!(flags & (GRADIENT_FILL | GRADIENT_STROKE)))
         return true;
-    if (*length < GRADIENT_BLOCK_LENGTH)
+    size_t start, block;
+    if (!last_block(after_points, *length, &start, &block))
         return false;
-    size_t block = get_u32(after_points + *length - GRADIENT_BLOCK_LENGTH);
-    if (block > *length - GRADIENT_BLOCK_LENGTH)
-        return false;
-    size_t start = *length - GRADIENT_BLOCK_LENGTH - block, at = start;
+    size_t at = start;
     for (auto [flag, gradient] :
          {std::pair{GRADIENT_FILL, fill}, std::pair{GRADIENT_STROKE, stroke}}) {
         if (!(flags & flag))
