@@ -116,22 +116,23 @@ class ChooserUser
         return loaded;
     }
 
-    /* A save dialog takes the name typed; an open dialog must have the file picked in its
-     * list, which it can only do once the folder is read: an acceptance before that would be
-     * refused by the dialog, which then stays open. */
+    /* A save dialog takes the name typed, once its entry's completion has not changed it
+     * (it may offer a longer name of the folder meanwhile); an open dialog must have the
+     * file picked in its list, which it can only do once the folder is read: an acceptance
+     * before that would be refused by the dialog, which then stays open. */
     bool name_entered(GtkFileChooser *chooser)
     {
-        if (gtk_file_chooser_get_action(chooser) != GTK_FILE_CHOOSER_ACTION_OPEN) {
-            gtk_file_chooser_set_current_name(chooser, name.c_str());
-            return true;
-        }
         std::string path = folder + "/" + name;
-        gchar *picked = gtk_file_chooser_get_filename(chooser);
-        bool entered = picked && path == picked;
-        g_free(picked);
-        if (!entered)
+        gchar *current = gtk_file_chooser_get_filename(chooser);
+        bool entered = current && path == current;
+        g_free(current);
+        if (entered)
+            return true;
+        if (gtk_file_chooser_get_action(chooser) != GTK_FILE_CHOOSER_ACTION_OPEN)
+            gtk_file_chooser_set_current_name(chooser, name.c_str());
+        else
             gtk_file_chooser_select_filename(chooser, path.c_str());
-        return entered;
+        return false;
     }
 
     void answer_chooser(GtkWidget *dialog)
