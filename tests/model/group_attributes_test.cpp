@@ -216,12 +216,7 @@ TEST(GroupAttributes, a_snapshot_that_misplaces_them_is_refused)
     };
     for (const auto &[name, bytes] : cases) {
         SCOPED_TRACE(name);
-        auto target = make_elem(Kind::polygon, {{5, 5}, {6, 6}, {7, 8}});
-        std::string untouched = snapshot_of(*target);
-        EXPECT_FALSE(
-            target->load(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()));
-        EXPECT_EQ(snapshot_of(*target), untouched);
-        EXPECT_EQ(from_snapshot(bytes), nullptr);
+        expect_snapshot_refused(bytes);
     }
     CElem *plain = from_snapshot(only_own);
     ASSERT_NE(plain, nullptr) << "the bytes the cases change load as they are";

@@ -324,12 +324,7 @@ TEST(GroupLevels, a_malformed_block_of_levels_is_refused)
     };
     for (const auto &[name, bytes] : cases) {
         SCOPED_TRACE(name);
-        auto target = make_elem(Kind::polygon, {{5, 5}, {6, 6}, {7, 8}});
-        std::string untouched = snapshot_of(*target);
-        EXPECT_FALSE(
-            target->load(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()));
-        EXPECT_EQ(snapshot_of(*target), untouched);
-        EXPECT_EQ(from_snapshot(bytes), nullptr);
+        expect_snapshot_refused(bytes);
     }
     CElem *loaded = from_snapshot(valid);
     ASSERT_NE(loaded, nullptr) << "the bytes the cases change load as they are";

@@ -366,14 +366,7 @@ TEST(KeptAttributes, a_malformed_block_is_refused)
     for (const Malformed &c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = valid.substr(0, body) + c.trailer;
-        auto target = make_elem(Kind::polygon, {{5, 5}, {6, 6}, {7, 8}});
-        std::string untouched = snapshot_of(*target);
-        EXPECT_FALSE(
-            target->load(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size()));
-        EXPECT_EQ(snapshot_of(*target), untouched);
-        EXPECT_EQ(CElem::fromSnapshot(reinterpret_cast<const unsigned char *>(bytes.data()),
-                                      bytes.size()),
-                  nullptr);
+        expect_snapshot_refused(bytes);
     }
     std::string flag_cleared = valid;
     flag_cleared[FLAGS] = 0;

@@ -44,4 +44,18 @@ inline std::string snapshot_of(const CElem &elem)
     return snapshot;
 }
 
+/* A snapshot refused whole: a polygon that loads it stays as it was, and no element is made of
+ * it. */
+inline void expect_snapshot_refused(const std::string &bytes)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+    auto target = make_elem(Kind::polygon, {{5, 5}, {6, 6}, {7, 8}});
+    std::string untouched = snapshot_of(*target);
+    EXPECT_FALSE(target->load(data, bytes.size()));
+    EXPECT_EQ(snapshot_of(*target), untouched);
+    CElem *made = CElem::fromSnapshot(data, bytes.size());
+    EXPECT_EQ(made, nullptr);
+    delete made;
+}
+
 #endif
